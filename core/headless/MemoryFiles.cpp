@@ -1,0 +1,319 @@
+// The in-memory machine: paths are normalised as Windows does (case, doubled
+// and trailing separators) so that tests see the platform's behaviour.
+#include "core/headless/MemoryFiles.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/files/Text.h"
+
+namespace headless {
+
+using files::Error;
+using files::Result;
+using files::Status;
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool WildcardMatch(const char* p, const char* s) {
+  for (; *p; ++p) {
+    if (*p == '*') {
+      while (p[1] == '*') ++p;
+      if (!p[1]) return true;
+      for (; *s; ++s)
+        if (WildcardMatch(p + 1, s)) return true;
+      return false;
+    }
+    if (!*s) return false;
+    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
+                         std::toupper(static_cast<unsigned char>(*s)))
+      return false;
+    ++s;
+  }
+  return !*s;
+}
+
+std::string LastPart(const std::string& path) {
+  auto pos = path.find_last_of('\\');
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+}  // namespace
+
+Error MemoryFiles::MakeError(std::uint32_t code, std::string api) {
+  std::string reason;
+  switch (code) {
+    case files::codes::kFileNotFound: reason = "The system cannot find the file specified."; break;
+    case files::codes::kPathNotFound: reason = "The system cannot find the path specified."; break;
+    case files::codes::kAccessDenied: reason = "Access is denied."; break;
+    case files::codes::kSharingViolation:
+      reason = "The process cannot access the file because it is being used by another process.";
+      break;
+    case files::codes::kDiskFull: reason = "There is not enough space on the disk."; break;
+    default: reason = "Error " + std::to_string(code) + ".";
+  }
+  return Error{std::move(api), code, std::move(reason)};
+}
+
+MemoryFiles::MemoryFiles() {
+  AddDrive('C', true, "SYSTEM");
+  AddFolder("C:\\Setup");
+}
+
+void MemoryFiles::AddDrive(char letter, bool ready, std::string label, files::DriveKind kind) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  drives_[letter] = Drive{ready, std::move(label), kind, std::nullopt};
+  std::string root = std::string(1, letter) + ":\\";
+  nodes_[root] = Node{root, true};
+}
+
+void MemoryFiles::RemoveDrive(char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  drives_.erase(letter);
+  std::erase_if(nodes_, [&](const auto& kv) { return kv.first[0] == letter; });
+}
+
+void MemoryFiles::SetReady(char letter, bool ready) {
+  drives_.at(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))).ready = ready;
+}
+
+void MemoryFiles::SetCapacity(char letter, std::uint64_t bytes) {
+  drives_.at(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))).capacity = bytes;
+}
+
+std::optional<std::string> MemoryFiles::Key(const std::string& path) const {
+  if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':')
+    return std::nullopt;
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  auto drive = drives_.find(letter);
+  if (drive == drives_.end() || !drive->second.ready) return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t pos = 2;
+  while (pos <= path.size()) {
+    std::size_t next = path.find_first_of("\\/", pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(Upper(part));
+    }
+    pos = next + 1;
+  }
+  std::string key = std::string(1, letter) + ":\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) key += (i ? "\\" : "") + parts[i];
+  return key;
+}
+
+std::string MemoryFiles::Parent(const std::string& key) {
+  auto pos = key.find_last_of('\\');
+  if (pos <= 2) return key.substr(0, 3);
+  return key.substr(0, pos);
+}
+
+const MemoryFiles::Node* MemoryFiles::Find(const std::string& path) const {
+  auto key = Key(path);
+  if (!key) return nullptr;
+  auto it = nodes_.find(*key);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+void MemoryFiles::AddFolder(const std::string& path) {
+  auto key = Key(path);
+  if (!key || nodes_.count(*key)) return;
+  std::string trimmed = path;
+  while (trimmed.size() > 3 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+  std::size_t cut = trimmed.find_last_of("\\/");
+  AddFolder(cut <= 2 ? trimmed.substr(0, 2) + "\\" : trimmed.substr(0, cut));
+  const Node& parent = nodes_.at(Parent(*key));
+  std::string base = parent.path.back() == '\\' ? parent.path : parent.path + "\\";
+  nodes_[*key] = Node{base + trimmed.substr(cut + 1), true};
+}
+
+void MemoryFiles::AddFile(const std::string& path, std::string contents) {
+  auto key = Key(path);
+  if (!key) return;
+  AddFolder(path.substr(0, path.find_last_of('\\')));
+  nodes_[*key] = Node{path, false, std::move(contents)};
+}
+
+void MemoryFiles::SetReadOnly(const std::string& path, bool readOnly) {
+  if (auto key = Key(path); key && nodes_.count(*key)) nodes_[*key].readOnly = readOnly;
+}
+
+void MemoryFiles::Fail(const std::string& path, Error error) {
+  if (auto key = Key(path)) faults_[*key] = std::move(error);
+}
+
+Status MemoryFiles::Fault(const std::string& path) const {
+  auto key = Key(path);
+  if (!key) return std::nullopt;
+  auto it = faults_.find(*key);
+  if (it == faults_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> MemoryFiles::Contents(const std::string& path) const {
+  const Node* n = Find(path);
+  if (!n || n->folder) return std::nullopt;
+  return n->data;
+}
+
+bool MemoryFiles::IsHidden(const std::string& path) const {
+  const Node* n = Find(path);
+  return n && n->hidden;
+}
+
+std::vector<std::string> MemoryFiles::FilesUnder(const std::string& folder) const {
+  std::vector<std::string> out;
+  auto key = Key(folder);
+  if (!key) return out;
+  std::string prefix = key->back() == '\\' ? *key : *key + "\\";
+  for (const auto& [k, n] : nodes_)
+    if (!n.folder && k.rfind(prefix, 0) == 0) out.push_back(n.path);
+  return out;
+}
+
+std::uint64_t MemoryFiles::Used(char letter) const {
+  std::uint64_t used = 0;
+  for (const auto& [k, n] : nodes_)
+    if (k[0] == letter && !n.folder) used += n.data.size();
+  return used;
+}
+
+Result<std::string> MemoryFiles::ReadBytes(const std::string& path) {
+  ops.push_back("read " + path);
+  if (auto f = Fault(path)) return Result<std::string>::Fail(*f);
+  const Node* n = Find(path);
+  if (!n || n->folder) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  return {n->data, {}};
+}
+
+std::string MemoryFiles::AnsiToUtf8(const std::string& bytes) {
+  return files::Windows1252ToUtf8(bytes);
+}
+
+std::vector<files::DriveInfo> MemoryFiles::Drives() {
+  std::vector<files::DriveInfo> out;
+  for (const auto& [letter, d] : drives_) out.push_back({letter, d.kind, d.ready ? d.label : ""});
+  return out;
+}
+
+bool MemoryFiles::IsDriveReady(const std::string& driveText) {
+  ++driveChecks;
+  if (driveText.empty() || !std::isalpha(static_cast<unsigned char>(driveText[0]))) return false;
+  auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(driveText[0]))));
+  return it != drives_.end() && it->second.ready;
+}
+
+std::optional<std::string> MemoryFiles::ResolveFolder(const std::string& text) {
+  ++folderLookups;
+  std::string path = text;
+  if (path.size() >= 2 && path[1] == ':' && path.size() == 2) path += "\\";
+  const Node* n = Find(path);
+  if (!n || !n->folder) return std::nullopt;
+  return n->path;
+}
+
+Result<std::vector<std::string>> MemoryFiles::ListFolders(const std::string& folder) {
+  using R = Result<std::vector<std::string>>;
+  if (auto f = Fault(folder)) return R::Fail(*f);
+  auto key = Key(folder);
+  if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
+  std::vector<std::string> out;
+  for (const auto& [k, n] : nodes_)
+    if (n.folder && k != *key && Parent(k) == *key) out.push_back(LastPart(n.path));
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+  return {out, {}};
+}
+
+Result<std::vector<std::string>> MemoryFiles::ListFiles(const std::string& folder,
+                                                        const std::string& pattern) {
+  using R = Result<std::vector<std::string>>;
+  auto key = Key(folder);
+  if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
+  std::vector<std::string> out;
+  bool all = pattern == "*.*" || pattern == "*";
+  for (const auto& [k, n] : nodes_)
+    if (!n.folder && Parent(k) == *key && (all || WildcardMatch(pattern.c_str(), LastPart(n.path).c_str())))
+      out.push_back(LastPart(n.path));
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+  return {out, {}};
+}
+
+bool MemoryFiles::FileExists(const std::string& path) {
+  const Node* n = Find(path);
+  return n && !n->folder;
+}
+
+bool MemoryFiles::FolderExists(const std::string& path) {
+  const Node* n = Find(path);
+  return n && n->folder;
+}
+
+Result<std::uint64_t> MemoryFiles::FileSize(const std::string& path) {
+  const Node* n = Find(path);
+  if (!n || n->folder) return Result<std::uint64_t>::Fail(MakeError(files::codes::kFileNotFound, "GetFileAttributesExW"));
+  return {n->data.size(), {}};
+}
+
+Result<std::uint64_t> MemoryFiles::FreeSpace(const std::string& folder) {
+  auto key = Key(folder);
+  if (!key) return Result<std::uint64_t>::Fail(MakeError(files::codes::kPathNotFound, "GetDiskFreeSpaceExW"));
+  const Drive& d = drives_.at((*key)[0]);
+  if (!d.capacity) return {std::uint64_t{1} << 40, {}};
+  std::uint64_t used = Used((*key)[0]);
+  return {used >= *d.capacity ? 0 : *d.capacity - used, {}};
+}
+
+Status MemoryFiles::CopyToTemporary(const std::string& source, const std::string& temporary) {
+  ops.push_back("copy " + source + " -> " + temporary);
+  if (auto f = Fault(source)) return f;
+  if (auto f = Fault(temporary)) return f;
+  const Node* src = Find(source);
+  if (!src || src->folder) return MakeError(files::codes::kFileNotFound, "CopyFileExW");
+  auto key = Key(temporary);
+  if (!key) return MakeError(files::codes::kPathNotFound, "CopyFileExW");
+  auto parent = nodes_.find(Parent(*key));
+  if (parent == nodes_.end() || !parent->second.folder)
+    return MakeError(files::codes::kPathNotFound, "CopyFileExW");
+  const Drive& d = drives_.at((*key)[0]);
+  if (d.capacity && Used((*key)[0]) + src->data.size() > *d.capacity)
+    return MakeError(files::codes::kDiskFull, "CopyFileExW");
+  std::string data = src->data;
+  nodes_[*key] = Node{temporary, false, std::move(data), true};
+  return std::nullopt;
+}
+
+Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& destination) {
+  ops.push_back("place " + temporary + " -> " + destination);
+  if (auto f = Fault(destination)) return f;
+  auto from = Key(temporary);
+  auto to = Key(destination);
+  if (!from || !to || !nodes_.count(*from)) return MakeError(files::codes::kFileNotFound, "MoveFileExW");
+  auto existing = nodes_.find(*to);
+  if (existing != nodes_.end() && (existing->second.readOnly || existing->second.folder))
+    return MakeError(files::codes::kAccessDenied, "ReplaceFileW");
+  Node moved = nodes_.at(*from);
+  moved.path = existing != nodes_.end() ? existing->second.path : destination;
+  moved.hidden = existing != nodes_.end() && existing->second.hidden;
+  nodes_.erase(*from);
+  nodes_[*to] = std::move(moved);
+  return std::nullopt;
+}
+
+Status MemoryFiles::Remove(const std::string& path) {
+  ops.push_back("remove " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "DeleteFileW");
+  nodes_.erase(*key);
+  return std::nullopt;
+}
+
+}  // namespace headless

@@ -1,0 +1,91 @@
+// The destination screen's design and handlers.
+#include "install/FrmInstalador.h"
+
+#include "core/flow/Language.h"
+#include "install/PackCopy.h"
+#include "wizard/Wizard.h"
+
+namespace wiz {
+
+using namespace tk;
+
+FrmInstalador::FrmInstalador(Wizard& wizard)
+    : Form(wizard.app, "FrmInstalador"), wizard(wizard) {
+  Timer1.onTick = [this] { Timer1_Tick(); };
+  Dir1.onChange = [this] { Dir1_Change(); };
+  CmdBuscar.onClick = [this] { CmdBuscar_Click(); };
+  CmdInstalar.onClick = [this] { CmdInstalar_Click(); };
+}
+
+void FrmInstalador::Design() {
+  Form::Design({.border = FormBorder::FixedDialog,
+                .showInTaskbar = false,
+                .icon = "logo",
+                .clientWidth = 6945,
+                .clientHeight = 3825});
+  File1.Design({.rect = {5400, 1800, 1335, 1065}, .visible = false, .tabIndex = 10,
+                .pattern = "*.ref"});
+  Dir1.Design({.rect = {5400, 1080, 1335, 540}, .visible = false, .tabIndex = 9});
+  Timer1.Design({.interval = 100});
+  CmdInstalar.Design({.rect = {2880, 3240, 1215, 495}, .caption = "&Instalar", .tabIndex = 8,
+                      .isDefault = true});
+  Frame1.Design({.rect = {120, 960, 5055, 2055}, .caption = "Progreso", .tabIndex = 3});
+  lbldest.Design({.container = &Frame1, .rect = {240, 1440, 4575, 255}, .tabIndex = 7,
+                  .border = true});
+  Label3.Design({.container = &Frame1, .rect = {240, 1080, 1575, 255},
+                 .caption = "Ubicación de destino:", .tabIndex = 6});
+  lblorigen.Design({.container = &Frame1, .rect = {240, 720, 4575, 255}, .tabIndex = 5,
+                    .border = true});
+  Label2.Design({.container = &Frame1, .rect = {240, 360, 1095, 255}, .caption = "Ruta origen:",
+                 .tabIndex = 4});
+  CmdBuscar.Design({.rect = {6480, 480, 285, 285}, .caption = "...", .tabIndex = 2});
+  Txtruta.Design({.rect = {120, 480, 6255, 285}, .tabIndex = 1});
+  Label1.Design({.rect = {120, 120, 6735, 255},
+                 .caption = "Introduzca la ruta completa de la ruta en la que quiere instalar el "
+                            "objeto. ",
+                 .tabIndex = 0, .transparent = true});
+}
+
+void FrmInstalador::OnLoad() {
+  SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+    case flow::Language::Spanish:
+      Label1.SetCaption(
+          "Introduzca la ruta completa de la ruta en la que quiere instalar el objeto.");
+      Frame1.SetCaption("Progreso");
+      Label2.SetCaption("Ruta origen");
+      Label3.SetCaption("Ubicación de destino");
+      CmdInstalar.SetCaption("&Instalar");
+      break;
+    case flow::Language::English:
+      Label1.SetCaption("Enter the full path of the Route in which you want to install the object.");
+      Frame1.SetCaption("Progress");
+      Label2.SetCaption("Source File");
+      Label3.SetCaption("Destination path");
+      CmdInstalar.SetCaption("&Install");
+      break;
+    case flow::Language::Neither:
+      break;
+  }
+}
+
+void FrmInstalador::Timer1_Tick() {
+  CmdInstalar.SetEnabled(!Txtruta.Text().empty());
+  Dir1.SetPath(Txtruta.Text());
+}
+
+void FrmInstalador::Dir1_Change() { File1.SetPath(Dir1.Path()); }
+
+void FrmInstalador::CmdBuscar_Click() { wizard.Frmbuscar.Show(); }
+
+void FrmInstalador::CmdInstalar_Click() {
+  if (!InstallPack(*this)) return;  // the screen stays, with the route path, to try again
+  wizard.FrmFin.Show();
+  Unload();
+  wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run
+}
+
+// Closing would leave the hidden language screen loaded with no window: end the run instead.
+void FrmInstalador::OnClose() { App().UnloadAll(); }
+
+}  // namespace wiz

@@ -1,0 +1,38 @@
+// The folder browser: pick the route path from a drive list and a folder list.
+#pragma once
+
+#include <string>
+
+#include "core/toolkit/Application.h"
+
+namespace wiz {
+
+struct Wizard;
+
+class Frmbuscar : public tk::Form {
+ public:
+  explicit Frmbuscar(Wizard& wizard);
+
+  tk::Timer Timer1{*this, "Timer1"};
+  tk::CommandButton Cmdcancelar{*this, "Cmdcancelar"};
+  tk::CommandButton CmdAceptar{*this, "CmdAceptar"};
+  tk::FolderList Dir1{*this, "Dir1"};
+  tk::DriveList Drive1{*this, "Drive1"};
+  tk::Label lblruta{*this, "lblruta"};
+  tk::Label Label1{*this, "Label1"};
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void OnClose() override;
+  void Timer1_Tick();
+  void Drive1_Change();
+  void Dir1_Change();
+  void CmdAceptar_Click();
+  void Cmdcancelar_Click();
+  bool IsDriveReady(const std::string& drive);
+
+  Wizard& wizard;
+};
+
+}  // namespace wiz

@@ -1,0 +1,97 @@
+// The licence screen's design and handlers, and the reading of the licence file.
+#include "licence/FrmLicencia.h"
+
+#include "core/files/TextFile.h"
+#include "core/flow/Language.h"
+#include "wizard/Wizard.h"
+
+namespace wiz {
+
+using namespace tk;
+
+FrmLicencia::FrmLicencia(Wizard& wizard) : Form(wizard.app, "FrmLicencia"), wizard(wizard) {
+  Timer1.onTick = [this] { Timer1_Tick(); };
+  Cmdatras.onClick = [this] { Cmdatras_Click(); };
+  cmdsiguiente.onClick = [this] { cmdsiguiente_Click(); };
+}
+
+void FrmLicencia::Design() {
+  Form::Design({.border = FormBorder::FixedSingle,
+                .showInTaskbar = true,
+                .icon = "logo",
+                .clientWidth = 6915,
+                .clientHeight = 3795});
+  Timer1.Design({.interval = 100});
+  Cmdatras.Design({.rect = {5640, 3240, 1215, 495}, .tabIndex = 4});
+  cmdsiguiente.Design({.rect = {4320, 3240, 1215, 495}, .tabIndex = 3, .isDefault = true});
+  Op2.Design({.rect = {240, 2760, 6375, 375}, .tabIndex = 2});
+  Op1.Design({.rect = {240, 2400, 6375, 255}, .tabIndex = 1});
+  txtlicencia.Design({.rect = {120, 240, 6615, 1935}, .tabIndex = 0, .multiLine = true,
+                      .vScroll = true, .locked = true});
+  licenceUnreadable = false;
+}
+
+void FrmLicencia::OnLoad() {
+  Op2.SetValue(true);
+  cmdsiguiente.SetEnabled(false);
+  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+    case flow::Language::Spanish:
+      SetCaption("Quillmere Beta 0.1 - Licencia");
+      Op1.SetCaption("Acepto la licencia");
+      Op2.SetCaption("No acepto la licencia");
+      cmdsiguiente.SetCaption("&Siguiente");
+      Cmdatras.SetCaption("&Atras");
+      LoadLicence("Licence_es.lic", true);
+      break;
+    case flow::Language::English:
+      SetCaption("Quillmere Beta 0.1 - Licence");
+      Op1.SetCaption("I'm agree");
+      Op2.SetCaption("i'm NOT agree");
+      cmdsiguiente.SetCaption("&Next");
+      Cmdatras.SetCaption("&Back");
+      LoadLicence("Licence_en.lic", false);
+      break;
+    case flow::Language::Neither:
+      break;
+  }
+}
+
+// Every line followed by CR LF, built once and set once: the user sees what a
+// line-by-line append would show, since the load never yields.
+void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
+  files::FileServices& fs = App().Files();
+  std::string path = fs.AppFolder() + "\\" + fileName;
+  auto file = files::TextFile::Open(fs, path);
+  if (!file.ok()) {
+    licenceUnreadable = true;
+    txtlicencia.SetText(
+        (spanish ? "No se puede leer el archivo de licencia:\r\n"
+                 : "The licence file cannot be read:\r\n") +
+        path + "\r\n\r\n" + file.error.reason);
+    return;
+  }
+  std::string text;
+  while (!file.value->AtEnd()) {
+    std::string_view line = file.value->ReadLine();
+    text.append(line);
+    text += "\r\n";
+  }
+  txtlicencia.SetText(text);
+}
+
+void FrmLicencia::Timer1_Tick() { cmdsiguiente.SetEnabled(Op1.Value() && !licenceUnreadable); }
+
+void FrmLicencia::Cmdatras_Click() {
+  Unload();
+  wizard.Frmidioma.Show();
+}
+
+void FrmLicencia::cmdsiguiente_Click() {
+  wizard.FrmInstalador.Show();
+  Unload();
+}
+
+// Closing would leave the hidden language screen loaded with no window: end the run instead.
+void FrmLicencia::OnClose() { App().UnloadAll(); }
+
+}  // namespace wiz

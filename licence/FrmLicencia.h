@@ -1,0 +1,38 @@
+// The licence screen: shows the licence of the chosen language; Next only while agreed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/toolkit/Application.h"
+
+namespace wiz {
+
+struct Wizard;
+
+class FrmLicencia : public tk::Form {
+ public:
+  explicit FrmLicencia(Wizard& wizard);
+
+  tk::Timer Timer1{*this, "Timer1"};
+  tk::CommandButton Cmdatras{*this, "Cmdatras"};
+  tk::CommandButton cmdsiguiente{*this, "cmdsiguiente"};
+  tk::OptionButton Op2{*this, "Op2"};
+  tk::OptionButton Op1{*this, "Op1"};
+  tk::TextBox txtlicencia{*this, "txtlicencia"};
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void OnClose() override;
+  void Timer1_Tick();
+  void Cmdatras_Click();
+  void cmdsiguiente_Click();
+  void LoadLicence(const std::string& fileName, bool spanish);
+
+  Wizard& wizard;
+  // No one can accept a licence they cannot read: Next then stays disabled.
+  bool licenceUnreadable = false;
+};
+
+}  // namespace wiz

@@ -1,0 +1,28 @@
+// The finish screen: says the installation has ended and ends the run.
+#pragma once
+
+#include "core/toolkit/Application.h"
+
+namespace wiz {
+
+struct Wizard;
+
+class FrmFin : public tk::Form {
+ public:
+  explicit FrmFin(Wizard& wizard);
+
+  tk::PictureBox Picture2{*this, "Picture2"};
+  tk::CommandButton Cmdfinalizar{*this, "Cmdfinalizar"};
+  tk::Label Label2{*this, "Label2"};
+  tk::Label Label1{*this, "Label1"};
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void OnClose() override;
+  void Cmdfinalizar_Click();
+
+  Wizard& wizard;
+};
+
+}  // namespace wiz

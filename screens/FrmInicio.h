@@ -1,0 +1,34 @@
+// The welcome screen: names the pack and starts or cancels the run.
+#pragma once
+
+#include "core/toolkit/Application.h"
+
+namespace wiz {
+
+struct Wizard;
+
+class FrmInicio : public tk::Form {
+ public:
+  explicit FrmInicio(Wizard& wizard);
+
+  tk::PictureBox Picture2{*this, "Picture2"};
+  tk::CommandButton Cmdcancelar{*this, "Cmdcancelar"};
+  tk::CommandButton Cmssiguiente{*this, "Cmssiguiente"};
+  tk::Label Label3{*this, "Label3"};
+  tk::Line Line1{*this, "Line1"};
+  tk::Label Label2{*this, "Label2"};
+  tk::Label Label1{*this, "Label1"};
+
+  // The three sentences with their LF CR CR LF separators, exactly.
+  static const char* const kWelcomeText;
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void Cmssiguiente_Click();
+  void Cmdcancelar_Click();
+
+  Wizard& wizard;
+};
+
+}  // namespace wiz

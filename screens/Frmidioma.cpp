@@ -1,0 +1,68 @@
+// The language screen's design and handlers; its poll tick does all the work.
+#include "screens/Frmidioma.h"
+
+#include <string>
+
+#include "wizard/Wizard.h"
+
+namespace wiz {
+
+using namespace tk;
+
+Frmidioma::Frmidioma(Wizard& wizard) : Form(wizard.app, "Frmidioma"), wizard(wizard) {
+  Timer1.onTick = [this] { Timer1_Tick(); };
+  cmdsiguiente.onClick = [this] { cmdsiguiente_Click(); };
+  Cmdatras.onClick = [this] { Cmdatras_Click(); };
+}
+
+void Frmidioma::Design() {
+  Form::Design({.caption = "Quillmere Beta 0.1 ",
+                .border = FormBorder::FixedSingle,
+                .showInTaskbar = true,
+                .icon = "logo",
+                .clientWidth = 4395,
+                .clientHeight = 2730});
+  Cmdatras.Design({.rect = {2400, 2040, 1215, 495}, .tabIndex = 7});
+  cmdsiguiente.Design({.rect = {840, 2040, 1215, 495}, .tabIndex = 3, .isDefault = true});
+  Frame1.Design({.rect = {120, 120, 4095, 1575}, .caption = "Idioma / Language", .tabIndex = 0});
+  Picture1[1].Design({.container = &Frame1, .rect = {240, 960, 480, 480}, .tabIndex = 6,
+                      .picture = "flag_uk", .autoSize = true});
+  Picture1[0].Design({.container = &Frame1, .rect = {240, 480, 480, 480}, .tabIndex = 5,
+                      .picture = "flag_es", .autoSize = true});
+  Timer1.Design({.container = &Frame1, .interval = 50});
+  const Color windowText = Color::System(SysColor::WindowText);
+  O2.Design({.container = &Frame1, .rect = {960, 960, 1695, 375}, .caption = "English / English",
+             .tabIndex = 2, .fore = windowText, .back = kLightGrey});
+  O1.Design({.container = &Frame1, .rect = {960, 480, 1695, 375}, .caption = "Español / Spanish",
+             .tabIndex = 1, .fore = windowText, .back = kLightGrey});
+  Label1.Design({.container = &Frame1, .rect = {3480, 960, 375, 255}, .visible = false,
+                 .tabIndex = 4});
+  idioma = 0;
+}
+
+void Frmidioma::OnLoad() { O1.SetValue(true); }
+
+void Frmidioma::Timer1_Tick() {
+  if (O1.Value()) {
+    cmdsiguiente.SetCaption("&Siguiente");
+    Cmdatras.SetCaption("&Atras");
+    idioma = 0;
+  } else {
+    cmdsiguiente.SetCaption("&Next");
+    Cmdatras.SetCaption("&Back");
+    idioma = 1;
+  }
+  Label1.SetCaption(std::to_string(idioma));
+}
+
+void Frmidioma::cmdsiguiente_Click() {
+  wizard.FrmLicencia.Show();
+  Hide();
+}
+
+void Frmidioma::Cmdatras_Click() {
+  wizard.FrmInicio.Show();
+  Unload();
+}
+
+}  // namespace wiz

@@ -1,0 +1,38 @@
+// The language screen: Spanish or English, kept as the language code in Label1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/toolkit/Application.h"
+
+namespace wiz {
+
+struct Wizard;
+
+class Frmidioma : public tk::Form {
+ public:
+  explicit Frmidioma(Wizard& wizard);
+
+  tk::CommandButton Cmdatras{*this, "Cmdatras"};
+  tk::CommandButton cmdsiguiente{*this, "cmdsiguiente"};
+  tk::Frame Frame1{*this, "Frame1"};
+  std::array<tk::PictureBox, 2> Picture1{tk::PictureBox{*this, "Picture1(0)"},
+                                         tk::PictureBox{*this, "Picture1(1)"}};
+  tk::Timer Timer1{*this, "Timer1"};
+  tk::OptionButton O2{*this, "O2"};
+  tk::OptionButton O1{*this, "O1"};
+  tk::Label Label1{*this, "Label1"};  // the language code, never shown
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void Timer1_Tick();
+  void cmdsiguiente_Click();
+  void Cmdatras_Click();
+
+  Wizard& wizard;
+  std::int16_t idioma = 0;
+};
+
+}  // namespace wiz

@@ -1,0 +1,184 @@
+// The order and lifetimes of the screens through whole runs, step by step.
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+#include "install/PackCopy.h"
+
+namespace {
+
+using namespace testing_support;
+
+class Flow : public ::testing::Test, public Harness {};
+
+TEST_F(Flow, WholeRunInEnglishWithTheBrowser) {
+  files.AddFolder("D:\\");  // not used: the route is on C:
+  files.AddFolder("C:\\Route\\Shapes");
+  files.AddFolder("C:\\Route\\Textures\\Night");
+  for (const auto& row : wiz::kPackFiles) files.AddFile(std::string("C:\\Setup\\") + row.source, row.caption);
+
+  Start();
+  EXPECT_EQ(Loaded(), (Screens{"FrmInicio"}));
+
+  Click(w.FrmInicio.Cmssiguiente);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma"}));
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "");
+
+  Advance(50);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "0");
+  Select(w.Frmidioma.O2);
+  Advance(50);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "1");
+
+  Click(w.Frmidioma.cmdsiguiente);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmLicencia"}));
+  EXPECT_FALSE(peek(w.FrmLicencia.cmdsiguiente).enabled);
+  EXPECT_EQ(peek(w.FrmLicencia.txtlicencia).text, "Licence\r\n");
+
+  Select(w.FrmLicencia.Op1);
+  Advance(100);
+  EXPECT_TRUE(peek(w.FrmLicencia.cmdsiguiente).enabled);
+  Click(w.FrmLicencia.cmdsiguiente);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmInstalador"}));
+
+  Click(w.FrmInstalador.CmdBuscar);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmInstalador", "Frmbuscar"}));
+  ASSERT_TRUE(user.OpenFolder(w.Frmbuscar.Dir1, "C:\\")) << user.Refusal();
+  ASSERT_TRUE(user.OpenFolder(w.Frmbuscar.Dir1, "Route")) << user.Refusal();
+  EXPECT_EQ(peek(w.Frmbuscar.lblruta).caption, "C:\\Route");
+  Advance(100);
+  Click(w.Frmbuscar.CmdAceptar);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmInstalador"}));
+  EXPECT_EQ(peek(w.FrmInstalador.Txtruta).text, "C:\\Route");
+
+  Advance(100);
+  EXPECT_TRUE(peek(w.FrmInstalador.CmdInstalar).enabled);
+  Click(w.FrmInstalador.CmdInstalar);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+  EXPECT_EQ(files.Contents("C:\\Route\\Textures\\Night\\Sorvane6y.ace"), "Sorvane6y.ace");
+
+  Click(w.FrmFin.Cmdfinalizar);
+  EXPECT_EQ(Loaded(), Screens{});
+  EXPECT_TRUE(app.Ended());
+  EXPECT_TRUE(backend.ended);
+}
+
+TEST_F(Flow, CancelEndsTheRunAtStartAndAfterBack) {
+  Start();
+  Click(w.FrmInicio.Cmdcancelar);
+  EXPECT_TRUE(app.Ended());
+  EXPECT_TRUE(files.ops.empty()) << "nothing read or written";
+}
+
+TEST_F(Flow, BackToWelcomeThenCancelEndsTheRun) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);
+  Advance(50);
+  Click(w.Frmidioma.Cmdatras);
+  EXPECT_EQ(Loaded(), (Screens{"FrmInicio"}));
+  EXPECT_EQ(peek(w.FrmInicio.Label1).caption, wiz::FrmInicio::kWelcomeText);
+  Click(w.FrmInicio.Cmdcancelar);
+  EXPECT_TRUE(app.Ended());
+}
+
+TEST_F(Flow, NextShowsTheNextScreenBeforeTheCurrentOneGoes) {
+  Start();
+  app.ClearLog();
+  Click(w.FrmInicio.Cmssiguiente);
+  // The language screen loads inside the click, before the welcome screen is unloaded.
+  EXPECT_EQ(app.Log(), (Screens{"FrmInicio.Cmssiguiente.Click", "Frmidioma.Load"}));
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma"}));
+}
+
+TEST_F(Flow, BackOnLicenceKeepsTheLanguageScreenAsLeft) {
+  ToLicence(/*english=*/true);
+  Click(w.FrmLicencia.Cmdatras);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma"}));
+  EXPECT_TRUE(peek(w.Frmidioma.O2).value);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "1");
+  EXPECT_EQ(peek(w.Frmidioma.cmdsiguiente).caption, "&Next");
+}
+
+TEST_F(Flow, BackOnLicenceThenOtherLanguageThenNextUsesTheNewLanguage) {
+  ToLicence(/*english=*/true);
+  Click(w.FrmLicencia.Cmdatras);
+  Select(w.Frmidioma.O1);
+  Advance(50);
+  Click(w.Frmidioma.cmdsiguiente);
+  EXPECT_EQ(peek(w.FrmLicencia).caption, "Quillmere Beta 0.1 - Licencia");
+  EXPECT_EQ(peek(w.FrmLicencia.txtlicencia).text, "Licencia\r\n");
+  EXPECT_TRUE(peek(w.FrmLicencia.Op2).value);
+  EXPECT_FALSE(peek(w.FrmLicencia.cmdsiguiente).enabled);
+}
+
+TEST_F(Flow, BackToWelcomeAndForwardResetsTheLanguageToSpanish) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);
+  Select(w.Frmidioma.O2);
+  Advance(50);
+  Click(w.Frmidioma.Cmdatras);
+  Click(w.FrmInicio.Cmssiguiente);
+  EXPECT_TRUE(peek(w.Frmidioma.O1).value);
+  EXPECT_FALSE(peek(w.Frmidioma.O2).value);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "");
+  Advance(50);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "0");
+}
+
+TEST_F(Flow, AScreenLoadedBeforeTheFirstTickKeepsItsBuiltInTexts) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);
+  Click(w.Frmidioma.cmdsiguiente);  // before the first tick: the code is still empty
+  EXPECT_EQ(peek(w.FrmLicencia).caption, "");
+  EXPECT_EQ(peek(w.FrmLicencia.Op1).caption, "");
+  EXPECT_EQ(peek(w.FrmLicencia.txtlicencia).text, "");
+  EXPECT_EQ(files.ops, Screens{}) << "no licence file is read";
+}
+
+TEST_F(Flow, SecondBrowsePressBringsTheSameBrowserToTheFront) {
+  ToDestination(false);
+  Click(w.FrmInstalador.CmdBuscar);
+  app.ClearLog();
+  Click(w.FrmInstalador.CmdBuscar);
+  EXPECT_EQ(app.Log(), (Screens{"FrmInstalador.CmdBuscar.Click"})) << "no second load";
+  EXPECT_EQ(backend.fronts, (Screens{"Frmbuscar"}));
+}
+
+// The close box of every screen, as decided: browser = Cancel; welcome and
+// language end the run by unloading themselves; later screens end the run.
+TEST_F(Flow, CloseBoxOnEveryScreen) {
+  struct Case {
+    const char* screen;
+    std::function<void(Harness&)> reach;
+    std::function<tk::Form&(Harness&)> form;
+    Screens after;
+  };
+  const std::vector<Case> cases = {
+      {"welcome", [](Harness& h) { h.Start(); }, [](Harness& h) -> tk::Form& { return h.w.FrmInicio; }, {}},
+      {"language",
+       [](Harness& h) {
+         h.Start();
+         h.Click(h.w.FrmInicio.Cmssiguiente);
+       },
+       [](Harness& h) -> tk::Form& { return h.w.Frmidioma; }, {}},
+      {"licence", [](Harness& h) { h.ToLicence(false); }, [](Harness& h) -> tk::Form& { return h.w.FrmLicencia; }, {}},
+      {"destination", [](Harness& h) { h.ToDestination(false); },
+       [](Harness& h) -> tk::Form& { return h.w.FrmInstalador; }, {}},
+      {"browser",
+       [](Harness& h) {
+         h.ToDestination(false);
+         h.Click(h.w.FrmInstalador.CmdBuscar);
+       },
+       [](Harness& h) -> tk::Form& { return h.w.Frmbuscar; },
+       {"Frmidioma (hidden)", "FrmInstalador"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    Harness h;
+    c.reach(h);
+    ASSERT_TRUE(h.user.CloseBox(c.form(h))) << h.user.Refusal();
+    EXPECT_EQ(h.Loaded(), c.after);
+    EXPECT_EQ(h.app.Ended(), c.after.empty());
+  }
+}
+
+}  // namespace
