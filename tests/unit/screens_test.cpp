@@ -1,0 +1,130 @@
+// The welcome, language and finish screens: their texts, ticks and endings.
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+
+namespace {
+
+using namespace testing_support;
+
+class ScreenTexts : public ::testing::Test, public Harness {};
+
+TEST_F(ScreenTexts, WelcomeTextIsExactlyTheThreeSentencesAndTwoSeparators) {
+  Start();
+  EXPECT_EQ(peek(w.FrmInicio.Label1).caption,
+            "This will install Pack Maruvel Sorvane 6 on your computer.\n\r\r\n"
+            "It is strongly recommended that you close all other applications you have running "
+            "before continuing.\n\r\r\n"
+            "Click Next to continue or Cancel to exit setup.");
+  EXPECT_EQ(peek(w.FrmInicio).caption, "Quillmere BETA");
+  EXPECT_EQ(peek(w.FrmInicio.Cmssiguiente).caption, "&Next/Siguiente");
+  EXPECT_EQ(peek(w.FrmInicio.Cmdcancelar).caption, "&Cancel/Cancelar");
+  EXPECT_EQ(peek(w.FrmInicio.Label2).caption, "QUILLMERE");
+}
+
+TEST_F(ScreenTexts, AltNOnTheWelcomeScreenIsNext) {
+  Start();
+  ASSERT_TRUE(user.PressAlt(w.FrmInicio, 'n')) << user.Refusal();
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma"}));
+}
+
+TEST_F(ScreenTexts, LanguageButtonsAndCodeAreBlankUntilTheFirstTick) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);
+  Advance(49);
+  EXPECT_EQ(peek(w.Frmidioma.cmdsiguiente).caption, "");
+  EXPECT_EQ(peek(w.Frmidioma.Cmdatras).caption, "");
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "");
+  EXPECT_TRUE(peek(w.Frmidioma.O1).value);
+  Advance(1);
+  EXPECT_EQ(peek(w.Frmidioma.cmdsiguiente).caption, "&Siguiente");
+  EXPECT_EQ(peek(w.Frmidioma.Cmdatras).caption, "&Atras");
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "0");
+}
+
+TEST_F(ScreenTexts, LanguageChoiceFollowsWithinOneTickBothWays) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);
+  Advance(50);
+  struct Step {
+    tk::OptionButton* choose;
+    const char* next;
+    const char* back;
+    const char* code;
+  };
+  for (const Step& s : {Step{&w.Frmidioma.O2, "&Next", "&Back", "1"},
+                        Step{&w.Frmidioma.O1, "&Siguiente", "&Atras", "0"}}) {
+    Select(*s.choose);
+    EXPECT_NE(peek(w.Frmidioma.Label1).caption, s.code) << "not before the tick";
+    Advance(50);
+    EXPECT_EQ(peek(w.Frmidioma.cmdsiguiente).caption, s.next);
+    EXPECT_EQ(peek(w.Frmidioma.Cmdatras).caption, s.back);
+    EXPECT_EQ(peek(w.Frmidioma.Label1).caption, s.code);
+    EXPECT_FALSE(peek(w.Frmidioma.Label1).visible) << "the code is never shown";
+  }
+}
+
+TEST_F(ScreenTexts, HiddenLanguageScreenKeepsTickingTheSameCode) {
+  ToLicence(/*english=*/true);
+  app.ClearLog();
+  Advance(200);
+  int ticks = 0;
+  for (const auto& e : app.Log()) ticks += e == "Frmidioma.Timer1.Tick";
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(peek(w.Frmidioma.Label1).caption, "1");
+}
+
+struct FinishCase {
+  bool english;
+  const char* message;
+  const char* button;
+};
+
+class FinishTexts : public ::testing::TestWithParam<FinishCase>, public Harness {};
+
+TEST_P(FinishTexts, FollowTheLanguageCodeWithTheSameCaption) {
+  const FinishCase& c = GetParam();
+  files.AddFolder("C:\\Route\\Textures\\Night");
+  files.AddFolder("C:\\Route\\Shapes");
+  for (const char* f : {"Shapes\\Sorvane6y.s", "Shapes\\Sorvane6y.sd", "Textures\\Sorvane6y.ace",
+                        "Textures\\Night\\Sorvane6y.ace"})
+    files.AddFile(std::string("C:\\Setup\\Archivos\\") + f, f);
+  ToDestination(c.english);
+  Type(w.FrmInstalador.Txtruta, "C:\\Route");
+  Advance(100);
+  Click(w.FrmInstalador.CmdInstalar);
+  ASSERT_TRUE(w.FrmFin.IsVisible());
+  EXPECT_EQ(peek(w.FrmFin).caption, "Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  EXPECT_EQ(peek(w.FrmFin.Label2).caption, "QUILLMERE");
+  EXPECT_EQ(peek(w.FrmFin.Label1).caption, c.message);
+  EXPECT_EQ(peek(w.FrmFin.Cmdfinalizar).caption, c.button);
+  Click(w.FrmFin.Cmdfinalizar);
+  EXPECT_EQ(app.Log().back(), "FrmFin.Cmdfinalizar.Click");
+  EXPECT_TRUE(app.Ended());
+  EXPECT_EQ(Loaded(), Screens{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FinishTexts,
+    ::testing::Values(
+        FinishCase{false,
+                   "La instalación a finalizado correctamente. Haga Click en Finalizar para salir "
+                   "del Setup.",
+                   "&Finalizar"},
+        FinishCase{true,
+                   "The installation had concluded correctly. Click in Exit to leave the Setup.",
+                   "&Exit"}));
+
+TEST_F(ScreenTexts, FinishLoadedWithNoLanguageCodeShowsOnlyItsCaptionAndStillEndsTheRun) {
+  Start();
+  Click(w.FrmInicio.Cmssiguiente);  // no tick yet: the code is empty
+  app.Start([&] { w.FrmFin.Show(); }, "test shows FrmFin");
+  EXPECT_EQ(peek(w.FrmFin).caption, "Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  EXPECT_EQ(peek(w.FrmFin.Label1).caption, "");
+  EXPECT_EQ(peek(w.FrmFin.Cmdfinalizar).caption, "");
+  Click(w.FrmFin.Cmdfinalizar);
+  EXPECT_EQ(Loaded(), Screens{});
+  EXPECT_TRUE(app.Ended());
+}
+
+}  // namespace
