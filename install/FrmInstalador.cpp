@@ -44,11 +44,13 @@ void FrmInstalador::Design() {
                  .caption = "Introduzca la ruta completa de la ruta en la que quiere instalar el "
                             "objeto. ",
                  .tabIndex = 0, .transparent = true});
+  language = flow::Language::Neither;
 }
 
 void FrmInstalador::OnLoad() {
   SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
-  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+  language = flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption());
+  switch (language) {
     case flow::Language::Spanish:
       Label1.SetCaption(
           "Introduzca la ruta completa de la ruta en la que quiere instalar el objeto.");
@@ -79,7 +81,7 @@ void FrmInstalador::Dir1_Change() { File1.SetPath(Dir1.Path()); }
 void FrmInstalador::CmdBuscar_Click() { wizard.Frmbuscar.Show(); }
 
 void FrmInstalador::CmdInstalar_Click() {
-  if (!InstallPack(*this)) return;  // the screen stays, with the route path, to try again
+  if (!InstallPack(*this, language)) return;  // the screen stays, with the route path, to try again
   wizard.FrmFin.Show();
   Unload();
   wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run

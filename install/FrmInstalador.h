@@ -1,6 +1,7 @@
 // The destination screen: the route path, the browse button, and Install.
 #pragma once
 
+#include "core/flow/Language.h"
 #include "core/toolkit/Application.h"
 
 namespace wiz {
@@ -34,6 +35,7 @@ class FrmInstalador : public tk::Form {
   void CmdInstalar_Click();
 
   Wizard& wizard;
+  flow::Language language = flow::Language::Neither;  // read once at load, for messages
 };
 
 }  // namespace wiz

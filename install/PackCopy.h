@@ -1,8 +1,10 @@
-// The install step: copies the pack's four files into the route path.
+// The install step: copies the pack's four files into the route path, all or nothing.
 #pragma once
 
 #include <array>
 #include <string>
+
+#include "core/flow/Language.h"
 
 namespace wiz {
 
@@ -22,9 +24,19 @@ inline constexpr std::array<PackFile, 4> kPackFiles{{
      "Sorvane6y.ace"},
 }};
 
-// Copies the four files, showing each in the screen's progress labels once
-// copied. Returns true when all four are in place; otherwise it has told the
-// user why, and the route is as it was.
-bool InstallPack(FrmInstalador& screen);
+// The folders under the route path that must exist before anything is copied.
+inline constexpr std::array<const char*, 3> kRouteFolders{"\\Shapes", "\\Textures",
+                                                          "\\Textures\\Night"};
+
+// The name a destination file is copied under before it is put in place:
+// "~Sorvane6y.s.setup-tmp" beside "Sorvane6y.s", in the same folder.
+std::string TemporaryPath(const std::string& destination);
+
+// Checks, then copies the four files to temporary names (showing each in the
+// screen's progress labels once copied), then puts all four in place. Returns
+// true when all four are in place; otherwise it has told the user why, in the
+// screen's language, and left no temporary file behind. An empty route path
+// does nothing at all.
+bool InstallPack(FrmInstalador& screen, flow::Language language);
 
 }  // namespace wiz

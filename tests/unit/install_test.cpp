@@ -1,0 +1,428 @@
+// The destination screen's Install: the pack copy, all or nothing, in memory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "install/PackCopy.h"
+
+namespace {
+
+using namespace testing_support;
+using files::codes::kAccessDenied;
+using files::codes::kDiskFull;
+using files::codes::kSharingViolation;
+using headless::MemoryFiles;
+using wiz::kPackFiles;
+using wiz::TemporaryPath;
+
+const std::string kApp = "C:\\Setup\\";
+const std::string kRoute = "C:\\Route";
+
+std::string Source(int row) { return kApp + kPackFiles[row].source; }
+std::string NewData(int row) { return std::string("new ") + kPackFiles[row].source; }
+std::string OldData(int row) { return std::string("old ") + kPackFiles[row].destination; }
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The wizard on the destination screen, with the pack beside it and a route to install into.
+struct Pack : Harness {
+  Pack() {
+    for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));
+  }
+  void MakeRoute(const std::string& route, bool night = true) {
+    files.AddFolder(route + "\\Shapes");
+    files.AddFolder(route + (night ? "\\Textures\\Night" : "\\Textures"));
+  }
+  void PutOldFiles(const std::string& route) {
+    for (int row = 0; row < 4; ++row) files.AddFile(route + kPackFiles[row].destination, OldData(row));
+  }
+  // Opens the destination screen, types the route and lets the poll tick run.
+  void Open(const std::string& route, bool english = false) {
+    ToDestination(english);
+    Type(w.FrmInstalador.Txtruta, route);
+    Advance(100);
+    files.ops.clear();
+    backend.repaints.clear();
+    app.ClearLog();
+  }
+  void PressInstall() { Click(w.FrmInstalador.CmdInstalar); }
+
+  std::vector<std::string> Ops(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const std::string& op : files.ops)
+      if (op.rfind(kind + " ", 0) == 0) out.push_back(op);
+    return out;
+  }
+  std::string OnlyMessage() const {
+    EXPECT_EQ(backend.messages.size(), 1u);
+    return backend.messages.empty() ? "" : backend.messages.back().text;
+  }
+  // After any failure: the screen is still there, with the route, ready for another try.
+  void ExpectStillOnDestination(const std::string& route) const {
+    EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmInstalador"}));
+    EXPECT_EQ(peek(w.FrmInstalador.Txtruta).text, route);
+    EXPECT_TRUE(peek(w.FrmInstalador.CmdInstalar).enabled);
+  }
+};
+
+class Install : public ::testing::Test, public Pack {};
+
+std::string Dest(const std::string& route, int row) { return route + kPackFiles[row].destination; }
+
+TEST_F(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
+  MakeRoute(kRoute);
+  Open(kRoute);
+  PressInstall();
+
+  std::vector<std::string> expected;
+  for (int row = 0; row < 4; ++row)
+    expected.push_back("copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row)));
+  for (int row = 0; row < 4; ++row)
+    expected.push_back("place " + TemporaryPath(Dest(kRoute, row)) + " -> " + Dest(kRoute, row));
+  EXPECT_EQ(files.ops, expected);
+  EXPECT_EQ(TemporaryPath(Dest(kRoute, 0)), "C:\\Route\\Shapes\\~Sorvane6y.s.setup-tmp");
+
+  // Each row repaints both labels at once, showing the file just copied.
+  EXPECT_EQ(backend.repaints, (Screens{
+      "FrmInstalador.lblorigen=Sorvane6y.s",
+      "FrmInstalador.lbldest=C:\\Route\\Shapes\\Sorvane6y.s",
+      "FrmInstalador.lblorigen=Sorvane6y.sd",
+      "FrmInstalador.lbldest=C:\\Route\\Shapes\\Sorvane6y.sd",
+      "FrmInstalador.lblorigen=Sorvane6y.ace",
+      "FrmInstalador.lbldest=C:\\Route\\Textures\\Sorvane6y.ace",
+      "FrmInstalador.lblorigen=Sorvane6y.ace",
+      "FrmInstalador.lbldest=C:\\Route\\Textures\\Night\\Sorvane6y.ace",
+  }));
+
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(files.Contents(Dest(kRoute, row)), NewData(row)) << row;
+    EXPECT_FALSE(files.IsHidden(Dest(kRoute, row))) << row;
+  }
+  EXPECT_EQ(files.FilesUnder(kRoute).size(), 4u) << "no temporary left";
+  EXPECT_TRUE(backend.messages.empty());
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+TEST_F(Install, ReinstallReplacesTheOldFiles) {
+  MakeRoute(kRoute);
+  PutOldFiles(kRoute);
+  Open(kRoute);
+  PressInstall();
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(files.Contents(Dest(kRoute, row)), NewData(row)) << row;
+  EXPECT_EQ(files.FilesUnder(kRoute).size(), 4u);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+// The route is used exactly as typed: nothing trimmed, no separator added or merged.
+TEST(InstallPaths, RoutePathIsConcatenatedAsTyped) {
+  struct Case {
+    const char* route;
+    const char* folder;  // where the route's folders are made
+  };
+  const Case cases[] = {
+      {"C:\\Route\\", "C:\\Route"},
+      {"C:\\Mi ruta ", "C:\\Mi ruta "},
+      {"C:\\Rutas & más\\Ñandú", "C:\\Rutas & más\\Ñandú"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    Pack p;
+    p.MakeRoute(c.folder);
+    p.Open(c.route);
+    p.PressInstall();
+    const std::string route = c.route;
+    ASSERT_EQ(p.Ops("copy").size(), 4u);
+    EXPECT_EQ(p.Ops("copy")[0], "copy " + Source(0) + " -> " + route + "\\Shapes\\~Sorvane6y.s.setup-tmp");
+    EXPECT_EQ(p.Ops("place")[3], "place " + route + "\\Textures\\Night\\~Sorvane6y.ace.setup-tmp -> " +
+                                     route + "\\Textures\\Night\\Sorvane6y.ace");
+    EXPECT_EQ(p.backend.repaints.back(),
+              "FrmInstalador.lbldest=" + route + "\\Textures\\Night\\Sorvane6y.ace");
+    EXPECT_EQ(p.files.Contents(std::string(c.folder) + "\\Shapes\\Sorvane6y.sd"), NewData(1));
+  }
+}
+
+// Shown first, then the destination screen goes: the run never has no screen in between.
+TEST(InstallFinish, FinishScreenIsShownBeforeTheDestinationScreenIsUnloaded) {
+  struct Lifetimes : headless::HeadlessBackend {
+    std::vector<std::string> seen;
+    void FormChanged(tk::Form& f, tk::Prop p) override {
+      if (p == tk::Prop::Visible) seen.push_back(f.Name() + (f.IsVisible() ? " shown" : " hidden"));
+      HeadlessBackend::FormChanged(f, p);
+    }
+    void DestroyForm(tk::Form& f) override { seen.push_back(f.Name() + " unloaded"); }
+  } backend;
+  MemoryFiles files;
+  tk::Application app{backend, files};
+  wiz::Wizard w{app};
+  headless::User user{app};
+  backend.Attach(app);
+  for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));
+  files.AddFolder(kRoute + "\\Shapes");
+  files.AddFolder(kRoute + "\\Textures\\Night");
+
+  app.Start([&] { w.FrmInstalador.Show(); });
+  ASSERT_TRUE(user.Type(w.FrmInstalador.Txtruta, kRoute));
+  backend.Advance(100);
+  backend.seen.clear();
+  ASSERT_TRUE(user.Click(w.FrmInstalador.CmdInstalar));
+  EXPECT_EQ(backend.seen, (Screens{"FrmFin shown", "FrmInstalador unloaded"}));
+  EXPECT_TRUE(w.FrmFin.IsVisible());
+}
+
+TEST_F(Install, EmptyRoutePathDoesNothing) {
+  MakeRoute(kRoute);
+  ToDestination(false);  // Install is enabled until the first tick
+  files.ops.clear();
+  app.ClearLog();
+  PressInstall();
+  EXPECT_EQ(app.Log(), (Screens{"FrmInstalador.CmdInstalar.Click"}));
+  EXPECT_TRUE(files.ops.empty());
+  EXPECT_TRUE(backend.messages.empty());
+  EXPECT_TRUE(backend.repaints.empty());
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmInstalador"}));
+}
+
+// Whatever is wrong is found before the first copy, and told at once, every problem on its line.
+TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(Pack&)> setup;
+    std::vector<std::string> lines;  // each must appear as a line of the message
+  };
+  const std::string sd = Source(1), night = Source(3);
+  std::uint64_t need = 0;
+  for (int row = 0; row < 4; ++row) need += NewData(row).size();
+  const Case cases[] = {
+      {"missing source", [&](Pack& p) { p.MakeRoute(kRoute); p.files.Remove(sd); },
+       {"Falta el archivo del paquete: " + sd}},
+      {"missing Night folder", [](Pack& p) { p.MakeRoute(kRoute, /*night=*/false); },
+       {"No existe la carpeta: C:\\Route\\Textures\\Night"}},
+      {"route that does not exist", [](Pack&) {},
+       {"No existe la carpeta: C:\\Route\\Shapes", "No existe la carpeta: C:\\Route\\Textures",
+        "No existe la carpeta: C:\\Route\\Textures\\Night"}},
+      {"no room: one byte short",
+       [&](Pack& p) {
+         p.files.AddDrive('D');
+         p.files.SetCapacity('D', need - 1);
+         p.MakeRoute("D:\\Route");
+       },
+       {"No hay espacio suficiente en el disco de C:\\Route: se necesitan " + std::to_string(need) +
+        " bytes y hay " + std::to_string(need - 1) + " bytes libres."}},
+      {"everything at once",
+       [&](Pack& p) {
+         p.MakeRoute(kRoute, false);
+         p.files.Remove(sd);
+         p.files.Remove(night);
+       },
+       {"Falta el archivo del paquete: " + sd, "Falta el archivo del paquete: " + night,
+        "No existe la carpeta: C:\\Route\\Textures\\Night"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack p;
+    c.setup(p);
+    const std::string route = std::string(c.what).rfind("no room", 0) == 0 ? "D:\\Route" : kRoute;
+    p.Open(route);
+    const auto before = p.files.FilesUnder("C:\\");
+    p.PressInstall();
+    std::string text = p.OnlyMessage();
+    EXPECT_EQ(text.rfind("No se puede instalar el paquete:\n\n", 0), 0u) << text;
+    for (std::string line : c.lines) {
+      if (route != kRoute) line.replace(line.find(kRoute), kRoute.size(), route);
+      EXPECT_TRUE(Contains(text, "\n" + line + "\n")) << line << "\nin:\n" << text;
+    }
+    EXPECT_TRUE(Contains(text, "No se ha copiado ningún archivo."));
+    EXPECT_TRUE(p.Ops("copy").empty());
+    EXPECT_TRUE(p.Ops("place").empty());
+    EXPECT_EQ(p.files.FilesUnder("C:\\"), before);
+    p.ExpectStillOnDestination(route);
+  }
+}
+
+TEST_F(Install, ExactlyEnoughRoomIsEnough) {
+  std::uint64_t need = 0;
+  for (int row = 0; row < 4; ++row) need += NewData(row).size();
+  files.AddDrive('D');
+  files.SetCapacity('D', need);
+  MakeRoute("D:\\Route");
+  Open("D:\\Route");
+  PressInstall();
+  EXPECT_TRUE(backend.messages.empty());
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+// A copy that fails on any row leaves the route exactly as it was, old files included.
+TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
+  struct Case {
+    const char* what;
+    int row;
+    bool atSource;  // the fault is on the source (file in use), else on the temporary
+    std::uint32_t code;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {"source in use", 2, true, kSharingViolation,
+       "Cierre el programa que está usando el archivo y pulse Instalar de nuevo."},
+      {"disk fills on the last row", 3, false, kDiskFull,
+       "Libere espacio en el disco y pulse Instalar de nuevo."},
+      {"protected folder", 0, false, kAccessDenied,
+       "La carpeta C:\\Route\\Shapes necesita permisos de administrador"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack p;
+    p.MakeRoute(kRoute);
+    p.PutOldFiles(kRoute);
+    const std::string dest = Dest(kRoute, c.row), temporary = TemporaryPath(dest);
+    p.files.Fail(c.atSource ? Source(c.row) : temporary, MemoryFiles::MakeError(c.code, "CopyFileExW"));
+    p.Open(kRoute);
+    p.PressInstall();
+
+    std::vector<std::string> removes;
+    for (int row = 0; row < c.row; ++row) removes.push_back("remove " + TemporaryPath(Dest(kRoute, row)));
+    EXPECT_EQ(p.Ops("copy").size(), static_cast<std::size_t>(c.row + 1));
+    EXPECT_EQ(p.Ops("remove"), removes);
+    EXPECT_TRUE(p.Ops("place").empty());
+    EXPECT_EQ(p.files.FilesUnder(kRoute).size(), 4u) << "no temporary left";
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(p.files.Contents(Dest(kRoute, row)), OldData(row)) << row;
+
+    // Labels updated for the rows copied before the failure only.
+    EXPECT_EQ(p.backend.repaints.size(), static_cast<std::size_t>(2 * c.row));
+    EXPECT_EQ(peek(p.w.FrmInstalador.lbldest).caption, "");
+
+    std::string text = p.OnlyMessage();
+    EXPECT_TRUE(Contains(text, "No se puede copiar el archivo " + Source(c.row) + "\na " + dest + ":")) << text;
+    EXPECT_TRUE(Contains(text, MemoryFiles::MakeError(c.code).reason)) << text;
+    EXPECT_TRUE(Contains(text, c.advice)) << text;
+    EXPECT_TRUE(Contains(text, "No se ha instalado ningún archivo: la ruta queda como estaba.")) << text;
+    p.ExpectStillOnDestination(kRoute);
+  }
+}
+
+TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) {
+  MakeRoute(kRoute);
+  PutOldFiles(kRoute);
+  files.SetReadOnly(Dest(kRoute, 2));
+  Open(kRoute, /*english=*/true);
+  PressInstall();
+
+  EXPECT_EQ(Ops("place").size(), 3u);
+  EXPECT_EQ(Ops("remove"), (Screens{"remove " + TemporaryPath(Dest(kRoute, 2)),
+                                    "remove " + TemporaryPath(Dest(kRoute, 3))}));
+  EXPECT_EQ(files.FilesUnder(kRoute).size(), 4u) << "no temporary left";
+  EXPECT_EQ(files.Contents(Dest(kRoute, 0)), NewData(0));
+  EXPECT_EQ(files.Contents(Dest(kRoute, 1)), NewData(1));
+  EXPECT_EQ(files.Contents(Dest(kRoute, 2)), OldData(2));
+  EXPECT_EQ(files.Contents(Dest(kRoute, 3)), OldData(3));
+
+  std::string text = OnlyMessage();
+  EXPECT_TRUE(Contains(text, "The file " + Source(2) + " was copied but cannot be put in place:\n" +
+                                 Dest(kRoute, 2) + "\n\nAccess is denied.")) << text;
+  EXPECT_TRUE(Contains(text, "needs administrator rights")) << text;
+  EXPECT_TRUE(Contains(text, "read-only")) << text;
+  EXPECT_TRUE(Contains(text, "Already installed (complete new files):\n  " + Dest(kRoute, 0) + "\n  " +
+                                 Dest(kRoute, 1) + "\n\n")) << text;
+  EXPECT_TRUE(Contains(text, "Not installed (left as they were):\n  " + Dest(kRoute, 2) + "\n  " +
+                                 Dest(kRoute, 3))) << text;
+  ExpectStillOnDestination(kRoute);
+}
+
+// The messages speak the language the screen was opened in; no code at all is Spanish.
+TEST(InstallMessages, InTheScreensLanguage) {
+  struct Case {
+    const char* what;
+    std::function<void(Pack&)> open;
+    const char* checkHead;
+    const char* copyHead;
+  };
+  const Case cases[] = {
+      {"English", [](Pack& p) { p.Open(kRoute, true); }, "The pack cannot be installed:\n",
+       "The file "},
+      {"Spanish", [](Pack& p) { p.Open(kRoute, false); }, "No se puede instalar el paquete:\n",
+       "No se puede copiar el archivo "},
+      {"no code",
+       [](Pack& p) {
+         p.app.Start([&p] { p.w.FrmInstalador.Show(); });
+         p.Type(p.w.FrmInstalador.Txtruta, kRoute);
+         p.Advance(100);
+       },
+       "No se puede instalar el paquete:\n", "No se puede copiar el archivo "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack p;
+    p.MakeRoute(kRoute, /*night=*/false);
+    c.open(p);
+    p.PressInstall();  // fails the checks
+    p.files.AddFolder(kRoute + "\\Textures\\Night");
+    p.files.Fail(Source(1), MemoryFiles::MakeError(kSharingViolation));
+    p.PressInstall();  // fails the copy
+    ASSERT_EQ(p.backend.messages.size(), 2u);
+    for (const auto& m : p.backend.messages) {
+      EXPECT_EQ(m.owner, "FrmInstalador");
+      EXPECT_EQ(m.title, "Quillmere Beta 0.1 - Maruvel Sorvane 6");
+      EXPECT_EQ(m.icon, tk::MessageIcon::Error);
+    }
+    EXPECT_EQ(p.backend.messages[0].text.rfind(c.checkHead, 0), 0u) << p.backend.messages[0].text;
+    EXPECT_EQ(p.backend.messages[1].text.rfind(c.copyHead, 0), 0u) << p.backend.messages[1].text;
+  }
+}
+
+TEST_F(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
+  MakeRoute(kRoute);
+  PutOldFiles(kRoute);
+  const std::string leftS = TemporaryPath(Dest(kRoute, 0)), leftNight = TemporaryPath(Dest(kRoute, 3));
+  files.AddFile(leftS, "half a copy");
+  files.AddFile(leftNight, "half");
+  files.AddFile(kRoute + "\\Shapes\\~notes.setup-tmp", "not ours");
+  Open(kRoute);
+  PressInstall();
+  ASSERT_GE(files.ops.size(), 3u);
+  EXPECT_EQ(files.ops[0], "remove " + leftS);
+  EXPECT_EQ(files.ops[1], "remove " + leftNight);
+  EXPECT_EQ(files.ops[2].rfind("copy ", 0), 0u);
+  EXPECT_EQ(files.Contents(Dest(kRoute, 0)), NewData(0));
+  EXPECT_EQ(files.Contents(kRoute + "\\Shapes\\~notes.setup-tmp"), "not ours");
+  EXPECT_EQ(files.FilesUnder(kRoute).size(), 5u);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+// A leftover counts against the free space until it is gone.
+TEST_F(Install, LeftoversDoNotCountAgainstTheRoom) {
+  std::uint64_t need = 0;
+  for (int row = 0; row < 4; ++row) need += NewData(row).size();
+  files.AddDrive('D');
+  files.SetCapacity('D', need);
+  MakeRoute("D:\\Route");
+  files.AddFile(TemporaryPath(Dest("D:\\Route", 1)), std::string(10, 'x'));
+  Open("D:\\Route");
+  PressInstall();
+  EXPECT_EQ(backend.messages.size(), 0u);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+// The message box queues what the user does meanwhile: a second Install runs
+// after it, once, and not inside the first.
+TEST_F(Install, ClickDuringTheMessageRunsAfterItOnce) {
+  MakeRoute(kRoute, /*night=*/false);
+  Open(kRoute);
+  backend.whileMessageShown = [&] {
+    files.AddFolder(kRoute + "\\Textures\\Night");  // fixed in another window meanwhile
+    Click(w.FrmInstalador.CmdInstalar);
+    EXPECT_EQ(backend.messages.size(), 1u);
+    EXPECT_TRUE(Ops("copy").empty()) << "nothing ran inside the message";
+  };
+  PressInstall();
+  EXPECT_EQ(app.Log(), (Screens{"FrmInstalador.CmdInstalar.Click", "FrmInstalador.CmdInstalar.Click",
+                                "FrmFin.Load"}));
+  EXPECT_EQ(backend.messages.size(), 1u);
+  EXPECT_EQ(Ops("place").size(), 4u);
+  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+}
+
+}  // namespace
