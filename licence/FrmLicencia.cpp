@@ -57,17 +57,15 @@ void FrmLicencia::OnLoad() {
 }
 
 // Every line followed by CR LF, built once and set once: the user sees what a
-// line-by-line append would show, since the load never yields.
+// line-by-line append would show, since the load never yields, without its
+// quadratic cost.
 void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
   files::FileServices& fs = App().Files();
   std::string path = fs.AppFolder() + "\\" + fileName;
   auto file = files::TextFile::Open(fs, path);
   if (!file.ok()) {
     licenceUnreadable = true;
-    txtlicencia.SetText(
-        (spanish ? "No se puede leer el archivo de licencia:\r\n"
-                 : "The licence file cannot be read:\r\n") +
-        path + "\r\n\r\n" + file.error.reason);
+    txtlicencia.SetText(UnreadableMessage(path, file.error, spanish));
     return;
   }
   std::string text;
@@ -77,6 +75,23 @@ void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
     text += "\r\n";
   }
   txtlicencia.SetText(text);
+}
+
+std::string FrmLicencia::UnreadableMessage(const std::string& path, const files::Error& error,
+                                           bool spanish) {
+  std::string reason =
+      error.reason.empty() ? "Error " + std::to_string(error.code) + "." : error.reason;
+  if (spanish) {
+    return "No se ha podido leer el archivo de licencia:\r\n" + path + "\r\n\r\nMotivo: " +
+           reason +
+           "\r\n\r\nSin leer la licencia no es posible aceptarla ni continuar con la "
+           "instalación. Compruebe que el archivo está junto al programa de instalación; "
+           "se leerá de nuevo al volver a esta pantalla.";
+  }
+  return "The licence file could not be read:\r\n" + path + "\r\n\r\nReason: " + reason +
+         "\r\n\r\nThe licence must be read before it can be accepted, so the installation "
+         "cannot continue. Check that the file is beside the setup program; it is read again "
+         "when you come back to this screen.";
 }
 
 void FrmLicencia::Timer1_Tick() { cmdsiguiente.SetEnabled(Op1.Value() && !licenceUnreadable); }

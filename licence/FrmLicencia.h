@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/files/FileServices.h"
 #include "core/toolkit/Application.h"
 
 namespace wiz {
@@ -29,6 +30,8 @@ class FrmLicencia : public tk::Form {
   void Cmdatras_Click();
   void cmdsiguiente_Click();
   void LoadLicence(const std::string& fileName, bool spanish);
+  static std::string UnreadableMessage(const std::string& path, const files::Error& error,
+                                       bool spanish);
 
   Wizard& wizard;
   // No one can accept a licence they cannot read: Next then stays disabled.

@@ -32,6 +32,7 @@ constexpr char16_t kHigh1252[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Pairs of bytes as code units; an odd last byte is left to the caller.
 std::u16string ReadUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
@@ -43,32 +44,53 @@ std::u16string ReadUtf16(std::string_view bytes, bool bigEndian) {
   return units;
 }
 
-// Keeps valid UTF-8 as it is and turns each invalid byte into U+FFFD.
+// The range the second byte of a sequence must fall in, by lead byte, so that
+// overlong forms, surrogates and code points past U+10FFFF are all refused.
+struct Lead {
+  int length;  // 0: not a lead byte
+  unsigned char low, high;
+};
+
+constexpr Lead ClassifyLead(unsigned char c) {
+  if (c < 0x80) return {1, 0, 0};
+  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
+  if (c == 0xE0) return {3, 0xA0, 0xBF};
+  if (c == 0xED) return {3, 0x80, 0x9F};
+  if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
+  if (c == 0xF0) return {4, 0x90, 0xBF};
+  if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
+  if (c == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// Keeps valid UTF-8 as it is and turns each maximal ill-formed part into one
+// U+FFFD, as Unicode recommends.
 std::string SanitiseUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   std::size_t i = 0;
   while (i < in.size()) {
     auto c = static_cast<unsigned char>(in[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= in.size();
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; ok && k < len; ++k) {
-      auto cc = static_cast<unsigned char>(in[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = cp << 6 | (cc & 0x3F);
+    Lead lead = ClassifyLead(c);
+    if (lead.length == 1) {
+      out += in[i++];
+      continue;
     }
-    if (ok) {
-      ok = (len == 2 && cp >= 0x80) || (len == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
-           (len == 4 && cp >= 0x10000 && cp <= 0x10FFFF) || len == 1;
+    std::size_t k = 1;
+    if (lead.length > 0) {
+      for (; k < static_cast<std::size_t>(lead.length) && i + k < in.size(); ++k) {
+        auto cc = static_cast<unsigned char>(in[i + k]);
+        unsigned char low = k == 1 ? lead.low : 0x80, high = k == 1 ? lead.high : 0xBF;
+        if (cc < low || cc > high) break;
+      }
+      if (k == static_cast<std::size_t>(lead.length)) {
+        out.append(in.substr(i, k));
+        i += k;
+        continue;
+      }
     }
-    if (ok) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      AppendUtf8(out, 0xFFFD);
-      ++i;
-    }
+    AppendUtf8(out, 0xFFFD);
+    i += k;
   }
   return out;
 }
@@ -96,10 +118,14 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    auto b = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
-      out += ch;
+      // Licences are mostly ASCII: copy each run at once.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      out.append(bytes.substr(i, end - i));
+      i = end - 1;
     } else if (b < 0xA0) {
       char16_t u = kHigh1252[b - 0x80];
       AppendUtf8(out, u ? u : b);  // unassigned bytes map to the C1 control, as Windows does
@@ -113,8 +139,13 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 std::string DecodeText(std::string_view bytes,
                        const std::function<std::string(const std::string&)>& ansi) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return SanitiseUtf8(bytes.substr(3));
-  if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(ReadUtf16(bytes.substr(2), false));
-  if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(ReadUtf16(bytes.substr(2), true));
+  bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
+  if (littleEndian || bytes.substr(0, 2) == "\xFE\xFF") {
+    std::string_view body = bytes.substr(2);
+    std::string out = Utf16ToUtf8(ReadUtf16(body, !littleEndian));
+    if (body.size() % 2 != 0) AppendUtf8(out, 0xFFFD);  // a file cut in the middle of a unit
+    return out;
+  }
   return ansi(std::string(bytes));
 }
 

@@ -10,7 +10,8 @@ namespace files {
 
 // Decodes a file's bytes to UTF-8: a UTF-8, UTF-16 LE or UTF-16 BE byte-order
 // mark selects that encoding (the mark is dropped); otherwise `ansi` decodes
-// the bytes in the system's code page.
+// the bytes in the system's code page. What cannot be decoded (ill-formed
+// UTF-8, an unpaired surrogate, an odd last byte of UTF-16) becomes U+FFFD.
 std::string DecodeText(std::string_view bytes,
                        const std::function<std::string(const std::string&)>& ansi);
 
