@@ -1,0 +1,38 @@
+// The wizard's file and drive services over real Win32 calls, UTF-16 at the boundary.
+#pragma once
+
+#include "core/files/FileServices.h"
+
+namespace win32 {
+
+// Every path-taking call accepts what a user may type (relative, doubled or
+// forward separators, any length); see Paths.h for how it reaches the system.
+// IsDriveReady needs COM initialised on the calling thread.
+class Win32Files : public files::FileServices {
+ public:
+  Win32Files() = default;
+
+  std::string AppFolder() override;
+  std::string CurrentFolder() override;
+
+  files::Result<std::string> ReadBytes(const std::string& path) override;
+  std::string AnsiToUtf8(const std::string& bytes) override;
+
+  std::vector<files::DriveInfo> Drives() override;
+  bool IsDriveReady(const std::string& driveText) override;
+  std::optional<std::string> ResolveFolder(const std::string& text) override;
+  files::Result<std::vector<std::string>> ListFolders(const std::string& folder) override;
+  files::Result<std::vector<std::string>> ListFiles(const std::string& folder,
+                                                    const std::string& pattern) override;
+
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  files::Result<std::uint64_t> FileSize(const std::string& path) override;
+  files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
+
+  files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override;
+  files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
+  files::Status Remove(const std::string& path) override;
+};
+
+}  // namespace win32

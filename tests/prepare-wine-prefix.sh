@@ -1,0 +1,50 @@
+#!/bin/sh
+# Prepares a Wine prefix for the Win32 tests: drive q: as a CD-ROM with no medium and,
+# where this machine lets us mount, drive f: on a 1 MB disk. Safe to run again.
+set -eu
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PREFIX" >&2
+  exit 2
+fi
+prefix=$1
+case $prefix in
+  /*) ;;
+  *) prefix=$PWD/$prefix ;;
+esac
+WINEPREFIX=$prefix
+WINEDEBUG=-all
+LC_ALL=C.UTF-8
+export WINEPREFIX WINEDEBUG LC_ALL
+
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  echo "prefix: created $prefix"
+fi
+
+# A CD-ROM drive whose medium is missing: the link leads nowhere.
+ln -sfn /nonexistent "$prefix/dosdevices/q:"
+wine reg add 'HKLM\Software\Wine\Drives' /v q: /d cdrom /f >/dev/null 2>&1
+echo "drive q: CD-ROM with no medium"
+
+# A disk that fills up after 1 MB, for the copy that must fail cleanly.
+disk=$(dirname "$prefix")/fulldisk
+mkdir -p "$disk"
+reason=""
+if mountpoint -q "$disk"; then
+  find "$disk" -mindepth 1 -delete  # our own disk: start each run empty
+elif ! reason=$(mount -t tmpfs -o size=1m tmpfs "$disk" 2>&1); then
+  reason=${reason:-mount refused}
+fi
+if [ -z "$reason" ] && mountpoint -q "$disk"; then
+  ln -sfn "$disk" "$prefix/dosdevices/f:"
+  echo "full disk: mounted"
+else
+  rm -f "$prefix/dosdevices/f:"
+  echo "full disk: not available (${reason:-not a mount point})"
+fi
+
+# Later Wine processes start with a server that has read the new drive settings.
+wineserver -w
