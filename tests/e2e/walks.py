@@ -1,0 +1,523 @@
+#!/usr/bin/env python3
+"""The end-to-end walks through the real Setup.exe: one per CTest test, plus the demo that scripts/run shows.
+
+usage: walks.py --build BUILD_DIR --source SOURCE_DIR WALK
+       walks.py --list
+"""
+
+import argparse
+import signal
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from harness import (PACK_FILES, START_TIMEOUT, Session, StepFailed,  # noqa: E402
+                     split_lines, windows_path)
+
+# ---- what each screen shows ----
+
+WELCOME = "Quillmere BETA"
+LANGUAGE = "Quillmere Beta 0.1 "
+DESTINATION = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
+FINISH = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
+WELCOME_NEXT = "&Next/Siguiente"
+WELCOME_CANCEL = "&Cancel/Cancelar"
+SPANISH = "Español / Spanish"
+ENGLISH = "English / English"
+
+TEXTS = {
+    "es": {
+        "next": "&Siguiente", "back": "&Atras",
+        "licence_title": "Quillmere Beta 0.1 - Licencia",
+        "agree": "Acepto la licencia", "disagree": "No acepto la licencia",
+        "licence_file": "Licence_es.lic",
+        "install": "&Instalar",
+        "browser_title": "Buscar Ruta", "ok": "&Aceptar", "cancel": "&Cancelar",
+        "done": "La instalación a finalizado correctamente. Haga Click en Finalizar para salir "
+                "del Setup.",
+        "exit": "&Finalizar",
+    },
+    "en": {
+        "next": "&Next", "back": "&Back",
+        "licence_title": "Quillmere Beta 0.1 - Licence",
+        "agree": "I'm agree", "disagree": "i'm NOT agree",
+        "licence_file": "Licence_en.lic",
+        "install": "&Install",
+        "browser_title": "Search Path", "ok": "&Ok", "cancel": "&Cancel",
+        "done": "The installation had concluded correctly. Click in Exit to leave the Setup.",
+        "exit": "&Exit",
+    },
+}
+
+WALKS = {}
+
+
+def walk(name):
+    def register(fn):
+        WALKS[name] = fn
+        return fn
+    return register
+
+
+def step(text):
+    print(f"  {text}", flush=True)
+
+
+# ---- the screens, one helper each, as a person goes through them ----
+
+def at_welcome(s):
+    step("welcome screen")
+    s.wait_window(WELCOME, START_TIMEOUT)
+    s.attach(WELCOME)
+    s.wait_control(WELCOME, "Button", WELCOME_NEXT)
+    s.wait_control(WELCOME, "Button", WELCOME_CANCEL)
+    s.shot("welcome")
+
+
+def to_language(s):
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "es")
+
+
+def at_language(s, lang):
+    """The language screen with this language chosen, its buttons already renamed."""
+    step(f"language screen, {lang}")
+    s.wait_window(LANGUAGE)
+    t = TEXTS[lang]
+    s.wait_control(LANGUAGE, "Button", t["next"])
+    s.wait_control(LANGUAGE, "Button", t["back"])
+    if s.checked(LANGUAGE, "Button", SPANISH) != (lang == "es") or \
+            s.checked(LANGUAGE, "Button", ENGLISH) != (lang == "en"):
+        raise StepFailed(f"the language screen does not show {lang} chosen")
+    if WELCOME in s.titles():
+        raise StepFailed("the welcome screen is still open behind the language screen")
+
+
+def choose_language(s, lang):
+    s.click(LANGUAGE, "Button", ENGLISH if lang == "en" else SPANISH)
+    at_language(s, lang)
+    s.shot(f"language-{lang}")
+
+
+def expected_licence(s, lang):
+    raw = (s.dist / TEXTS[lang]["licence_file"]).read_bytes()
+    return "".join(line + "\r\n" for line in split_lines(raw.decode("cp1252")))
+
+
+def at_licence(s, lang):
+    """The licence screen as laid out: the text of the file, not agreed, Next disabled."""
+    t = TEXTS[lang]
+    step(f"licence screen, {lang}")
+    s.wait_window(t["licence_title"])
+    title = t["licence_title"]
+    s.wait_control(title, "Button", t["agree"])
+    if not s.checked(title, "Button", t["disagree"]) or s.checked(title, "Button", t["agree"]):
+        raise StepFailed(f"\"{t['disagree']}\" is not the chosen option")
+    s.expect_equal("Next is disabled until the licence is accepted",
+                   lambda: s.enabled(title, "Button", t["next"]), False)
+    s.expect_equal("the licence text", lambda: s.text(title, "Edit", "#0"),
+                   expected_licence(s, lang))
+    if LANGUAGE in s.titles():
+        raise StepFailed("the language screen still shows behind the licence")
+
+
+def accept_licence(s, lang):
+    t = TEXTS[lang]
+    s.click(t["licence_title"], "Button", t["agree"])
+    s.expect_equal("Next enabled once the licence is accepted",
+                   lambda: s.enabled(t["licence_title"], "Button", t["next"]), True)
+
+
+def to_licence(s, lang):
+    s.click(LANGUAGE, "Button", TEXTS[lang]["next"])
+    at_licence(s, lang)
+    s.shot("licence")
+    accept_licence(s, lang)
+    s.shot("licence-accepted")
+
+
+def at_destination(s, lang):
+    """The destination screen with an empty path: Install disabled."""
+    t = TEXTS[lang]
+    step(f"destination screen, {lang}")
+    s.wait_control(DESTINATION, "Button", t["install"])
+    s.wait_control(DESTINATION, "Button", "...")
+    s.expect_equal("the route path starts empty", lambda: s.text(DESTINATION, "Edit", "#0"), "")
+    s.expect_equal("Install is disabled while the path is empty",
+                   lambda: s.enabled(DESTINATION, "Button", t["install"]), False)
+    if t["licence_title"] in s.titles():
+        raise StepFailed("the licence screen still shows behind the destination screen")
+
+
+def to_destination(s, lang):
+    s.click(TEXTS[lang]["licence_title"], "Button", TEXTS[lang]["next"])
+    at_destination(s, lang)
+    s.shot("destination")
+
+
+def type_route(s):
+    """Clicks into the path box and types the route's Windows path on the keyboard."""
+    path = windows_path(s.route)
+    s.click_with_mouse(DESTINATION, "Edit", "#0")
+    s.type(path)
+    s.expect_equal("the typed route path", lambda: s.text(DESTINATION, "Edit", "#0"), path)
+
+
+def install_enabled(s, lang):
+    s.expect_equal("Install enabled once a path is there",
+                   lambda: s.enabled(DESTINATION, "Button", TEXTS[lang]["install"]), True)
+
+
+def at_finish(s, lang):
+    t = TEXTS[lang]
+    step(f"finish screen, {lang}")
+    s.wait_control(FINISH, "Button", t["exit"], timeout=40)
+    s.wait_control(FINISH, "Static", t["done"])
+    s.expect_equal("the destination screen has gone",
+                   lambda: s.d("visible", DESTINATION, "Button", t["install"]), "0")
+    s.shot("finish")
+    s.check_pack_installed()
+    step("the four files are installed byte for byte")
+
+
+def walk_to_destination(s, lang):
+    at_welcome(s)
+    to_language(s)
+    if lang == "en":
+        choose_language(s, "en")
+    else:
+        s.shot("language-es")
+    to_licence(s, lang)
+    to_destination(s, lang)
+
+
+def open_browser(s, lang):
+    t = TEXTS[lang]
+    s.click(DESTINATION, "Button", "...")
+    step("folder browser")
+    s.wait_window(t["browser_title"])
+    s.wait_control(t["browser_title"], "ComboBox", "#0")
+    s.wait_control(t["browser_title"], "Button", t["ok"])
+    s.wait_control(t["browser_title"], "Button", t["cancel"])
+
+
+# ---- the walks ----
+
+@walk("install-english-typed")
+def install_english_typed(s):
+    """The whole run in English, the route typed, Install pressed with Enter."""
+    walk_to_destination(s, "en")
+    type_route(s)
+    install_enabled(s, "en")
+    s.shot("destination-path")
+    s.key("Return")
+    at_finish(s, "en")
+    s.click(FINISH, "Button", TEXTS["en"]["exit"])
+    s.check_run_ended(0)
+
+
+@walk("install-spanish-pasted")
+def install_spanish_pasted(s):
+    """The whole run in Spanish, the route pasted into the path box, every button clicked."""
+    walk_to_destination(s, "es")
+    s.d("set-text", DESTINATION, "Edit", "#0", windows_path(s.route))
+    install_enabled(s, "es")
+    s.shot("destination-path")
+    s.click(DESTINATION, "Button", TEXTS["es"]["install"])
+    at_finish(s, "es")
+    s.click(FINISH, "Button", TEXTS["es"]["exit"])
+    s.check_run_ended(0)
+
+
+@walk("cancel-button")
+def cancel_button(s):
+    at_welcome(s)
+    s.click(WELCOME, "Button", WELCOME_CANCEL)
+    s.check_run_ended(0)
+    s.check_nothing_installed()
+
+
+@walk("cancel-escape")
+def cancel_escape(s):
+    at_welcome(s)
+    s.activate(WELCOME)
+    s.key("Escape")
+    s.check_run_ended(0)
+    s.check_nothing_installed()
+
+
+@walk("back-and-next")
+def back_and_next(s):
+    """Back returns to the screen before as it was left; going forward again starts afresh."""
+    at_welcome(s)
+    to_language(s)
+    choose_language(s, "en")
+    to_licence(s, "en")
+    step("licence Back")
+    s.click(TEXTS["en"]["licence_title"], "Button", TEXTS["en"]["back"])
+    at_language(s, "en")
+    s.shot("language-after-back")
+    step("licence again: laid out anew, not accepted")
+    s.click(LANGUAGE, "Button", TEXTS["en"]["next"])
+    at_licence(s, "en")
+    s.click(TEXTS["en"]["licence_title"], "Button", TEXTS["en"]["back"])
+    at_language(s, "en")
+    step("language Back")
+    s.click(LANGUAGE, "Button", TEXTS["en"]["back"])
+    s.wait_control(WELCOME, "Button", WELCOME_NEXT)
+    s.expect("the language screen has gone", lambda: LANGUAGE not in s.titles())
+    s.shot("welcome-after-back")
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "es")
+    s.d("close", LANGUAGE)
+    s.check_run_ended(0)
+
+
+def close_ends_run(s, title):
+    step(f"close box of \"{title}\"")
+    s.d("close", title)
+    s.check_run_ended(0)
+
+
+@walk("close-welcome")
+def close_welcome(s):
+    at_welcome(s)
+    close_ends_run(s, WELCOME)
+
+
+@walk("close-language")
+def close_language(s):
+    at_welcome(s)
+    to_language(s)
+    close_ends_run(s, LANGUAGE)
+
+
+@walk("close-licence")
+def close_licence(s):
+    at_welcome(s)
+    to_language(s)
+    to_licence(s, "es")
+    close_ends_run(s, TEXTS["es"]["licence_title"])
+    s.check_nothing_installed()
+
+
+@walk("close-destination")
+def close_destination(s):
+    walk_to_destination(s, "en")
+    type_route(s)
+    close_ends_run(s, DESTINATION)
+    s.check_nothing_installed()
+
+
+@walk("close-finish")
+def close_finish(s):
+    walk_to_destination(s, "es")
+    s.d("set-text", DESTINATION, "Edit", "#0", windows_path(s.route))
+    install_enabled(s, "es")
+    s.click(DESTINATION, "Button", TEXTS["es"]["install"])
+    at_finish(s, "es")
+    close_ends_run(s, FINISH)
+
+
+@walk("close-browser")
+def close_browser(s):
+    """The folder browser's close box acts as Cancel: the destination screen stays, path untouched."""
+    walk_to_destination(s, "en")
+    open_browser(s, "en")
+    s.shot("browser")
+    step("close box of the folder browser")
+    s.d("close", TEXTS["en"]["browser_title"])
+    s.wait_gone(TEXTS["en"]["browser_title"])
+    s.expect_equal("the destination screen stays", lambda: s.d("running"), "1")
+    s.wait_control(DESTINATION, "Button", TEXTS["en"]["install"])
+    s.expect_equal("the path is untouched", lambda: s.text(DESTINATION, "Edit", "#0"), "")
+    s.shot("destination-after-close")
+    close_ends_run(s, DESTINATION)
+    s.check_nothing_installed()
+
+
+def expect_focus(s, title, cls, caption):
+    s.expect_equal(f"focus on {cls} \"{caption}\"", lambda: s.focus(title),
+                   (cls, caption))
+
+
+@walk("keyboard-welcome")
+def keyboard_welcome(s):
+    """Tab walks the welcome screen's buttons in order; Alt+N is Next; Esc does nothing on the language screen."""
+    at_welcome(s)
+    s.activate(WELCOME)
+    expect_focus(s, WELCOME, "Button", WELCOME_NEXT)
+    s.key("Tab")
+    expect_focus(s, WELCOME, "Button", WELCOME_CANCEL)
+    s.key("Tab")
+    expect_focus(s, WELCOME, "Button", WELCOME_NEXT)
+    step("Alt+N")
+    s.key("alt+n")
+    at_language(s, "es")
+    s.activate(LANGUAGE)
+    step("Esc on the language screen: no Cancel there, nothing happens")
+    s.key("Escape")
+    time.sleep(1.0)
+    at_language(s, "es")
+    s.shot("language-after-escape")
+    step("Enter on the language screen is Next")
+    s.key("Return")
+    at_licence(s, "es")
+    close_ends_run(s, TEXTS["es"]["licence_title"])
+
+
+@walk("keyboard-install")
+def keyboard_install(s):
+    """Enter goes forward only while the forward button is enabled; Tab order of the destination screen."""
+    at_welcome(s)
+    s.activate(WELCOME)
+    s.key("Return")
+    at_language(s, "es")
+    choose_language(s, "en")
+    s.activate(LANGUAGE)
+    s.key("Return")
+    at_licence(s, "en")
+    title = TEXTS["en"]["licence_title"]
+    step("Enter while the licence is not accepted: nothing happens")
+    s.activate(title)
+    s.key("Return")
+    time.sleep(1.0)
+    at_licence(s, "en")
+    accept_licence(s, "en")
+    s.activate(title)
+    s.key("Return")
+    at_destination(s, "en")
+    step("Tab order of the destination screen")
+    type_route(s)
+    install_enabled(s, "en")
+    expect_focus(s, DESTINATION, "Edit", windows_path(s.route))
+    s.key("Tab")
+    expect_focus(s, DESTINATION, "Button", "...")
+    s.key("Tab")
+    expect_focus(s, DESTINATION, "Button", TEXTS["en"]["install"])
+    s.shot("destination-focus-install")
+    step("Esc on the destination screen: nothing happens")
+    s.key("Escape")
+    time.sleep(1.0)
+    s.wait_control(DESTINATION, "Button", TEXTS["en"]["install"])
+    s.key("Return")
+    at_finish(s, "en")
+    s.activate(FINISH)
+    s.key("Return")
+    s.check_run_ended(0)
+
+
+def browse_to(s, lang, folder):
+    """Picks the folder's drive, then opens each folder down the path as a person would."""
+    title = TEXTS[lang]["browser_title"]
+    path = windows_path(folder)
+    drive, *parts = path.split("\\")
+    step(f"browse to {path}")
+    s.d("select-drive", title, drive[0])
+    s.expect("the folder list shows the drive's root",
+             lambda: any(row.strip().lower().startswith(drive.lower())
+                         for row in s.d("list-items", title, "ListBox", "#0").splitlines()))
+    for part in parts[:-1]:
+        s.d("dblclick-folder", title, part)
+    # The last folder with the real mouse: a double click on its row.
+    x, y = map(int, s.d("row-point", title, "ListBox", "#0", parts[-1]).split())
+    s.mouse_click(x, y, repeat=2)
+    s.expect("the browser's path label shows the route",
+             lambda: any(_same_path(label, path) for label in _statics(s, title)))
+    return path
+
+
+def _same_path(a, b):
+    return a.rstrip("\\").lower() == b.rstrip("\\").lower()
+
+
+def _statics(s, title):
+    out, i = [], 0
+    while True:
+        try:
+            out.append(s.text(title, "Static", f"#{i}"))
+        except StepFailed:
+            return out
+        i += 1
+
+
+@walk("browser-install")
+def browser_install(s):
+    """The folder browser: Esc cancels it; browsing to the route and OK fills the path; Install."""
+    lang = "en"
+    t = TEXTS[lang]
+    walk_to_destination(s, lang)
+    open_browser(s, lang)
+    step("Esc in the folder browser is Cancel")
+    s.activate(t["browser_title"])
+    s.key("Escape")
+    s.wait_gone(t["browser_title"])
+    s.expect_equal("the path is untouched", lambda: s.text(DESTINATION, "Edit", "#0"), "")
+    open_browser(s, lang)
+    path = browse_to(s, lang, s.route)
+    s.expect_equal("OK is enabled once a folder is open",
+                   lambda: s.enabled(t["browser_title"], "Button", t["ok"]), True)
+    s.shot("browser-route")
+    s.click(t["browser_title"], "Button", t["ok"])
+    s.wait_gone(t["browser_title"])
+    s.expect("the path box holds the browsed route",
+             lambda: _same_path(s.text(DESTINATION, "Edit", "#0"), path))
+    install_enabled(s, lang)
+    s.shot("destination-browsed")
+    s.click(DESTINATION, "Button", t["install"])
+    at_finish(s, lang)
+    s.click(FINISH, "Button", t["exit"])
+    s.check_run_ended(0)
+
+
+@walk("demo")
+def demo(s):
+    """What scripts/run shows with no display: a whole install, every screen photographed."""
+    install_english_typed(s)
+    print(f"installed into {s.route}:")
+    for rel in PACK_FILES:
+        print(f"  {rel}  ({(s.route / rel).stat().st_size} bytes)")
+
+
+# ---- running one walk ----
+
+WALK_LIMIT_S = 110  # CTest stops a walk at 120 s; stopping first still cleans up
+
+
+def _out_of_time(signum, frame):
+    raise StepFailed(f"the walk took longer than {WALK_LIMIT_S} s")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", help="the windows-cross build folder (with dist/ and e2e/)")
+    ap.add_argument("--source", default=str(Path(__file__).resolve().parents[2]))
+    ap.add_argument("--route", help="install into this route folder and keep it (demo)")
+    ap.add_argument("--list", action="store_true", help="print the walks' names")
+    ap.add_argument("walk", nargs="?")
+    args = ap.parse_args()
+    if args.list:
+        print("\n".join(WALKS))
+        return 0
+    if not args.build or args.walk not in WALKS:
+        ap.error(f"give --build and one of: {', '.join(WALKS)}")
+    signal.signal(signal.SIGALRM, _out_of_time)
+    signal.alarm(WALK_LIMIT_S)
+    print(f"walk {args.walk}", flush=True)
+    started = time.monotonic()
+    try:
+        with Session(args.build, args.walk, args.source, route=args.route) as s:
+            WALKS[args.walk](s)
+    except StepFailed as e:
+        print(f"FAILED {args.walk}: {e}", file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+    print(f"passed {args.walk} in {time.monotonic() - started:.1f} s; "
+          f"screenshots in {s.shots}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
