@@ -475,9 +475,7 @@ def browser_install(s):
 def demo(s):
     """What scripts/run shows with no display: a whole install, every screen photographed."""
     install_english_typed(s)
-    print(f"installed into {s.route}:")
-    for rel in PACK_FILES:
-        print(f"  {rel}  ({(s.route / rel).stat().st_size} bytes)")
+    print(f"installed into {windows_path(s.route)}: {', '.join(PACK_FILES)}")
 
 
 # ---- running one walk ----
