@@ -1,0 +1,30 @@
+// Twips to pixels at a window's real DPI, and the DPI functions that newer Windows adds.
+#pragma once
+
+#include <windows.h>
+
+namespace win32 {
+
+inline constexpr int kBaseDpi = 96;
+
+// pixels = twips × dpi / 1440, rounded half away from zero as MulDiv does.
+constexpr int TwipsToPixels(int twips, int dpi) {
+  long long n = static_cast<long long>(twips) * dpi;
+  return static_cast<int>(n >= 0 ? (n + 720) / 1440 : -((-n + 720) / 1440));
+}
+
+// A length laid out for 96 DPI (an icon, a border), at `dpi`.
+constexpr int Scale(int pixelsAt96, int dpi) {
+  long long n = static_cast<long long>(pixelsAt96) * dpi;
+  return static_cast<int>(n >= 0 ? (n + kBaseDpi / 2) / kBaseDpi : -((-n + kBaseDpi / 2) / kBaseDpi));
+}
+
+// The DPI the window is drawn at: per monitor where Windows knows it (10 1607+),
+// the system's DPI before that.
+int WindowDpi(HWND hwnd);
+// The DPI of the monitor that holds `point` (8.1+), the system's DPI before that.
+int MonitorDpiAt(POINT point);
+// The window size for a client size, with the frame metrics of `dpi`.
+SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
+
+}  // namespace win32

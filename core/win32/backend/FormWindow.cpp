@@ -1,0 +1,317 @@
+// A form's top-level window: its class, its one window procedure, placement and DPI.
+#include "core/win32/backend/FormWindow.h"
+
+#include "core/win32/Strings.h"
+#include "core/win32/backend/Backend.h"
+#include "core/win32/backend/Dpi.h"
+#include "core/win32/backend/Messages.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"SetupWizardForm";
+
+int Twips(int twips, int dpi) { return TwipsToPixels(twips, dpi); }
+
+// Where a new form goes: beside the form the user works in, else under the pointer.
+HMONITOR TargetMonitor(HWND active) {
+  if (active && IsWindowVisible(active)) return MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
+  POINT cursor{0, 0};
+  GetCursorPos(&cursor);
+  return MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
+}
+
+RECT WorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+  }
+  return info.rcWork;
+}
+
+}  // namespace
+
+void FormWindow::RegisterFormClass() {
+  WNDCLASSEXW wc{};
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (GetClassInfoExW(instance, kFormClass, &wc)) return;
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &FormWindow::WndProc;
+  // The dialog manager's own data: Tab, arrows, the default button and the
+  // focus kept across activation all come from DefDlgProc.
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kFormClass;
+  RegisterClassExW(&wc);
+}
+
+FormWindow::FormWindow(Backend& backend, tk::Form& form, HWND owner)
+    : backend_(backend), form_(form) {
+  // Made hidden on the monitor it will show on, so that its DPI is that monitor's.
+  RECT work = WorkArea(TargetMonitor(backend_.ActiveForm()));
+  CreateWindowExW(ExStyle(), kFormClass, Widen(form_.Peek().caption).c_str(), Style(), work.left,
+                  work.top, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), this);
+  if (!hwnd_) return;
+  dpi_ = WindowDpi(hwnd_);
+  fonts_ = FontCache(dpi_);
+  SIZE size = WindowSize(dpi_);
+  SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ApplyIcons();
+  CreateControls();
+  PlaceCentred();
+}
+
+FormWindow::~FormWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+LRESULT CALLBACK FormWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefDlgProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefDlgProcW(hwnd, msg, wp, lp);
+  }
+  return self->HandleMessage(msg, wp, lp);
+}
+
+void FormWindow::Post(tk::Event event) {
+  if (!detached_) backend_.Post(std::move(event));
+}
+
+// ---- messages -> model events ----
+
+LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+      return 0;
+    case WM_TIMER:
+      if (NativeControl* nc = ById(static_cast<int>(wp)))
+        Post({tk::Event::Type::Tick, nc->model});
+      return 0;
+    case WM_CLOSE:  // the model decides; the window goes only when it unloads
+      Post({tk::Event::Type::Close, nullptr, &form_});
+      return 0;
+    case WM_ACTIVATE:
+      backend_.SetActive(hwnd_, LOWORD(wp) != WA_INACTIVE);
+      break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), false);
+    case WM_CTLCOLOREDIT:
+      return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), true);
+    case WM_MEASUREITEM:
+      MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      return TRUE;
+    case WM_DRAWITEM: {
+      const auto& di = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (di.CtlType == ODT_STATIC) DrawPicture(di);
+      else DrawListItem(di);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      PaintLines(dc);
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
+    case WM_GETDPISCALEDSIZE:
+      *reinterpret_cast<SIZE*>(lp) = WindowSize(static_cast<int>(wp));
+      return TRUE;
+    case WM_SYSCOLORCHANGE:
+      for (NativeControl& nc : controls_)
+        if (nc.hwnd) SendMessageW(nc.hwnd, WM_SYSCOLORCHANGE, 0, 0);
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      break;
+    case kMsgListSettled:
+      if (NativeControl* nc = ById(static_cast<int>(wp))) {
+        bool cancelled = nc->ending == NativeControl::Ending::Cancelled;
+        nc->ending = NativeControl::Ending::None;
+        if (cancelled) SelectCurrentRow(*nc);
+        else CommitDrive(*nc);
+      }
+      return 0;
+    case kMsgCommitDrive:
+      if (NativeControl* nc = ById(static_cast<int>(wp))) CommitDrive(*nc);
+      return 0;
+    case kMsgOpenRow:
+      if (NativeControl* nc = ById(static_cast<int>(wp))) OpenSelectedFolder(*nc);
+      return 0;
+    default:
+      break;
+  }
+  return DefDlgProcW(hwnd_, msg, wp, lp);
+}
+
+void FormWindow::OnCommand(int id, int code, HWND child) {
+  if (detached_) return;
+  // Esc and a bare Enter reach the form as IDCANCEL and IDOK: only a screen
+  // with such a button acts on them, and a screen is never closed by them.
+  if (id == IDCANCEL || id == IDOK) {
+    NativeControl* button = id == IDCANCEL ? CancelButton() : DefaultButton();
+    if (button) Post({tk::Event::Type::Click, button->model});
+    return;
+  }
+  NativeControl* nc = ById(id);
+  if (!nc || !nc->hwnd || (child && child != nc->hwnd)) return;
+  switch (nc->model->GetKind()) {
+    case tk::Kind::CommandButton:
+      if (code == BN_CLICKED) Post({tk::Event::Type::Click, nc->model});
+      break;
+    case tk::Kind::OptionButton:
+      if (code == BN_CLICKED) {
+        bool queued = backend_.Queuing();
+        Post({tk::Event::Type::Select, nc->model});
+        if (!queued && !detached_) SyncOptions();  // the model may have refused it
+      }
+      break;
+    case tk::Kind::TextBox:
+      if (code == EN_CHANGE && !writing_) {
+        int length = GetWindowTextLengthW(nc->hwnd);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(nc->hwnd, text.data(), length + 1)));
+        Post({tk::Event::Type::TextInput, nc->model, nullptr, Narrow(text)});
+      }
+      break;
+    case tk::Kind::DriveList:
+      OnDriveNotify(*nc, code);
+      break;
+    case tk::Kind::FolderList:
+      OnFolderNotify(*nc, code);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the window ----
+
+DWORD FormWindow::Style() const {
+  const tk::FormDesign& d = form_.Peek();
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  style |= d.border == tk::FormBorder::FixedDialog ? WS_DLGFRAME : WS_BORDER;
+  if (d.minButton) style |= WS_MINIMIZEBOX;
+  if (d.maxButton) style |= WS_MAXIMIZEBOX;
+  return style;
+}
+
+DWORD FormWindow::ExStyle() const {
+  const tk::FormDesign& d = form_.Peek();
+  DWORD ex = WS_EX_CONTROLPARENT;
+  if (d.showInTaskbar) ex |= WS_EX_APPWINDOW;
+  if (d.border == tk::FormBorder::FixedDialog) ex |= WS_EX_DLGMODALFRAME;
+  return ex;
+}
+
+SIZE FormWindow::WindowSize(int dpi) const {
+  const tk::FormDesign& d = form_.Peek();
+  return WindowSizeForClient(Twips(d.clientWidth, dpi), Twips(d.clientHeight, dpi), Style(),
+                             ExStyle(), dpi);
+}
+
+void FormWindow::PlaceCentred() {
+  RECT work = WorkArea(TargetMonitor(backend_.ActiveForm() != hwnd_ ? backend_.ActiveForm() : nullptr));
+  SIZE size = WindowSize(dpi_);
+  int x = work.left + ((work.right - work.left) - size.cx) / 2;
+  int y = work.top + ((work.bottom - work.top) - size.cy) / 2;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
+  SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A move to a monitor of another DPI, whether or not Windows said so.
+  int dpi = WindowDpi(hwnd_);
+  if (dpi != dpi_) {
+    RECT r{x, y, x + size.cx, y + size.cy};
+    OnDpiChanged(dpi, r);
+  }
+}
+
+void FormWindow::ApplyIcons() {
+  const std::string& name = form_.Peek().icon;
+  bigIcon_ = backend_.Pictures().Icon(name, Scale(32, dpi_));
+  smallIcon_ = backend_.Pictures().Icon(name, Scale(16, dpi_));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+}
+
+void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  // The old fonts stay alive until every control has its new one.
+  FontCache old = std::move(fonts_);
+  fonts_ = FontCache(dpi_);
+  for (NativeControl& nc : controls_) {
+    if (!nc.hwnd) continue;
+    ApplyFont(nc);
+    Layout(nc);
+  }
+  ApplyIcons();
+  SIZE size = WindowSize(dpi_);
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// ---- model -> native: the form ----
+
+void FormWindow::Show() {
+  if (detached_) return;
+  bool first = !shownOnce_;
+  if (first) {
+    shownOnce_ = true;
+    PlaceCentred();
+  }
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+  if (first) FocusFirst();
+}
+
+void FormWindow::Hide() {
+  if (!detached_) ShowWindow(hwnd_, SW_HIDE);
+}
+
+void FormWindow::BringToFront() {
+  if (detached_) return;
+  if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+  SetForegroundWindow(hwnd_);
+}
+
+void FormWindow::MirrorCaption() {
+  if (!detached_) SetWindowTextW(hwnd_, Widen(form_.Peek().caption).c_str());
+}
+
+void FormWindow::Detach() {
+  if (detached_) return;
+  for (NativeControl& nc : controls_)
+    if (nc.model->GetKind() == tk::Kind::Timer) KillTimer(hwnd_, static_cast<UINT_PTR>(nc.id));
+  detached_ = true;
+  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+}
+
+void FormWindow::SetTimerRunning(tk::Timer& timer, bool running) {
+  NativeControl* nc = ByModel(timer);
+  if (!nc || detached_) return;
+  if (running) {
+    UINT interval = static_cast<UINT>(timer.Peek().interval);
+    ::SetTimer(hwnd_, static_cast<UINT_PTR>(nc->id), interval < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : interval, nullptr);
+  } else {
+    KillTimer(hwnd_, static_cast<UINT_PTR>(nc->id));
+  }
+}
+
+}  // namespace win32

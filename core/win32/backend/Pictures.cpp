@@ -1,0 +1,148 @@
+// Loading and drawing of the banner GIF (through OLE, which keeps its transparency) and icons.
+#include "core/win32/backend/Pictures.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "core/win32/backend/Dpi.h"
+#include "resources/resource.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr int kNoResource = 0;
+
+int ResourceId(const std::string& name) {
+  if (name == "logo") return IDI_LOGO;
+  if (name == "logo_fin") return IDI_LOGO_FIN;
+  if (name == "flag_es") return IDI_FLAG_ES;
+  if (name == "flag_uk") return IDI_FLAG_UK;
+  if (name == "house") return IDR_HOUSE_GIF;
+  return kNoResource;
+}
+
+SHSTOCKICONID StockId(ShellIcon icon) {
+  switch (icon) {
+    case ShellIcon::Folder: return SIID_FOLDER;
+    case ShellIcon::OpenFolder: return SIID_FOLDEROPEN;
+    case ShellIcon::FixedDrive: return SIID_DRIVEFIXED;
+    case ShellIcon::RemovableDrive: return SIID_DRIVEREMOVE;
+    case ShellIcon::NetworkDrive: return SIID_DRIVENET;
+    case ShellIcon::CdDrive: return SIID_DRIVECD;
+    case ShellIcon::RamDrive: return SIID_DRIVERAM;
+  }
+  return SIID_FOLDER;
+}
+
+}  // namespace
+
+PictureSet::~PictureSet() {
+  for (Cached& c : icons_)
+    if (c.icon) DestroyIcon(c.icon);
+}
+
+const PictureSet::Cached* PictureSet::Find(int key, int size) const {
+  for (const Cached& c : icons_)
+    if (c.key == key && c.size == size) return &c;
+  return nullptr;
+}
+
+HICON PictureSet::Keep(int key, int size, HICON icon) {
+  icons_.push_back({key, size, icon});  // a failed load is kept too, so it is tried once
+  return icon;
+}
+
+IPicture* PictureSet::Gif() {
+  if (gifTried_) return gif_.Get();
+  gifTried_ = true;
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_HOUSE_GIF), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!info) return nullptr;
+  HGLOBAL loaded = LoadResource(module, info);
+  DWORD size = SizeofResource(module, info);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes || size == 0) return nullptr;
+  // The stream owns a movable copy, released with it.
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!copy) return nullptr;
+  if (void* dst = GlobalLock(copy)) {
+    memcpy(dst, bytes, size);
+    GlobalUnlock(copy);
+  }
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream.Put()))) {
+    GlobalFree(copy);
+    return nullptr;
+  }
+  if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture, gif_.PutVoid())))
+    gif_.Reset();
+  return gif_.Get();
+}
+
+SIZE PictureSet::Size(const std::string& name, int dpi) {
+  int id = ResourceId(name);
+  if (id == IDR_HOUSE_GIF) {
+    IPicture* pic = Gif();
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    if (!pic || FAILED(pic->get_Width(&w)) || FAILED(pic->get_Height(&h))) return {0, 0};
+    // HIMETRIC is hundredths of a millimetre: 2540 to the inch.
+    return {MulDiv(w, dpi, 2540), MulDiv(h, dpi, 2540)};
+  }
+  if (id != kNoResource) return {Scale(32, dpi), Scale(32, dpi)};
+  return {0, 0};
+}
+
+void PictureSet::Draw(HDC dc, const RECT& box, const std::string& name, int dpi) {
+  SIZE size = Size(name, dpi);
+  if (size.cx <= 0 || size.cy <= 0) return;
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+  if (ResourceId(name) == IDR_HOUSE_GIF) {
+    IPicture* pic = Gif();
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    pic->get_Width(&w);
+    pic->get_Height(&h);
+    // Source rectangle in HIMETRIC runs bottom-up.
+    pic->Render(dc, box.left, box.top, size.cx, size.cy, 0, h, w, -h, nullptr);
+  } else if (HICON icon = Icon(name, size.cx)) {
+    DrawIconEx(dc, box.left, box.top, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
+  }
+  RestoreDC(dc, saved);
+}
+
+HICON PictureSet::Icon(const std::string& name, int size) {
+  int id = ResourceId(name);
+  if (id == kNoResource || id == IDR_HOUSE_GIF) return nullptr;
+  if (const Cached* found = Find(id, size)) return found->icon;
+  // LoadImage picks the image of the icon group nearest to the size and scales it.
+  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size,
+                           LR_DEFAULTCOLOR);
+  return Keep(id, size, static_cast<HICON>(icon));
+}
+
+HICON PictureSet::Shell(ShellIcon which, int size) {
+  int key = 1000 + static_cast<int>(which);
+  if (const Cached* found = Find(key, size)) return found->icon;
+  HICON icon = nullptr;
+  // The stock icon's file and index, then extracted at the exact size; no drive is touched.
+  SHSTOCKICONINFO info{};
+  info.cbSize = sizeof info;
+  if (SUCCEEDED(SHGetStockIconInfo(StockId(which), SHGSI_ICONLOCATION, &info))) {
+    HICON large = nullptr;
+    if (SUCCEEDED(SHDefExtractIconW(info.szPath, info.iIcon, 0, &large, nullptr,
+                                    static_cast<UINT>(size))) )
+      icon = large;
+  }
+  if (!icon) {
+    info = SHSTOCKICONINFO{};
+    info.cbSize = sizeof info;
+    if (SUCCEEDED(SHGetStockIconInfo(StockId(which), SHGSI_ICON | SHGSI_SMALLICON, &info)))
+      icon = info.hIcon;
+  }
+  return Keep(key, size, icon);
+}
+
+}  // namespace win32
