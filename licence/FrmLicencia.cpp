@@ -69,6 +69,8 @@ void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
     return;
   }
   std::string text;
+  // The lines hold no more than the decoded text, each plus CR LF: one allocation.
+  text.reserve(file.value->TextLength() + 2 * file.value->LineCount());
   while (!file.value->AtEnd()) {
     std::string_view line = file.value->ReadLine();
     text.append(line);

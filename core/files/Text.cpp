@@ -1,7 +1,9 @@
 // Byte-order marks, UTF-16 and Windows-1252 to UTF-8, and line splitting.
 #include "core/files/Text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace files {
 
@@ -151,19 +153,25 @@ std::string DecodeText(std::string_view bytes,
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // memchr finds each kind of line end fast; a licence runs to megabytes.
+  auto find = [end](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  const char* start = begin;
+  const char* cr = find(start, '\r');
+  const char* lf = find(start, '\n');
+  while (start < end) {
+    if (cr < start) cr = find(start, '\r');
+    if (lf < start) lf = find(start, '\n');
+    const char* stop = std::min(cr, lf);
+    if (stop == end) break;
+    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+    start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  if (start < end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
   return lines;
 }
 

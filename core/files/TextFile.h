@@ -17,6 +17,8 @@ class TextFile {
   static Result<TextFile> Open(FileServices& fs, const std::string& path);
 
   bool AtEnd() const { return next_ >= lines_.size(); }
+  std::size_t LineCount() const { return lines_.size(); }
+  std::size_t TextLength() const { return text_ ? text_->size() : 0; }  // bytes, decoded
   std::string_view ReadLine() { return lines_[next_++]; }  // only while !AtEnd()
 
  private:
