@@ -224,6 +224,36 @@ int FindItem(HWND c, const std::wstring& name, bool prefix) {
 
 std::string Point(LONG x, LONG y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Where a row shows, for a real click: a list box row is scrolled into view
+// first, as a person scrolls to it; a combo box row only shows in its open drop-down.
+std::wstring RowPoint(HWND c, int row, bool combo) {
+  if (combo) {
+    DWORD_PTR dropped = 0;
+    SendWithin(c, CB_GETDROPPEDSTATE, 0, 0, &dropped);
+    if (!dropped) throw Failure{"the drop-down is closed: its rows have no place on the screen"};
+    // The open drop-down is a list box of its own, a pop-up of the same thread.
+    DWORD thread = GetWindowThreadProcessId(c, nullptr);
+    for (HWND h : TopWindows())
+      if (IsShown(h) && Lower(ClassOf(h)) == L"combolbox" &&
+          GetWindowThreadProcessId(h, nullptr) == thread)
+        return RowPoint(h, row, false);
+    throw Failure{"the open drop-down was not found"};
+  }
+  DWORD_PTR height = 0, top = 0;
+  RECT client{};
+  GetClientRect(c, &client);
+  SendWithin(c, LB_GETITEMHEIGHT, 0, 0, &height);
+  SendWithin(c, LB_GETTOPINDEX, 0, 0, &top);
+  LONG visible = height ? client.bottom / static_cast<LONG>(height) : 1;
+  if (row < static_cast<LONG>(top) || row >= static_cast<LONG>(top) + visible)
+    SendWithin(c, LB_SETTOPINDEX, row, 0);
+  RECT r{};  // LB_GETITEMRECT is one of the messages Wine marshals across processes
+  SendWithin(c, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(c, &p);
+  return Widen(Point(p.x, p.y));
+}
+
 // One line per window and control: enough to see what a failed step saw.
 std::string Describe(HWND h, int depth) {
   std::string line(depth * 2, ' ');
@@ -390,16 +420,13 @@ std::string Run(const Args& a) {
     LONG_PTR i = static_cast<LONG_PTR>(sel);
     return i >= 0 && i < static_cast<LONG_PTR>(items.size()) ? Narrow(items[i]) : "";
   }
-  if (cmd == L"select-drive") {  // TITLE LETTER: choose the drive's row, as the drop-down does
-    if (a.size() < 3) throw Failure{"needs TITLE LETTER"};
+  if (cmd == L"dropped") {  // TITLE: whether the drive list's drop-down is open
+    if (a.size() < 2) throw Failure{"needs TITLE"};
     auto f = FindControl(a[1], L"ComboBox", L"#0");
     if (!f) throw Failure{"no drive list in \"" + Narrow(a[1]) + "\""};
-    RequireUsable(f->control, "the drive list");
-    std::wstring letter = a[2].substr(0, 1) + L":";
-    int row = FindItem(f->control, letter, true);
-    SendWithin(f->control, CB_SETCURSEL, row, 0);
-    Notify(f->control, CBN_SELCHANGE);
-    return Narrow(ListItems(f->control)[row]);
+    DWORD_PTR dropped = 0;
+    SendWithin(f->control, CB_GETDROPPEDSTATE, 0, 0, &dropped);
+    return dropped ? "1" : "0";
   }
   if (cmd == L"dblclick-folder") {  // TITLE NAME: a double click on the folder list's row
     if (a.size() < 3) throw Failure{"needs TITLE NAME"};
@@ -425,15 +452,9 @@ std::string Run(const Args& a) {
   if (cmd == L"row-point") {  // TITLE CLASS CAPTION ROW: a list row's centre on the screen
     if (a.size() < 5) throw Failure{"needs TITLE CLASS CAPTION|#INDEX ROW"};
     Found f = MustFindControl(a);
-    int row = FindItem(f.control, a[4], false);
     bool combo = Lower(ClassOf(f.control)) == L"combobox";
-    if (combo) throw Failure{"rows of a closed combo box have no place on the screen"};
-    RECT r{};
-    // LB_GETITEMRECT is one of the messages Wine marshals across processes.
-    SendWithin(f.control, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(f.control, &p);
-    return Point(p.x, p.y);
+    int row = FindItem(f.control, a[4], combo);
+    return Narrow(RowPoint(f.control, row, combo));
   }
   if (cmd == L"window-rect") {
     if (a.size() < 2) throw Failure{"needs TITLE"};

@@ -408,23 +408,33 @@ def keyboard_install(s):
     s.check_run_ended(0)
 
 
+def row_point(s, title, cls, row):
+    x, y = s.d("row-point", title, cls, "#0", row).split()
+    return int(x), int(y)
+
+
+def folder_rows(s, title):
+    return [row.strip().lower() for row in s.d("list-items", title, "ListBox", "#0").splitlines()]
+
+
 def browse_to(s, lang, folder):
-    """Picks the folder's drive, then opens each folder down the path as a person would."""
+    """With the mouse: picks the folder's drive in the drop-down, then double-clicks each folder down the path."""
     title = TEXTS[lang]["browser_title"]
     path = windows_path(folder)
     drive, *parts = path.split("\\")
     step(f"browse to {path}")
-    s.d("select-drive", title, drive[0])
-    s.expect("the folder list shows the drive's root",
-             lambda: any(row.strip().lower().startswith(drive.lower())
-                         for row in s.d("list-items", title, "ListBox", "#0").splitlines()))
-    for part in parts[:-1]:
-        s.d("dblclick-folder", title, part)
-    # The last folder with the real mouse: a double click on its row.
-    x, y = map(int, s.d("row-point", title, "ListBox", "#0", parts[-1]).split())
-    s.mouse_click(x, y, repeat=2)
-    s.expect("the browser's path label shows the route",
-             lambda: any(_same_path(label, path) for label in _statics(s, title)))
+    s.click_with_mouse(title, "ComboBox", "#0")
+    s.expect("the drive list opens", lambda: s.d("dropped", title) == "1")
+    s.mouse_click(*row_point(s, title, "ComboBox", drive.lower()))
+    s.expect("the drive list closes", lambda: s.d("dropped", title) == "0")
+    s.expect(f"the folder list shows {drive}\\",
+             lambda: any(row.startswith(drive.lower()) for row in folder_rows(s, title)))
+    for i, part in enumerate(parts):
+        s.expect(f"the folder list offers {part}", lambda: part.lower() in folder_rows(s, title))
+        s.mouse_click(*row_point(s, title, "ListBox", part), repeat=2)
+        opened = "\\".join([drive, *parts[:i + 1]])
+        s.expect(f"the browser's path label shows {opened}",
+                 lambda: any(_same_path(label, opened) for label in _statics(s, title)))
     return path
 
 
