@@ -1,5 +1,6 @@
 // Native child controls of a form: creation in tab order, layout in pixels, and the mirror.
-#include <windowsx.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 
@@ -41,6 +42,14 @@ bool CreatedBefore(const tk::Control* a, const tk::Control* b) {
 
 DWORD AlignStyle(tk::Align align, DWORD left, DWORD center, DWORD right) {
   return align == tk::Align::Center ? center : align == tk::Align::Right ? right : left;
+}
+
+// A multi-line box keeps its caret and scroll position when tabbed into,
+// instead of the dialog manager selecting all and scrolling to the end.
+LRESULT CALLBACK KeepSelection(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  if (msg == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  return result;
 }
 
 std::wstring NativeText(HWND hwnd) {
@@ -156,6 +165,7 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
     case tk::Kind::TextBox:
       // The largest limit there is: a licence of many megabytes fits whole.
       SendMessageW(nc.hwnd, EM_SETLIMITTEXT, 0, 0);
+      if (s.multiLine) SetWindowSubclass(nc.hwnd, KeepSelection, 1, 0);
       WriteText(nc, s.text);
       break;
     case tk::Kind::OptionButton:

@@ -123,24 +123,55 @@ HICON PictureSet::Icon(const std::string& name, int size) {
   return Keep(id, size, static_cast<HICON>(icon));
 }
 
+namespace {
+
+// shell32's own icon resources: the same numbers on every Windows since 95, and in Wine.
+int Shell32Resource(ShellIcon icon) {
+  switch (icon) {
+    case ShellIcon::Folder: return 4;
+    case ShellIcon::OpenFolder: return 5;
+    case ShellIcon::RemovableDrive: return 8;
+    case ShellIcon::FixedDrive: return 9;
+    case ShellIcon::NetworkDrive: return 10;
+    case ShellIcon::CdDrive: return 12;
+    case ShellIcon::RamDrive: return 13;
+  }
+  return 4;
+}
+
+bool StockLocation(SHSTOCKICONID id, SHSTOCKICONINFO* info) {
+  *info = SHSTOCKICONINFO{};
+  info->cbSize = sizeof *info;
+  return SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICONLOCATION, info));
+}
+
+// Where the stock table answers one place for everything it is not a real table.
+bool StockTableWorks() {
+  static const bool works = [] {
+    SHSTOCKICONINFO folder, document;
+    if (!StockLocation(SIID_FOLDER, &folder) || !StockLocation(SIID_DOCNOASSOC, &document)) return false;
+    return folder.iIcon != document.iIcon || lstrcmpiW(folder.szPath, document.szPath) != 0;
+  }();
+  return works;
+}
+
+}  // namespace
+
 HICON PictureSet::Shell(ShellIcon which, int size) {
   int key = 1000 + static_cast<int>(which);
   if (const Cached* found = Find(key, size)) return found->icon;
   HICON icon = nullptr;
-  // The stock icon's file and index, then extracted at the exact size; no drive is touched.
-  SHSTOCKICONINFO info{};
-  info.cbSize = sizeof info;
-  if (SUCCEEDED(SHGetStockIconInfo(StockId(which), SHGSI_ICONLOCATION, &info))) {
+  // The current look of the stock icon, extracted at the exact size; no drive is touched.
+  SHSTOCKICONINFO info;
+  if (StockTableWorks() && StockLocation(StockId(which), &info)) {
     HICON large = nullptr;
-    if (SUCCEEDED(SHDefExtractIconW(info.szPath, info.iIcon, 0, &large, nullptr,
-                                    static_cast<UINT>(size))) )
+    if (SHDefExtractIconW(info.szPath, info.iIcon, 0, &large, nullptr, static_cast<UINT>(size)) == S_OK)
       icon = large;
   }
   if (!icon) {
-    info = SHSTOCKICONINFO{};
-    info.cbSize = sizeof info;
-    if (SUCCEEDED(SHGetStockIconInfo(StockId(which), SHGSI_ICON | SHGSI_SMALLICON, &info)))
-      icon = info.hIcon;
+    HANDLE loaded = LoadImageW(GetModuleHandleW(L"shell32.dll"), MAKEINTRESOURCEW(Shell32Resource(which)),
+                               IMAGE_ICON, size, size, LR_DEFAULTCOLOR);
+    icon = static_cast<HICON>(loaded);
   }
   return Keep(key, size, icon);
 }
