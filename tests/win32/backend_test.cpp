@@ -1,0 +1,278 @@
+// The Win32 backend mirrors the model into real windows and turns their input into model events.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/headless/MemoryFiles.h"
+#include "core/win32/Strings.h"
+#include "core/win32/backend/Backend.h"
+#include "core/win32/backend/Dpi.h"
+
+namespace {
+
+using tk::peek;
+using win32::TwipsToPixels;
+
+struct Probe : tk::Form {
+  Probe(tk::Application& app, bool withCancel) : Form(app, "Probe"), withCancel(withCancel) {
+    Go.onClick = [this] { log.push_back("Go"); };
+    Stop.onClick = [this] { log.push_back("Stop"); };
+    Drive1.onChange = [this] { log.push_back("drive " + Drive1.Drive()); };
+    Dir1.onChange = [this] { log.push_back("folder " + Dir1.Path()); };
+  }
+  void Design() override {
+    Form::Design({.caption = "Probe & Co", .icon = "logo", .clientWidth = 4800, .clientHeight = 3600});
+    Path.Design({.rect = {120, 120, 3000, 255}, .caption = "C:\\R&D", .tabIndex = 0, .border = true});
+    Name.Design({.rect = {120, 480, 3000, 285}, .text = "first", .tabIndex = 1});
+    Go.Design({.rect = {120, 3000, 1215, 495}, .caption = "&Go", .tabIndex = 2, .isDefault = true});
+    Stop.Design({.rect = {1440, 3000, 1215, 495}, .caption = "&Stop", .tabIndex = 3,
+                 .isCancel = withCancel});
+    Box.Design({.rect = {120, 840, 3000, 1200}, .caption = "Box", .tabIndex = 4});
+    A.Design({.container = &Box, .rect = {120, 240, 1500, 300}, .caption = "A", .tabIndex = 5});
+    B.Design({.container = &Box, .rect = {120, 600, 1500, 300}, .caption = "B", .tabIndex = 6});
+    Drive1.Design({.rect = {3240, 120, 1440, 315}, .tabIndex = 7});
+    Dir1.Design({.rect = {3240, 480, 1440, 1800}, .tabIndex = 8});
+  }
+  void OnLoad() override { A.SetValue(true); }
+
+  tk::Label Path{*this, "Path"};
+  tk::TextBox Name{*this, "Name"};
+  tk::CommandButton Go{*this, "Go"};
+  tk::CommandButton Stop{*this, "Stop"};
+  tk::Frame Box{*this, "Box"};
+  tk::OptionButton A{*this, "A"};
+  tk::OptionButton B{*this, "B"};
+  tk::DriveList Drive1{*this, "Drive1"};
+  tk::FolderList Dir1{*this, "Dir1"};
+  bool withCancel;
+  std::vector<std::string> log;
+};
+
+std::string Text(HWND hwnd) {
+  wchar_t buffer[512] = {};
+  GetWindowTextW(hwnd, buffer, 512);
+  return win32::Narrow(buffer);
+}
+
+std::string ListRow(HWND list, int row, bool combo) {
+  wchar_t buffer[512] = {};
+  SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(buffer));
+  return win32::Narrow(buffer);
+}
+
+bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// One probe screen, shown through the real backend on an in-memory machine.
+class Backend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    backend = std::make_unique<win32::Backend>();
+    app = std::make_unique<tk::Application>(*backend, files);
+    backend->Attach(*app);
+    files.AddDrive('D', true, "DATA");
+    files.AddFolder("C:\\Setup\\Sub");
+    files.SetCurrentFolder("C:\\Setup");
+  }
+  void TearDown() override {
+    probe.reset();
+    app.reset();
+    backend.reset();
+    MSG msg;  // the run's WM_QUIT must not reach the next test
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CoUninitialize();
+  }
+  Probe& Show(bool withCancel = true) {
+    probe = std::make_unique<Probe>(*app, withCancel);
+    app->Start([this] { probe->Show(); });
+    backend->ProcessPendingMessages();
+    return *probe;
+  }
+  HWND Hwnd(const tk::Control& c) { return backend->WindowOf(c); }
+  // Runs a model change the way a handler would make it.
+  void Handler(const std::function<void()>& change) {
+    app->Start(change, "test");
+    backend->ProcessPendingMessages();
+  }
+
+  headless::MemoryFiles files;
+  std::unique_ptr<win32::Backend> backend;
+  std::unique_ptr<tk::Application> app;
+  std::unique_ptr<Probe> probe;
+};
+
+TEST(TwipsToPixels, RoundsLikeMulDivAt96And144Dpi) {
+  struct Case {
+    int twips, at96, at144;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{15, 1, 2}, Case{7, 0, 1}, Case{1440, 96, 144}, Case{4860, 324, 486},
+                 Case{1005, 67, 101}, Case{-15, -1, -2}}) {
+    EXPECT_EQ(TwipsToPixels(c.twips, 96), c.at96) << c.twips;
+    EXPECT_EQ(TwipsToPixels(c.twips, 144), c.at144) << c.twips;
+    EXPECT_EQ(TwipsToPixels(c.twips, 144), MulDiv(c.twips, 144, 1440)) << c.twips;
+  }
+}
+
+TEST_F(Backend, WindowsShowTheModelAsDesignedAndLoaded) {
+  Probe& p = Show();
+  HWND form = backend->WindowOf(p);
+  ASSERT_TRUE(form) << "no window: the tests need an X display";
+  EXPECT_TRUE(IsWindowVisible(form));
+  EXPECT_EQ(Text(form), "Probe & Co");
+  EXPECT_EQ(Text(Hwnd(p.Path)), "C:\\R&D");
+  EXPECT_TRUE(GetWindowLongPtrW(Hwnd(p.Path), GWL_STYLE) & SS_NOPREFIX) << "a path shows its &";
+  EXPECT_EQ(Text(Hwnd(p.Name)), "first");
+  EXPECT_EQ(Text(Hwnd(p.Go)), "&Go");
+  EXPECT_TRUE(GetWindowLongPtrW(Hwnd(p.Go), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  EXPECT_TRUE(Checked(Hwnd(p.A)));
+  EXPECT_FALSE(Checked(Hwnd(p.B)));
+  EXPECT_EQ(GetFocus(), Hwnd(p.Name)) << "the first control in tab order that takes focus";
+
+  // Client size and places in pixels at the window's own DPI; a frame's
+  // controls are placed from the frame's corner.
+  int dpi = win32::WindowDpi(form);
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, TwipsToPixels(4800, dpi));
+  EXPECT_EQ(client.bottom, TwipsToPixels(3600, dpi));
+  RECT b;
+  GetWindowRect(Hwnd(p.B), &b);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.left, TwipsToPixels(120 + 120, dpi));
+  EXPECT_EQ(b.top, TwipsToPixels(840 + 600, dpi));
+  EXPECT_EQ(b.right, TwipsToPixels(120 + 120 + 1500, dpi));
+
+  // The lists show the model's rows and select its current value.
+  HWND drives = Hwnd(p.Drive1);
+  ASSERT_EQ(SendMessageW(drives, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(ListRow(drives, 0, true), "c: [SYSTEM]");
+  EXPECT_EQ(ListRow(drives, 1, true), "d: [DATA]");
+  EXPECT_EQ(SendMessageW(drives, CB_GETCURSEL, 0, 0), 0);
+  HWND folders = Hwnd(p.Dir1);
+  ASSERT_EQ(SendMessageW(folders, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(ListRow(folders, 0, false), "C:\\");
+  EXPECT_EQ(ListRow(folders, 1, false), "Setup");
+  EXPECT_EQ(ListRow(folders, 2, false), "Sub");
+  EXPECT_EQ(SendMessageW(folders, LB_GETCURSEL, 0, 0), 1) << "the open folder";
+}
+
+TEST_F(Backend, NativeStateFollowsEveryChangeOfTheModel) {
+  Probe& p = Show();
+  Handler([&] {
+    p.SetCaption("Renamed");
+    p.Path.SetCaption("D:\\Q&A");
+    p.Name.SetText("año ñ");
+    p.Go.SetCaption("&Went");
+    p.Go.SetEnabled(false);
+    p.B.SetValue(true);
+    p.Drive1.SetDrive("D:");
+    p.Dir1.SetPath("C:\\Setup\\Sub");
+  });
+  EXPECT_EQ(Text(backend->WindowOf(p)), "Renamed");
+  EXPECT_EQ(Text(Hwnd(p.Path)), "D:\\Q&A");
+  EXPECT_EQ(Text(Hwnd(p.Name)), "año ñ");
+  EXPECT_EQ(Text(Hwnd(p.Go)), "&Went");
+  EXPECT_FALSE(IsWindowEnabled(Hwnd(p.Go)));
+  EXPECT_FALSE(Checked(Hwnd(p.A)));
+  EXPECT_TRUE(Checked(Hwnd(p.B)));
+  EXPECT_TRUE(GetWindowLongPtrW(Hwnd(p.B), GWL_STYLE) & WS_TABSTOP) << "Tab lands on the chosen option";
+  EXPECT_FALSE(GetWindowLongPtrW(Hwnd(p.A), GWL_STYLE) & WS_TABSTOP);
+  EXPECT_EQ(SendMessageW(Hwnd(p.Drive1), CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(Hwnd(p.Dir1), LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(Hwnd(p.Dir1), LB_GETCURSEL, 0, 0), 2);
+
+  Handler([&] { p.Go.SetEnabled(true); p.Hide(); });
+  EXPECT_TRUE(IsWindowEnabled(Hwnd(p.Go)));
+  EXPECT_FALSE(IsWindowVisible(backend->WindowOf(p)));
+}
+
+TEST_F(Backend, NativeInputBecomesModelEvents) {
+  Probe& p = Show();
+  // Typing: the whole new text, as UTF-8.
+  SendMessageW(Hwnd(p.Name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Ruta ñ"));
+  EXPECT_EQ(peek(p.Name).text, "Ruta ñ");
+  // A click runs the handler; a disabled button's does not.
+  SendMessageW(Hwnd(p.Go), BM_CLICK, 0, 0);
+  EXPECT_EQ(p.log, (std::vector<std::string>{"Go"}));
+  Handler([&] { p.Go.SetEnabled(false); });
+  EnableWindow(Hwnd(p.Go), TRUE);  // even if the native button were usable, the model refuses
+  SendMessageW(Hwnd(p.Go), BM_CLICK, 0, 0);
+  EXPECT_EQ(p.log.size(), 1u);
+  Handler([&] { p.Go.SetEnabled(true); });
+  // Options select in the model, which clears the others of the frame.
+  SendMessageW(Hwnd(p.B), BM_CLICK, 0, 0);
+  EXPECT_TRUE(peek(p.B).value);
+  EXPECT_FALSE(peek(p.A).value);
+  // Esc and Enter press the cancel and the default button.
+  SendMessageW(backend->WindowOf(p), WM_COMMAND, IDCANCEL, 0);
+  SendMessageW(backend->WindowOf(p), WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(p.log, (std::vector<std::string>{"Go", "Stop", "Go"}));
+}
+
+TEST_F(Backend, ADriveCountsWhenChosenNotWhileArrowedOver) {
+  Probe& p = Show();
+  HWND drives = Hwnd(p.Drive1);
+  HWND form = backend->WindowOf(p);
+  // Moving the selection (as arrows in the closed list do) changes nothing yet.
+  SendMessageW(drives, CB_SETCURSEL, 1, 0);
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(drives), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(drives));
+  backend->ProcessPendingMessages();
+  EXPECT_EQ(peek(p.Drive1).drive, "c:");
+  // Leaving the list commits it, once.
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(drives), CBN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(drives));
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(drives), CBN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(drives));
+  backend->ProcessPendingMessages();
+  EXPECT_EQ(peek(p.Drive1).drive, "d:");
+  EXPECT_EQ(p.log, (std::vector<std::string>{"drive d:"}));
+  // A drop-down closed with Esc goes back to the model's drive.
+  SendMessageW(drives, CB_SETCURSEL, 0, 0);
+  for (int code : {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP})
+    SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(drives), code), reinterpret_cast<LPARAM>(drives));
+  backend->ProcessPendingMessages();
+  EXPECT_EQ(peek(p.Drive1).drive, "d:");
+  EXPECT_EQ(SendMessageW(drives, CB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(Backend, AFolderOpensOnDoubleClickOrEnter) {
+  Probe& p = Show();
+  HWND folders = Hwnd(p.Dir1);
+  SendMessageW(folders, LB_SETCURSEL, 2, 0);
+  SendMessageW(backend->WindowOf(p), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(folders), LBN_DBLCLK),
+               reinterpret_cast<LPARAM>(folders));
+  backend->ProcessPendingMessages();
+  EXPECT_EQ(peek(p.Dir1).path, "C:\\Setup\\Sub");
+  // Enter on a row not yet open opens it instead of pressing the default button.
+  SendMessageW(folders, LB_SETCURSEL, 0, 0);
+  SetFocus(folders);
+  PostMessageW(folders, WM_KEYDOWN, VK_RETURN, 0);
+  backend->ProcessPendingMessages();
+  EXPECT_EQ(peek(p.Dir1).path, "C:\\");
+  EXPECT_EQ(p.log, (std::vector<std::string>{"folder C:\\Setup\\Sub", "folder C:\\"}));
+}
+
+TEST_F(Backend, TheCloseBoxAsksTheModelAndEscClosesNothing) {
+  Probe& p = Show(/*withCancel=*/false);
+  HWND form = backend->WindowOf(p);
+  SendMessageW(form, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(p.IsLoaded()) << "Esc on a screen with no cancel button";
+  EXPECT_TRUE(p.log.empty());
+  SendMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(p.IsLoaded()) << "the form's default close unloads it";
+  EXPECT_TRUE(app->Ended());
+  backend->ProcessPendingMessages();
+  EXPECT_FALSE(IsWindow(form)) << "destroyed once its message was handled";
+  EXPECT_EQ(backend->RunMessageLoop(), 0) << "a run that ended returns at once";
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Starts or stops the private Xvfb display that the backend's tests draw their windows on.
+# usage: display.sh start|stop NUMBER STATEFILE
+set -eu
+[ $# -eq 3 ] || { echo "usage: $0 start|stop NUMBER STATEFILE" >&2; exit 2; }
+action=$1 number=$2 state=$3
+socket=/tmp/.X11-unix/X$number
+
+alive() { [ -f "$state" ] && kill -0 "$(cat "$state")" 2>/dev/null; }
+
+case $action in
+  start)
+    if alive; then echo "display :$number already up"; exit 0; fi
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    echo $! >"$state"
+    tries=0
+    while [ ! -S "$socket" ]; do
+      tries=$((tries + 1))
+      if [ "$tries" -gt 100 ] || ! alive; then echo "Xvfb :$number did not start" >&2; exit 1; fi
+      sleep 0.1
+    done
+    echo "display :$number up"
+    ;;
+  stop)
+    if alive; then kill "$(cat "$state")"; fi
+    rm -f "$state"
+    echo "display :$number down"
+    ;;
+  *)
+    echo "usage: $0 start|stop NUMBER STATEFILE" >&2
+    exit 2
+    ;;
+esac
