@@ -1,0 +1,136 @@
+// Times the pack copy (Install on a headless wizard over the real file services)
+// against CopyFileW of the same four files followed by a flush of each, in one run.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/win32/PackRun.h"
+
+namespace {
+
+using namespace packrun;
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "pack_copy_bench: %s (error %lu)\n", what.c_str(), GetLastError());
+  std::exit(1);
+}
+
+// The pack copy as the user runs it: walk to the destination screen, then time Install alone.
+double PackCopy(const PackFolder& pack, const std::string& route) {
+  RealWizard run(pack.app);
+  std::string why;
+  if (!run.ToDestination(route, false, why)) Fail("walk to the destination screen: " + why);
+  double start = Seconds();
+  if (!run.PressInstall(why)) Fail("Install: " + why);
+  double took = Seconds() - start;
+  if (!run.Finished())
+    Fail("Install did not finish: " + (run.backend.messages.empty() ? "" : run.backend.messages[0].text));
+  return took;
+}
+
+// CopyFileW of each row, with or without a flush of each copy to disk.
+double CopyFiles(const PackFolder& pack, const std::string& route, bool flush) {
+  double start = Seconds();
+  for (const wiz::PackFile& row : wiz::kPackFiles) {
+    std::wstring to = Raw(route + row.destination);
+    if (!CopyFileW(Raw(pack.app + "\\" + row.source).c_str(), to.c_str(), FALSE)) Fail("CopyFileW");
+    if (flush) {
+      win32::UniqueHandle file(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!file.IsValid() || !FlushFileBuffers(file.Get())) Fail("FlushFileBuffers");
+    }
+  }
+  return Seconds() - start;
+}
+
+// Writes out what a copy without a flush left in the cache, so that the next
+// method timed does not pay for it.
+void FlushAfterwards(const std::string& route) {
+  for (const wiz::PackFile& row : wiz::kPackFiles) {
+    win32::UniqueHandle file(
+        CreateFileW(Raw(route + row.destination).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid() || !FlushFileBuffers(file.Get())) Fail("FlushFileBuffers");
+  }
+}
+
+void Empty(const std::string& route) {
+  for (const wiz::PackFile& row : wiz::kPackFiles) DeleteFileW(Raw(route + row.destination).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+  const std::size_t megabytes = argc > 2 ? static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))) : 64;
+
+  TempFolder root("pack-copy-bench");
+  PackFolder pack;
+  if (!pack.Lay(root.Path() + "\\Setup", std::vector<std::size_t>(4, megabytes << 20))) Fail("lay out the pack");
+  const std::string routes[3] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
+                                 root.Path() + "\\Copy only"};
+  for (const std::string& r : routes)
+    if (!MakeRoute(r)) Fail("make " + r);
+
+  std::printf("pack copy benchmark: 4 files of %zu MB, %d repetitions, folder %s\n", megabytes, repetitions,
+              root.Path().c_str());
+  for (bool over : {false, true}) {
+    // One untimed round first: the sources in the cache, and for the second
+    // scenario the files of an earlier install in place.
+    PackCopy(pack, routes[0]);
+    CopyFiles(pack, routes[1], true);
+    CopyFiles(pack, routes[2], false);
+    FlushAfterwards(routes[2]);
+    std::vector<double> pack_s, flushed_s, plain_s;
+    for (int i = 0; i < repetitions; ++i) {
+      if (!over)
+        for (const std::string& r : routes) Empty(r);
+      // The order turns each time so no method always follows the same one.
+      for (int k = 0; k < 3; ++k) {
+        switch ((i + k) % 3) {
+          case 0: pack_s.push_back(PackCopy(pack, routes[0])); break;
+          case 1: flushed_s.push_back(CopyFiles(pack, routes[1], true)); break;
+          case 2:
+            plain_s.push_back(CopyFiles(pack, routes[2], false));
+            FlushAfterwards(routes[2]);
+            break;
+        }
+      }
+    }
+    double p = Median(pack_s), f = Median(flushed_s), c = Median(plain_s);
+    std::printf("\n%s\n", over ? "over the files of an earlier install" : "into an empty route");
+    std::printf("  pack copy (temporary, flush, put in place)  median %7.3f s  min %7.3f s\n", p,
+                *std::min_element(pack_s.begin(), pack_s.end()));
+    std::printf("  CopyFileW + FlushFileBuffers                median %7.3f s  min %7.3f s\n", f,
+                *std::min_element(flushed_s.begin(), flushed_s.end()));
+    std::printf("  CopyFileW alone (no flush)                  median %7.3f s  min %7.3f s\n", c,
+                *std::min_element(plain_s.begin(), plain_s.end()));
+    std::printf("  ratio pack copy / CopyFileW + flush: %.2f (target <= 1.2: %s)\n", p / f,
+                p / f <= 1.2 ? "met" : "NOT met");
+    std::printf("  ratio pack copy / CopyFileW alone:   %.2f (for information)\n", p / c);
+    // Each repetition times the methods back to back, so its own ratio is the
+    // least disturbed by what else the machine does meanwhile.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < pack_s.size(); ++i) paired.push_back(pack_s[i] / flushed_s[i]);
+    std::printf("  median of the repetitions' own ratios (pack copy / CopyFileW + flush): %.2f\n", Median(paired));
+  }
+  return 0;
+}

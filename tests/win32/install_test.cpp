@@ -1,0 +1,308 @@
+// The destination screen's Install against real files under Wine: byte-exact,
+// all or nothing, and safe from a process killed in the middle of a copy.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PackRun.h"
+
+namespace {
+
+using namespace packrun;
+using wiz::kPackFiles;
+using wiz::TemporaryPath;
+
+// A size past one copy chunk and an odd tail, small ones, and a single byte.
+const std::vector<std::size_t> kSizes{3 * 1024 * 1024 + 17, 4096, 200 * 1024 + 3, 1};
+
+std::string Dest(const std::string& route, std::size_t row) { return route + kPackFiles[row].destination; }
+std::string OldData(std::size_t row) { return "old file of row " + std::to_string(row); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class RealInstall : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pack.Lay(root.Path() + "\\Setup", kSizes)); }
+
+  // A wizard walked to the destination screen with the route typed, Install pressed.
+  std::unique_ptr<RealWizard> Install(const std::string& route, bool english = false) {
+    auto run = std::make_unique<RealWizard>(pack.app);
+    std::string why;
+    EXPECT_TRUE(run->ToDestination(route, english, why)) << why;
+    EXPECT_TRUE(run->PressInstall(why)) << why;
+    return run;
+  }
+  void PutOldFiles(const std::string& route) {
+    for (std::size_t row = 0; row < 4; ++row) ASSERT_TRUE(WriteRaw(Dest(route, row), OldData(row)));
+  }
+  void ExpectInstalled(const std::string& route) {
+    for (std::size_t row = 0; row < 4; ++row) {
+      std::optional<std::string> bytes = ReadRaw(Dest(route, row));
+      ASSERT_TRUE(bytes) << Dest(route, row);
+      EXPECT_TRUE(*bytes == pack.data[row]) << "row " << row << ": " << bytes->size() << " bytes";
+      EXPECT_FALSE(Attributes(Dest(route, row)) & FILE_ATTRIBUTE_HIDDEN) << row;
+    }
+    ExpectOnlyThePackFiles(route);
+  }
+  void ExpectOnlyThePackFiles(const std::string& route) {
+    EXPECT_EQ(FilesUnder(route), (std::vector<std::string>{"Shapes\\Sorvane6y.s", "Shapes\\Sorvane6y.sd",
+                                                           "Textures\\Night\\Sorvane6y.ace",
+                                                           "Textures\\Sorvane6y.ace"}));
+  }
+  void ExpectOldFiles(const std::string& route) {
+    for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
+    ExpectOnlyThePackFiles(route);
+  }
+  static std::string OnlyMessage(const RealWizard& run) {
+    EXPECT_EQ(run.backend.messages.size(), 1u);
+    return run.backend.messages.empty() ? "" : run.backend.messages.back().text;
+  }
+
+  TempFolder root{"pack-install"};
+  PackFolder pack;
+};
+
+TEST_F(RealInstall, FourFilesByteExactThenAgainOverThem) {
+  const std::string route = root.Path() + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  PutOldFiles(route);
+  auto first = Install(route);
+  EXPECT_TRUE(first->Finished());
+  EXPECT_TRUE(first->backend.messages.empty());
+  ExpectInstalled(route);
+
+  auto again = Install(route);
+  EXPECT_TRUE(again->Finished());
+  ExpectInstalled(route);
+}
+
+TEST_F(RealInstall, NonAsciiAndLongRoutePaths) {
+  const std::string cases[] = {
+      root.Path() + "\\Rutas ñandú 東京 & Ωmega",
+      root.Path() + "\\" + std::string(120, 'a') + "\\" + std::string(120, 'b') + "\\Route with a long path",
+  };
+  for (const std::string& route : cases) {
+    SCOPED_TRACE(route);
+    ASSERT_TRUE(MakeRoute(route));
+    auto run = Install(route);
+    EXPECT_TRUE(run->Finished());
+    ExpectInstalled(route);
+    ASSERT_FALSE(run->backend.repaints.empty());
+    EXPECT_EQ(run->backend.repaints.back(), "FrmInstalador.lbldest=" + route + "\\Textures\\Night\\Sorvane6y.ace");
+  }
+  EXPECT_GT(cases[1].size(), 260u);
+}
+
+// Wine's ReplaceFileW first makes an empty "rf*.tmp" beside a replaced file to
+// move it aside, and leaves it there when the move is refused; Windows makes
+// none. Only such an empty file is taken away, so anything else still shows.
+void RemoveWinesReplaceLeftover(const std::string& folder) {
+  for (const std::string& name : FilesUnder(folder)) {
+    bool wines = name.rfind("rf", 0) == 0 && name.size() > 6 && name.substr(name.size() - 4) == ".tmp";
+    if (wines && SizeOf(folder + "\\" + name) == 0) DeleteFileW(Raw(folder + "\\" + name).c_str());
+  }
+}
+
+// A read-only file and one held open without sharing both refuse; nothing is left
+// half-done, and once the user clears the cause the same screen installs.
+TEST_F(RealInstall, RefusingDestinationFileLeavesTheRouteAsItWasAndRetryWorks) {
+  struct Case {
+    const char* what;
+    std::size_t row;
+    bool readOnly;  // else held open without sharing
+    const char* advice;
+  };
+  const Case cases[] = {{"read-only", 1, true, "necesita permisos de administrador"},
+                        {"held open", 0, false, "Cierre el programa que está usando el archivo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string route = root.Path() + "\\Route " + c.what;
+    ASSERT_TRUE(MakeRoute(route));
+    PutOldFiles(route);
+    const std::string held = Dest(route, c.row);
+    win32::UniqueHandle open;
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_READONLY));
+    } else {
+      open.Reset(CreateFileW(Raw(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(open.IsValid());
+    }
+
+    auto run = Install(route);
+    EXPECT_FALSE(run->Finished());
+    std::string text = OnlyMessage(*run);
+    EXPECT_TRUE(Contains(text, held)) << text;
+    EXPECT_TRUE(Contains(text, c.advice)) << text;
+
+    if (c.readOnly)
+      ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_NORMAL));
+    else
+      open.Reset();
+    for (std::size_t row = c.row; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
+    for (std::size_t row = 0; row < c.row; ++row) EXPECT_TRUE(ReadRaw(Dest(route, row)) == pack.data[row]) << row;
+    RemoveWinesReplaceLeftover(route + "\\Shapes");
+    ExpectOnlyThePackFiles(route);
+
+    std::string why;
+    ASSERT_TRUE(run->PressInstall(why)) << why;
+    EXPECT_TRUE(run->Finished());
+    ExpectInstalled(route);
+  }
+}
+
+TEST_F(RealInstall, MissingNightFolderIsCaughtBeforeCopying) {
+  const std::string route = root.Path() + "\\Route";
+  ASSERT_TRUE(MakeRoute(route, /*night=*/false));
+  auto run = Install(route, /*english=*/true);
+  std::string text = OnlyMessage(*run);
+  EXPECT_TRUE(Contains(text, "\nThe folder does not exist: " + route + "\\Textures\\Night\n")) << text;
+  EXPECT_EQ(run->files.copies, 0);
+  EXPECT_TRUE(FilesUnder(route).empty());
+  EXPECT_FALSE(run->Finished());
+}
+
+// Drive f: is a 1 MB disk when tests/prepare-wine-prefix.sh could mount one.
+class FullDisk : public RealInstall {
+ protected:
+  void SetUp() override {
+    RealInstall::SetUp();
+    if (GetFileAttributesW(L"F:\\") == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
+    disk = "F:\\pack-install-" + std::to_string(GetCurrentProcessId()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    RemoveTree(disk);
+    ASSERT_TRUE(MakeFolders(disk));
+  }
+  void TearDown() override {
+    if (!disk.empty()) RemoveTree(disk);
+  }
+  std::string disk;
+};
+
+TEST_F(FullDisk, NoRoomIsCaughtBeforeCopying) {
+  const std::string route = disk + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  auto run = Install(route);
+  std::string text = OnlyMessage(*run);
+  EXPECT_TRUE(Contains(text, "\nNo hay espacio suficiente en el disco de " + route + ": se necesitan ")) << text;
+  EXPECT_EQ(run->files.copies, 0);
+  EXPECT_TRUE(FilesUnder(route).empty());
+}
+
+// Another program fills the disk after the check, while the pack is being copied.
+TEST_F(FullDisk, DiskFillingDuringTheCopyLeavesNoPartialFile) {
+  PackFolder small;
+  ASSERT_TRUE(small.Lay(root.Path() + "\\Small", {40 * 1024, 40 * 1024, 40 * 1024, 40 * 1024}));
+  const std::string route = disk + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  PutOldFiles(route);
+
+  RealWizard run(small.app);
+  const std::string filler = disk + "\\filler";
+  run.files.beforeCopy = [&](int row) {
+    if (row != 2) return;
+    win32::UniqueHandle f(CreateFileW(Raw(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(f.IsValid());
+    std::string chunk(64 * 1024, 'f');
+    for (DWORD size : {64 * 1024, 4096, 512, 1}) {
+      DWORD put = 0;
+      while (WriteFile(f.Get(), chunk.data(), size, &put, nullptr) && put == size) {}
+    }
+  };
+  std::string why;
+  ASSERT_TRUE(run.ToDestination(route, false, why)) << why;
+  ASSERT_TRUE(run.PressInstall(why)) << why;
+  DeleteFileW(Raw(filler).c_str());
+
+  std::string text = OnlyMessage(run);
+  EXPECT_TRUE(Contains(text, "No se puede copiar el archivo " + small.app + "\\" + kPackFiles[2].source)) << text;
+  EXPECT_TRUE(Contains(text, "Libere espacio en el disco")) << text;
+  EXPECT_EQ(run.files.copies, 3);
+  ExpectOldFiles(route);
+}
+
+// ---- a process killed in the middle of a large copy ----
+
+std::string Env(const char* name) {
+  wchar_t value[4096];
+  DWORD n = GetEnvironmentVariableW(win32::Widen(name).c_str(), value, 4096);
+  return n == 0 || n >= 4096 ? std::string() : win32::Narrow(std::wstring(value, n));
+}
+
+// Runs only as the child that KilledCopy starts: the pack copy's two steps on one file.
+TEST(PackCopyChild, DISABLED_CopyOneLargeFile) {
+  const std::string source = Env("PACK_CHILD_SOURCE"), destination = Env("PACK_CHILD_DESTINATION");
+  if (source.empty() || destination.empty()) GTEST_SKIP() << "started by KilledCopy only";
+  win32::Win32Files fs;
+  files::Status copied = fs.CopyToTemporary(source, TemporaryPath(destination));
+  ASSERT_FALSE(copied) << copied->reason;
+  files::Status placed = fs.PutInPlace(TemporaryPath(destination), destination);
+  ASSERT_FALSE(placed) << placed->reason;
+}
+
+TEST_F(RealInstall, KilledDuringALargeCopyLeavesTheOldFileWholeAndTheNextInstallCleansUp) {
+  const std::string route = root.Path() + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  PutOldFiles(route);
+  const std::string big = root.Path() + "\\big.bin";
+  {
+    win32::UniqueHandle f(CreateFileW(Raw(big).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(f.IsValid());
+    std::string chunk = Pattern(1 << 20, 7);
+    for (int i = 0; i < 512; ++i) {
+      DWORD put = 0;
+      ASSERT_TRUE(WriteFile(f.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &put, nullptr));
+    }
+  }
+  const std::string destination = Dest(route, 0), temporary = TemporaryPath(destination);
+
+  wchar_t exe[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(exe) +
+                         L"\" --gtest_filter=PackCopyChild.DISABLED_CopyOneLargeFile --gtest_also_run_disabled_tests";
+  SetEnvironmentVariableW(L"PACK_CHILD_SOURCE", win32::Widen(big).c_str());
+  SetEnvironmentVariableW(L"PACK_CHILD_DESTINATION", win32::Widen(destination).c_str());
+  // The child's report would only interleave with this test's own.
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  win32::UniqueHandle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      OPEN_EXISTING, 0, nullptr));
+  STARTUPINFOW startup = {sizeof startup};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.Get();
+  startup.hStdOutput = nul.Get();
+  startup.hStdError = nul.Get();
+  PROCESS_INFORMATION child = {};
+  BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &startup, &child);
+  SetEnvironmentVariableW(L"PACK_CHILD_SOURCE", nullptr);
+  SetEnvironmentVariableW(L"PACK_CHILD_DESTINATION", nullptr);
+  ASSERT_TRUE(started) << GetLastError();
+  win32::UniqueHandle process(child.hProcess), thread(child.hThread);
+
+  // Killed as soon as its temporary file has taken some data.
+  constexpr DWORD kKilled = 99;
+  bool copying = false;
+  for (int waited = 0; waited < 60000 && !copying; ++waited) {
+    if (WaitForSingleObject(process.Get(), 1) == WAIT_OBJECT_0) break;
+    copying = Exists(temporary) && SizeOf(temporary) > 0;
+  }
+  ASSERT_TRUE(copying) << "the child never started copying";
+  ASSERT_TRUE(TerminateProcess(process.Get(), kKilled));
+  WaitForSingleObject(process.Get(), 10000);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.Get(), &code));
+  ASSERT_EQ(code, kKilled) << "the copy ended before the kill: make the file larger";
+
+  EXPECT_EQ(ReadRaw(destination), OldData(0)) << "the old file, whole";
+  ASSERT_TRUE(Exists(temporary)) << "a killed copy leaves its temporary file";
+  EXPECT_LT(SizeOf(temporary), SizeOf(big));
+  EXPECT_TRUE(Attributes(temporary) & FILE_ATTRIBUTE_HIDDEN);
+
+  auto run = Install(route);
+  EXPECT_TRUE(run->Finished());
+  ExpectInstalled(route);
+}
+
+}  // namespace
