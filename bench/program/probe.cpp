@@ -1,0 +1,175 @@
+// Measures a Win32 program from a second process under Wine: start-up to a visible window, peak memory, CPU.
+//
+//   probe.exe startup REPS SETTLE_MS EXE_A TITLE_A EXE_B TITLE_B
+//       starts A and B in turn, REPS times each after one unmeasured warm-up of both, and prints
+//       one line per run: "run NAME startup_ms=... peak_ws=..." (peak read SETTLE_MS after the window showed)
+//   probe.exe cpu PID MS      CPU time the process uses over MS of wall time: "cpu_ms=... wall_ms=..."
+//   probe.exe memory PID      "peak_ws=... ws=..." in bytes
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
+
+namespace {
+
+using win32::Narrow;
+using win32::UniqueHandle;
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "probe: %s (error %lu)\n", why.c_str(), GetLastError());
+  return 1;
+}
+
+// The first visible top-level window of this title that belongs to the process.
+HWND VisibleWindowOf(DWORD pid, const wchar_t* title) {
+  HWND h = nullptr;
+  while ((h = FindWindowExW(nullptr, h, nullptr, title)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    if (owner == pid && IsWindowVisible(h)) return h;
+  }
+  return nullptr;
+}
+
+struct Run {
+  double startupMs = -1;
+  SIZE_T peakWorkingSet = 0;
+};
+
+// One start of the program, from CreateProcessW to its window being visible, then a clean close.
+bool StartOnce(const std::wstring& exe, const std::wstring& title, DWORD settleMs, Run& run) {
+  std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
+  std::wstring cmd = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  double start = Now();
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                      &si, &pi)) {
+    Fail("CreateProcessW " + Narrow(exe));
+    return false;
+  }
+  UniqueHandle process(pi.hProcess);
+  UniqueHandle thread(pi.hThread);
+  HWND window = nullptr;
+  // Polling without sleeping keeps the launcher's own latency below a millisecond.
+  const double deadline = start + 60000;
+  while ((window = VisibleWindowOf(pi.dwProcessId, title.c_str())) == nullptr) {
+    if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+      std::fprintf(stderr, "probe: %s ended before showing \"%s\"\n", Narrow(exe).c_str(),
+                   Narrow(title).c_str());
+      return false;
+    }
+    if (Now() > deadline) {
+      std::fprintf(stderr, "probe: no window \"%s\" within 60 s\n", Narrow(title).c_str());
+      TerminateProcess(process.Get(), 1);
+      return false;
+    }
+    Sleep(0);
+  }
+  run.startupMs = Now() - start;
+  Sleep(settleMs);
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  if (GetProcessMemoryInfo(process.Get(), &pmc, sizeof pmc)) run.peakWorkingSet = pmc.PeakWorkingSetSize;
+  // The close box, as a person would end it; a program that ignores it is ended by force.
+  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "probe: %s did not close; terminated\n", Narrow(exe).c_str());
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
+  }
+  return true;
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+int Startup(int reps, DWORD settleMs, const std::wstring exes[2], const std::wstring titles[2]) {
+  // The first start of each fills Wine's caches; it is not counted.
+  for (int warm = 0; warm < 2; ++warm) {
+    Run ignored;
+    if (!StartOnce(exes[warm], titles[warm], settleMs, ignored)) return 1;
+  }
+  for (int i = 0; i < reps; ++i) {
+    // Alternating the order spreads any drift of the machine over both.
+    for (int k = 0; k < 2; ++k) {
+      int which = (i % 2 == 0) ? k : 1 - k;
+      Run run;
+      if (!StartOnce(exes[which], titles[which], settleMs, run)) return 1;
+      std::printf("run %s startup_ms=%.2f peak_ws=%llu\n", Narrow(BaseName(exes[which])).c_str(),
+                  run.startupMs, static_cast<unsigned long long>(run.peakWorkingSet));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+UINT64 CpuTime(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](FILETIME f) { return (static_cast<UINT64>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return ticks(kernel) + ticks(user);
+}
+
+int Cpu(DWORD pid, DWORD ms) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process.IsValid()) return Fail("OpenProcess " + std::to_string(pid));
+  UINT64 before = CpuTime(process.Get());
+  double start = Now();
+  Sleep(ms);
+  UINT64 after = CpuTime(process.Get());
+  double wall = Now() - start;
+  if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) return Fail("the process ended");
+  std::printf("cpu_ms=%.3f wall_ms=%.1f\n", static_cast<double>(after - before) / 10000.0, wall);
+  return 0;
+}
+
+int Memory(DWORD pid) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+  if (!process.IsValid()) return Fail("OpenProcess " + std::to_string(pid));
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  if (!GetProcessMemoryInfo(process.Get(), &pmc, sizeof pmc)) return Fail("GetProcessMemoryInfo");
+  std::printf("peak_ws=%llu ws=%llu\n", static_cast<unsigned long long>(pmc.PeakWorkingSetSize),
+              static_cast<unsigned long long>(pmc.WorkingSetSize));
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::wstring> a(argv + 1, argv + argc);
+  if (a.size() == 7 && a[0] == L"startup") {
+    const std::wstring exes[2] = {a[3], a[5]};
+    const std::wstring titles[2] = {a[4], a[6]};
+    return Startup(_wtoi(a[1].c_str()), static_cast<DWORD>(_wtoi(a[2].c_str())), exes, titles);
+  }
+  if (a.size() == 3 && a[0] == L"cpu")
+    return Cpu(static_cast<DWORD>(_wtoi(a[1].c_str())), static_cast<DWORD>(_wtoi(a[2].c_str())));
+  if (a.size() == 2 && a[0] == L"memory") return Memory(static_cast<DWORD>(_wtoi(a[1].c_str())));
+  std::fprintf(stderr,
+               "usage: probe startup REPS SETTLE_MS EXE_A TITLE_A EXE_B TITLE_B\n"
+               "       probe cpu PID MS\n"
+               "       probe memory PID\n");
+  return 2;
+}
