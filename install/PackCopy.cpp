@@ -15,7 +15,6 @@ namespace {
 
 // One row as composed for this press of Install, once its temporary copy exists.
 struct Copied {
-  const PackFile* row;
   std::string source, destination, temporary;
 };
 
@@ -60,18 +59,20 @@ std::string Reason(const files::Error& e) {
   return "Error " + std::to_string(e.code) + (e.api.empty() ? "" : " (" + e.api + ")");
 }
 
-// What the user can do about the failure, when the code says it.
-std::string Advice(const files::Error& e, const std::string& folder, const Words& t) {
+// What the user can do about the failure, when the code says it. Only putting
+// in place meets the old file, so only then may a read-only one be the cause.
+std::string Advice(const files::Error& e, const std::string& folder, bool placing, const Words& t) {
   switch (e.code) {
     case files::codes::kAccessDenied:
       return t("La carpeta " + folder +
                    " necesita permisos de administrador: ejecute el programa de instalación "
-                   "como administrador o elija otra ruta. Si el archivo de destino es de solo "
-                   "lectura, quítele ese atributo.",
+                   "como administrador o elija otra ruta." +
+                   (placing ? " Si el archivo de destino es de solo lectura, quítele ese atributo."
+                            : ""),
                "The folder " + folder +
                    " needs administrator rights: run Setup as an administrator or choose "
-                   "another route. If the destination file is read-only, clear that "
-                   "attribute.");
+                   "another route." +
+                   (placing ? " If the destination file is read-only, clear that attribute." : ""));
     case files::codes::kSharingViolation:
       return t("Cierre el programa que está usando el archivo y pulse Instalar de nuevo.",
                "Close the program that is using the file and press Install again.");
@@ -122,20 +123,18 @@ std::vector<std::string> Check(files::FileServices& fs, const std::string& route
                          "A temporary file left by an earlier install cannot be removed: ") +
                        stuck);
 
+  // The files whose size is known already tell whether the drive is too small.
   std::uint64_t needed = 0;
-  bool sizesKnown = true;
   for (const PackFile& row : kPackFiles) {
     std::string source = fs.AppFolder() + "\\" + row.source;
     if (!fs.FileExists(source)) {
       problems.push_back(t("Falta el archivo del paquete: ", "The pack file is missing: ") + source);
-      sizesKnown = false;
       continue;
     }
     files::Result<std::uint64_t> size = fs.FileSize(source);
     if (!size.ok()) {
       problems.push_back(t("No se puede leer el tamaño de ", "The size of ") + source +
                          t(": ", " cannot be read: ") + Reason(size.error));
-      sizesKnown = false;
       continue;
     }
     needed += *size.value;
@@ -149,19 +148,17 @@ std::vector<std::string> Check(files::FileServices& fs, const std::string& route
 
   // A drive that cannot tell its free space is left to the copy itself, which
   // fails cleanly when the disk fills.
-  if (sizesKnown) {
-    files::Result<std::uint64_t> free = fs.FreeSpace(route);
-    if (free.ok() && *free.value < needed) {
-      std::string need = Size(needed, t), have = Size(*free.value, t);
-      if (need == have) {
-        need = std::to_string(needed) + " bytes";
-        have = std::to_string(*free.value) + " bytes";
-      }
-      problems.push_back(t("No hay espacio suficiente en el disco de ",
-                           "There is not enough space on the disk of ") +
-                         route + t(": se necesitan ", ": ") + need + t(" y hay ", " needed, ") +
-                         have + t(" libres.", " free."));
+  files::Result<std::uint64_t> free = fs.FreeSpace(route);
+  if (free.ok() && *free.value < needed) {
+    std::string need = Size(needed, t), have = Size(*free.value, t);
+    if (need == have) {
+      need = std::to_string(needed) + " bytes";
+      have = std::to_string(*free.value) + " bytes";
     }
+    problems.push_back(t("No hay espacio suficiente en el disco de ",
+                         "There is not enough space on the disk of ") +
+                       route + t(": se necesitan ", ": ") + need + t(" y hay ", " needed, ") + have +
+                       t(" libres.", " free."));
   }
   return problems;
 }
@@ -173,8 +170,8 @@ std::string CheckMessage(const std::vector<std::string>& problems, const Words& 
 }
 
 std::string WithAdvice(std::string text, const files::Error& e, const std::string& folder,
-                       const Words& t) {
-  std::string advice = Advice(e, folder, t);
+                       bool placing, const Words& t) {
+  std::string advice = Advice(e, folder, placing, t);
   if (!advice.empty()) text += "\n\n" + advice;
   return text;
 }
@@ -193,7 +190,7 @@ std::string CopyMessage(const std::string& source, const std::string& destinatio
                         const Words& t) {
   std::string text = t("No se puede copiar el archivo ", "The file ") + source +
                      t("\na ", "\ncannot be copied to ") + destination + ":\n\n" + Reason(e);
-  text = WithAdvice(std::move(text), e, FolderOf(destination), t);
+  text = WithAdvice(std::move(text), e, FolderOf(destination), /*placing=*/false, t);
   return text + "\n\n" +
          t("No se ha instalado ningún archivo: la ruta queda como estaba.",
            "No file has been installed: the route is as it was.") +
@@ -208,10 +205,10 @@ std::string PlaceMessage(const std::vector<Copied>& copied, std::size_t failedAt
   for (std::size_t i = 0; i < copied.size(); ++i)
     (i < failedAt ? placed : notPlaced).push_back(copied[i].destination);
   std::string text = t("El archivo ", "The file ") + failed.source +
-                     t(" se ha copiado, pero no se puede poner en su sitio:\n",
+                     t(" se ha copiado, pero no se puede colocar en su destino:\n",
                        " was copied but cannot be put in place:\n") +
                      failed.destination + "\n\n" + Reason(e);
-  text = WithAdvice(std::move(text), e, FolderOf(failed.destination), t);
+  text = WithAdvice(std::move(text), e, FolderOf(failed.destination), /*placing=*/true, t);
   return text + "\n\n" +
          t("Ya instalados (archivos nuevos y completos):",
            "Already installed (complete new files):") +
@@ -262,7 +259,7 @@ bool InstallPack(FrmInstalador& screen, flow::Language language) {
       Tell(screen, CopyMessage(source, destination, *failed, stuck, t));
       return false;
     }
-    copied.push_back({&row, source, destination, temporary});
+    copied.push_back({source, destination, temporary});
     screen.lblorigen.SetCaption(row.caption);
     screen.lbldest.SetCaption(screen.Txtruta.Text() + row.destination);
     screen.lblorigen.Refresh();

@@ -191,56 +191,57 @@ TEST_F(Install, EmptyRoutePathDoesNothing) {
 TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
   struct Case {
     const char* what;
+    std::string route;
     std::function<void(Pack&)> setup;
-    std::vector<std::string> lines;  // each must appear as a line of the message
+    std::vector<std::string> lines;  // the problems, in this order, and no other
   };
   const std::string sd = Source(1), night = Source(3);
   std::uint64_t need = 0;
   for (int row = 0; row < 4; ++row) need += NewData(row).size();
+  const std::string withoutTwo = std::to_string(need - NewData(1).size() - NewData(3).size());
+  auto smallDisk = [](Pack& p, std::uint64_t bytes) {
+    p.files.AddDrive('D');
+    p.files.SetCapacity('D', bytes);
+  };
   const Case cases[] = {
-      {"missing source", [&](Pack& p) { p.MakeRoute(kRoute); p.files.Remove(sd); },
+      {"missing source", kRoute, [&](Pack& p) { p.MakeRoute(kRoute); p.files.Remove(sd); },
        {"Falta el archivo del paquete: " + sd}},
-      {"missing Night folder", [](Pack& p) { p.MakeRoute(kRoute, /*night=*/false); },
+      {"missing Night folder", kRoute, [](Pack& p) { p.MakeRoute(kRoute, /*night=*/false); },
        {"No existe la carpeta: C:\\Route\\Textures\\Night"}},
-      {"route that does not exist", [](Pack&) {},
+      {"route that does not exist", kRoute, [](Pack&) {},
        {"No existe la carpeta: C:\\Route\\Shapes", "No existe la carpeta: C:\\Route\\Textures",
         "No existe la carpeta: C:\\Route\\Textures\\Night"}},
-      {"no room: one byte short",
-       [&](Pack& p) {
-         p.files.AddDrive('D');
-         p.files.SetCapacity('D', need - 1);
-         p.MakeRoute("D:\\Route");
-       },
-       {"No hay espacio suficiente en el disco de C:\\Route: se necesitan " + std::to_string(need) +
+      {"no room: one byte short", "D:\\Route",
+       [&](Pack& p) { smallDisk(p, need - 1); p.MakeRoute("D:\\Route"); },
+       {"No hay espacio suficiente en el disco de D:\\Route: se necesitan " + std::to_string(need) +
         " bytes y hay " + std::to_string(need - 1) + " bytes libres."}},
-      {"everything at once",
+      {"everything at once", "D:\\Route",
        [&](Pack& p) {
-         p.MakeRoute(kRoute, false);
+         smallDisk(p, 10);
+         p.MakeRoute("D:\\Route", /*night=*/false);
          p.files.Remove(sd);
          p.files.Remove(night);
        },
        {"Falta el archivo del paquete: " + sd, "Falta el archivo del paquete: " + night,
-        "No existe la carpeta: C:\\Route\\Textures\\Night"}},
+        "No existe la carpeta: D:\\Route\\Textures\\Night",
+        "No hay espacio suficiente en el disco de D:\\Route: se necesitan " + withoutTwo +
+            " bytes y hay 10 bytes libres."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Pack p;
     c.setup(p);
-    const std::string route = std::string(c.what).rfind("no room", 0) == 0 ? "D:\\Route" : kRoute;
-    p.Open(route);
+    p.Open(c.route);
     const auto before = p.files.FilesUnder("C:\\");
     p.PressInstall();
-    std::string text = p.OnlyMessage();
-    EXPECT_EQ(text.rfind("No se puede instalar el paquete:\n\n", 0), 0u) << text;
-    for (std::string line : c.lines) {
-      if (route != kRoute) line.replace(line.find(kRoute), kRoute.size(), route);
-      EXPECT_TRUE(Contains(text, "\n" + line + "\n")) << line << "\nin:\n" << text;
-    }
-    EXPECT_TRUE(Contains(text, "No se ha copiado ningún archivo."));
+    std::string expected = "No se puede instalar el paquete:\n";
+    for (const std::string& line : c.lines) expected += "\n" + line;
+    expected += "\n\nNo se ha copiado ningún archivo.";
+    EXPECT_EQ(p.OnlyMessage(), expected);
     EXPECT_TRUE(p.Ops("copy").empty());
     EXPECT_TRUE(p.Ops("place").empty());
     EXPECT_EQ(p.files.FilesUnder("C:\\"), before);
-    p.ExpectStillOnDestination(route);
+    p.ExpectStillOnDestination(c.route);
   }
 }
 
@@ -299,6 +300,7 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
     EXPECT_TRUE(Contains(text, "No se puede copiar el archivo " + Source(c.row) + "\na " + dest + ":")) << text;
     EXPECT_TRUE(Contains(text, MemoryFiles::MakeError(c.code).reason)) << text;
     EXPECT_TRUE(Contains(text, c.advice)) << text;
+    EXPECT_FALSE(Contains(text, "solo lectura")) << "a new temporary file cannot be read-only";
     EXPECT_TRUE(Contains(text, "No se ha instalado ningún archivo: la ruta queda como estaba.")) << text;
     p.ExpectStillOnDestination(kRoute);
   }
