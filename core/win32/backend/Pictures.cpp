@@ -62,7 +62,11 @@ IPicture* PictureSet::Gif() {
   HGLOBAL loaded = LoadResource(module, info);
   DWORD size = SizeofResource(module, info);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes || size == 0) return nullptr;
+  if (!bytes || size < 10) return nullptr;
+  // The logical screen size, little-endian after "GIF89a": OLE's own size
+  // depends on the DPI the process started at, the header's does not.
+  const auto* header = static_cast<const unsigned char*>(bytes);
+  gifPixels_ = {header[6] | header[7] << 8, header[8] | header[9] << 8};
   // The stream owns a movable copy, released with it.
   HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!copy) return nullptr;
@@ -83,12 +87,8 @@ IPicture* PictureSet::Gif() {
 SIZE PictureSet::Size(const std::string& name, int dpi) {
   int id = ResourceId(name);
   if (id == IDR_HOUSE_GIF) {
-    IPicture* pic = Gif();
-    OLE_XSIZE_HIMETRIC w = 0;
-    OLE_YSIZE_HIMETRIC h = 0;
-    if (!pic || FAILED(pic->get_Width(&w)) || FAILED(pic->get_Height(&h))) return {0, 0};
-    // HIMETRIC is hundredths of a millimetre: 2540 to the inch.
-    return {MulDiv(w, dpi, 2540), MulDiv(h, dpi, 2540)};
+    if (!Gif()) return {0, 0};
+    return {Scale(gifPixels_.cx, dpi), Scale(gifPixels_.cy, dpi)};
   }
   if (id != kNoResource) return {Scale(32, dpi), Scale(32, dpi)};
   return {0, 0};
@@ -105,7 +105,7 @@ void PictureSet::Draw(HDC dc, const RECT& box, const std::string& name, int dpi)
     OLE_YSIZE_HIMETRIC h = 0;
     pic->get_Width(&w);
     pic->get_Height(&h);
-    // Source rectangle in HIMETRIC runs bottom-up.
+    // The whole picture, scaled to the box; the source rectangle in HIMETRIC runs bottom-up.
     pic->Render(dc, box.left, box.top, size.cx, size.cy, 0, h, w, -h, nullptr);
   } else if (HICON icon = Icon(name, size.cx)) {
     DrawIconEx(dc, box.left, box.top, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);

@@ -41,6 +41,7 @@ class PictureSet {
   HICON Keep(int key, int size, HICON icon);
 
   ComPtr<IPicture> gif_;
+  SIZE gifPixels_{0, 0};  // the GIF's own size, from its header
   bool gifTried_ = false;
   std::vector<Cached> icons_;
 };
