@@ -405,6 +405,14 @@ std::string Run(const Args& a) {
       return "";
     return Narrow(ClassOf(info.hwndFocus)) + "\t" + Narrow(TextOf(info.hwndFocus));
   }
+  if (cmd == L"edit-view") {  // TITLE CLASS CAPTION: first visible line, selection start and end
+    Found f = MustFindControl(a);
+    DWORD_PTR first = 0, sel = 0;
+    SendWithin(f.control, EM_GETFIRSTVISIBLELINE, 0, 0, &first);
+    SendWithin(f.control, EM_GETSEL, 0, 0, &sel);
+    return std::to_string(first) + " " + std::to_string(LOWORD(sel)) + " " +
+           std::to_string(HIWORD(sel));
+  }
   if (cmd == L"list-items") {
     Found f = MustFindControl(a);
     std::string out;

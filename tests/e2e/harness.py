@@ -197,9 +197,13 @@ class Session:
         clone_prefix(ensure_base_prefix(self.build, self.source_dir), self.prefix)
         self.start_xvfb()
         self.desktop = f"E2E-{self.display}"
-        self.env = dict(os.environ, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+        self.env = dict(os.environ, WINEPREFIX=str(self.prefix),
+                        WINEDEBUG=os.environ.get("E2E_WINEDEBUG", "-all"),
                         LC_ALL="C.UTF-8", DISPLAY=f":{self.display}")
         self.env.pop("WAYLAND_DISPLAY", None)
+        # One server up before any Wine process: two first starts in a fresh
+        # prefix race to create the server's folder, and one of them loses.
+        subprocess.run(["wineserver", "-p10"], env=self.env, check=True, timeout=START_TIMEOUT)
         self.start_setup()
         self.start_driver()
 

@@ -230,6 +230,27 @@ def install_spanish_pasted(s):
     s.check_run_ended(0)
 
 
+@walk("licence-from-the-top")
+def licence_from_the_top(s):
+    """The licence opens at its first line with nothing highlighted, as a reader starts it."""
+    at_welcome(s)
+    to_language(s)
+    choose_language(s, "en")
+    s.click(LANGUAGE, "Button", TEXTS["en"]["next"])
+    at_licence(s, "en")
+    s.shot("licence")
+    title = TEXTS["en"]["licence_title"]
+    first, start, end = map(int, s.d("edit-view", title, "Edit", "#0").split())
+    problems = []
+    if first != 0:
+        problems.append(f"it opens scrolled to line {first}")
+    if start != end:
+        problems.append(f"characters {start} to {end} are highlighted")
+    if problems:
+        raise StepFailed("the licence does not open at its start: " + "; ".join(problems))
+    close_ends_run(s, title)
+
+
 @walk("cancel-button")
 def cancel_button(s):
     at_welcome(s)
@@ -322,15 +343,16 @@ def close_finish(s):
 
 @walk("close-browser")
 def close_browser(s):
-    """The folder browser's close box acts as Cancel: the destination screen stays, path untouched."""
-    walk_to_destination(s, "en")
-    open_browser(s, "en")
+    """In Spanish: the folder browser's close box acts as Cancel; the destination screen stays, path untouched."""
+    t = TEXTS["es"]
+    walk_to_destination(s, "es")
+    open_browser(s, "es")
     s.shot("browser")
     step("close box of the folder browser")
-    s.d("close", TEXTS["en"]["browser_title"])
-    s.wait_gone(TEXTS["en"]["browser_title"])
+    s.d("close", t["browser_title"])
+    s.wait_gone(t["browser_title"])
     s.expect_equal("the destination screen stays", lambda: s.d("running"), "1")
-    s.wait_control(DESTINATION, "Button", TEXTS["en"]["install"])
+    s.wait_control(DESTINATION, "Button", t["install"])
     s.expect_equal("the path is untouched", lambda: s.text(DESTINATION, "Edit", "#0"), "")
     s.shot("destination-after-close")
     close_ends_run(s, DESTINATION)
@@ -417,22 +439,44 @@ def folder_rows(s, title):
     return [row.strip().lower() for row in s.d("list-items", title, "ListBox", "#0").splitlines()]
 
 
-def browse_to(s, lang, folder):
-    """With the mouse: picks the folder's drive in the drop-down, then double-clicks each folder down the path."""
-    title = TEXTS[lang]["browser_title"]
-    path = windows_path(folder)
-    drive, *parts = path.split("\\")
-    step(f"browse to {path}")
+def pick_drive(s, title, drive):
+    """Opens the drive drop-down with the mouse and clicks the drive's row."""
     s.click_with_mouse(title, "ComboBox", "#0")
     s.expect("the drive list opens", lambda: s.d("dropped", title) == "1")
     s.mouse_click(*row_point(s, title, "ComboBox", drive.lower()))
     s.expect("the drive list closes", lambda: s.d("dropped", title) == "0")
-    s.expect(f"the folder list shows {drive}\\",
-             lambda: any(row.startswith(drive.lower()) for row in folder_rows(s, title)))
-    for i, part in enumerate(parts):
-        s.expect(f"the folder list offers {part}", lambda: part.lower() in folder_rows(s, title))
-        s.mouse_click(*row_point(s, title, "ListBox", part), repeat=2)
-        opened = "\\".join([drive, *parts[:i + 1]])
+
+
+def shows_drive(s, title, drive):
+    """The drive list reads this drive and the folder list starts at its root."""
+    rows = folder_rows(s, title)
+    return (s.d("selected", title, "ComboBox", "#0").lower().startswith(drive.lower())
+            and bool(rows) and rows[0] == drive.lower() + "\\")
+
+
+def browse_to(s, lang, folder):
+    """With the mouse, as a person: picks the drive, goes to its root, then double-clicks each folder down."""
+    title = TEXTS[lang]["browser_title"]
+    path = windows_path(folder)
+    drive, *parts = path.split("\\")
+    step(f"browse to {path}")
+    drives = s.d("list-items", title, "ComboBox", "#0").lower().splitlines()
+    if any(row.startswith("q:") for row in drives):
+        step("the CD-ROM drive q: has no medium: the lists go back to c: quietly")
+        pick_drive(s, title, "q:")
+        s.expect("the browser shows c:", lambda: shows_drive(s, title, "c:"))
+        if s.titles().count(title) != 1 or len(s.titles()) != 2:
+            raise StepFailed(f"a window appeared for the drive with no medium: {s.titles()}")
+    else:
+        pick_drive(s, title, "c:")
+        s.expect("the browser shows c:", lambda: shows_drive(s, title, "c:"))
+    pick_drive(s, title, drive)
+    s.expect(f"the browser shows {drive}", lambda: shows_drive(s, title, drive))
+    for i, part in enumerate([""] + parts):
+        row = part or drive + "\\"
+        s.expect(f"the folder list offers {row}", lambda: row.lower() in folder_rows(s, title))
+        s.mouse_click(*row_point(s, title, "ListBox", row), repeat=2)
+        opened = "\\".join([drive, *parts[:i]]) if i else drive + "\\"
         s.expect(f"the browser's path label shows {opened}",
                  lambda: any(_same_path(label, opened) for label in _statics(s, title)))
     return path
