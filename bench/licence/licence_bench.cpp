@@ -3,12 +3,14 @@
 //
 // Native: headless backend over in-memory files. Cross-built: the Win32 backend's
 // real EDIT control over real files beside the exe (the figure that matters).
+// Usage: licence_bench [seconds allowed for the line-by-line append, default 60]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,13 +139,15 @@ struct Rig {
 #endif
   }
 
-  long NativeLimit(tk::Control& box) {
+  // The native box's limit in UTF-16 units, or nullopt where there is no native box.
+  std::optional<unsigned long> NativeLimit(tk::Control& box) {
 #ifdef LICENCE_BENCH_WIN32
     HWND edit = backend.WindowOf(box);
-    return edit ? static_cast<long>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0)) : -1;
+    if (!edit) return std::nullopt;
+    return static_cast<unsigned long>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0));
 #else
     (void)box;
-    return -1;
+    return std::nullopt;
 #endif
   }
 
@@ -160,7 +164,7 @@ struct Rig {
 struct Figures {
   double screen = 0, reference = 0;
   bool textMatches = true, nativeHoldsAll = true;
-  long nativeLimit = -1;
+  std::optional<unsigned long> nativeLimit;
 };
 
 Figures Measure(Rig& rig, std::size_t bytes, int repetitions) {
@@ -223,8 +227,11 @@ void MeasureAppend(Rig& rig, std::size_t bytes, double budgetSeconds) {
   if (done == lines.size()) {
     std::printf("line-by-line append, %zu MB (%zu lines): %.0f ms\n", bytes >> 20, lines.size(), ms);
   } else {
-    std::printf("line-by-line append, %zu MB: stopped after %.0f s at %zu of %zu lines (%.1f%%)\n", bytes >> 20,
-                ms / 1000, done, lines.size(), 100.0 * done / lines.size());
+    // The cost grows with the square of the lines appended so far.
+    double whole = ms / 1000 * (static_cast<double>(lines.size()) / done) * (static_cast<double>(lines.size()) / done);
+    std::printf("line-by-line append, %zu MB: stopped after %.0f s at %zu of %zu lines (%.1f%%); "
+                "the whole file would take about %.0f s\n",
+                bytes >> 20, ms / 1000, done, lines.size(), 100.0 * done / lines.size(), whole);
   }
   rig.probe.Unload();
   rig.Settle();
@@ -233,7 +240,7 @@ void MeasureAppend(Rig& rig, std::size_t bytes, double budgetSeconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  double appendBudget = argc > 1 ? std::atof(argv[1]) : 120;
+  double appendBudget = argc > 1 ? std::atof(argv[1]) : 60;
   Rig rig;
   // The language screen as Next leaves it, hidden, with the Spanish code.
   rig.w.Frmidioma.Label1.SetCaption("0");
@@ -250,15 +257,17 @@ int main(int argc, char** argv) {
     std::size_t megabytes;
     int repetitions;
   };
-  for (Size s : {Size{1, 7}, Size{5, 5}, Size{20, 3}}) {
+  for (Size s : {Size{1, 5}, Size{5, 3}, Size{20, 3}}) {
     Figures f = Measure(rig, s.megabytes << 20, s.repetitions);
     double ratio = f.screen / f.reference;
     allWithin = allWithin && ratio <= 1.5;
     allCorrect = allCorrect && f.textMatches && f.nativeHoldsAll;
     std::string checks = f.textMatches ? "text ok" : "TEXT DIFFERS";
-    if (f.nativeLimit >= 0) {
+    if (f.nativeLimit) {
+      char limit[32];
+      std::snprintf(limit, sizeof limit, "0x%lX", *f.nativeLimit);
       checks += f.nativeHoldsAll ? ", EDIT holds it all" : ", EDIT CUT SHORT";
-      checks += " (limit " + std::to_string(f.nativeLimit) + ")";
+      checks += std::string(" (limit ") + limit + ")";
     }
     std::printf("%3zu MB %11.1f ms %13.1f ms %7.2f  %s\n", s.megabytes, f.screen, f.reference, ratio,
                 checks.c_str());
