@@ -5,6 +5,14 @@
 //   driver.exe [--desktop NAME]                    one command per stdin line, fields split by TAB
 // Every answer is one line, "ok<TAB>value" or "fail<TAB>why", with \n, \r, \t and \\ escaped,
 // so a script can hold one driver open for a whole run instead of starting Wine per command.
+//
+// A control is named by its window's exact title, its class and its caption
+// (with or without the "&"), or "#N" for the N-th control of that class.
+// Commands: windows, dump, controls T; wait-window T [MS], wait-gone T [MS],
+// wait-control T C CAP [MS]; click T C CAP; text T [C CAP]; set-text T C CAP TEXT;
+// enabled|visible|checked|point|list-items|selected|edit-view T C CAP;
+// row-point T C CAP ROW; dropped T; dblclick-folder T NAME; close T; activate T;
+// active; focus T; window-rect T; attach T; wait-exit [MS]; running; sleep MS; quit.
 #include <windows.h>
 
 #include <cstdio>
