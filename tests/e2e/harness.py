@@ -156,6 +156,7 @@ class Session:
         self.driver = None
         self.setup_pid = None  # the Windows pid of Setup.exe, once attached
         self.env = None
+        self.prefix = None
         self.log_files = []
         self.given_route = Path(route).resolve() if route else None
 
@@ -193,7 +194,9 @@ class Session:
             self.route = self.work / "Route"
             shutil.copytree(self.sample_route, self.route)
         self.route_before = self.files_under(self.route)
-        self.prefix = self.work / "prefix"
+        # Beside the base prefix, so that its binaries can be linked rather than copied.
+        (self.build / "e2e-work").mkdir(exist_ok=True)
+        self.prefix = Path(tempfile.mkdtemp(prefix=f"{self.name}-", dir=self.build / "e2e-work"))
         clone_prefix(ensure_base_prefix(self.build, self.source_dir), self.prefix)
         self.start_xvfb()
         self.desktop = f"E2E-{self.display}"
@@ -306,6 +309,8 @@ class Session:
                     if log.exists():
                         shutil.copy2(log, self.shots / log.name)
             shutil.rmtree(self.work, ignore_errors=True)
+            if self.prefix is not None:
+                shutil.rmtree(self.prefix, ignore_errors=True)
 
     # ---- the driver ----
 
