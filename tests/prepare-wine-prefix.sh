@@ -39,6 +39,7 @@ elif ! reason=$(mount -t tmpfs -o size=1m tmpfs "$disk" 2>&1); then
   reason=${reason:-mount refused}
 fi
 if [ -z "$reason" ] && mountpoint -q "$disk"; then
+  printf '%s' 'Disco lleno ñ' >"$disk/.windows-label"  # Wine reads a drive's label from here
   ln -sfn "$disk" "$prefix/dosdevices/f:"
   echo "full disk: mounted"
 else

@@ -316,13 +316,19 @@ TEST_F(FilesTest, ADestinationThatRefusesLeavesItWholeAndTheTemporaryForTheCalle
       CreateFileW(Raw(At("locked.bin")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(lock.IsValid());
 
-  for (const char* name : {"readonly.bin", "locked.bin"}) {
-    SCOPED_TRACE(name);
-    std::string temporary = At(name) + ".tmp";
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+  };
+  for (const Case& c : {Case{"readonly.bin", files::codes::kAccessDenied},
+                        Case{"locked.bin", files::codes::kSharingViolation}}) {
+    SCOPED_TRACE(c.name);
+    std::string temporary = At(c.name) + ".tmp";
     ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), temporary), std::nullopt);
-    files::Status placed = fs.PutInPlace(temporary, At(name));
+    files::Status placed = fs.PutInPlace(temporary, At(c.name));
     ASSERT_NE(placed, std::nullopt);
     EXPECT_EQ(placed->api, "ReplaceFileW");
+    EXPECT_EQ(placed->code, c.code);
     EXPECT_FALSE(placed->reason.empty());
     EXPECT_TRUE(Exists(temporary));
     EXPECT_EQ(fs.Remove(temporary), std::nullopt);
@@ -445,7 +451,9 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
   const files::DriveInfo* c = nullptr;
   const files::DriveInfo* q = nullptr;
   for (std::size_t i = 0; i < drives.size(); ++i) {
-    if (i > 0) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+    if (i > 0) {
+      EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+    }
     if (drives[i].letter == 'C') c = &drives[i];
     if (drives[i].letter == 'Q') q = &drives[i];
   }
@@ -454,6 +462,11 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
   ASSERT_NE(q, nullptr) << "run tests/prepare-wine-prefix.sh on this prefix first";
   EXPECT_EQ(q->kind, files::DriveKind::CdRom);
   EXPECT_EQ(q->label, "");
+  for (const files::DriveInfo& d : drives) {
+    if (d.letter == 'F') {
+      EXPECT_EQ(d.label, "Disco lleno ñ");  // the prefix's 1 MB disk, when mounted
+    }
+  }
   std::string unmapped = UnmappedDrive();
   for (const files::DriveInfo& d : drives) EXPECT_NE(std::tolower(d.letter), unmapped[0]);
 }
@@ -467,7 +480,8 @@ TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
       {"c:", true},
       {"C:\\", true},
       {"c", true},
-      {"q:", false},  // a CD-ROM drive with no medium
+      {"c: [SYSTEM]", false},  // the drive list's display text is no drive
+      {"q:", false},           // a CD-ROM drive with no medium
       {UnmappedDrive(), false},
       {"", false},
   };
