@@ -261,6 +261,27 @@ TEST_F(Backend, AFolderOpensOnDoubleClickOrEnter) {
   EXPECT_EQ(p.log, (std::vector<std::string>{"folder C:\\Setup\\Sub", "folder C:\\"}));
 }
 
+// What a move to a 144 DPI monitor sends: everything is laid out again from twips.
+TEST_F(Backend, ADpiChangeLaysOutFontsControlsAndTheWindowAgain) {
+  Probe& p = Show();
+  HWND form = backend->WindowOf(p);
+  RECT suggested{10, 20, 500, 400};
+  SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, TwipsToPixels(4800, 144));
+  EXPECT_EQ(client.bottom, TwipsToPixels(3600, 144));
+  RECT b;
+  GetWindowRect(Hwnd(p.B), &b);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.left, TwipsToPixels(240, 144));
+  EXPECT_EQ(b.bottom - b.top, TwipsToPixels(840 + 600 + 300, 144) - TwipsToPixels(840 + 600, 144));
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Hwnd(p.Go), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -16) << "8 pt at 144 DPI";
+  EXPECT_EQ(Text(Hwnd(p.Go)), "&Go") << "the controls are the same ones";
+}
+
 TEST_F(Backend, TheCloseBoxAsksTheModelAndEscClosesNothing) {
   Probe& p = Show(/*withCancel=*/false);
   HWND form = backend->WindowOf(p);

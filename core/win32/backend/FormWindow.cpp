@@ -60,8 +60,6 @@ FormWindow::FormWindow(Backend& backend, tk::Form& form, HWND owner)
   if (!hwnd_) return;
   dpi_ = WindowDpi(hwnd_);
   fonts_ = FontCache(dpi_);
-  SIZE size = WindowSize(dpi_);
-  SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ApplyIcons();
   CreateControls();
   PlaceCentred();
@@ -226,14 +224,32 @@ SIZE FormWindow::WindowSize(int dpi) const {
                              ExStyle(), dpi);
 }
 
+// The client area is the design's at the window's DPI: the frame is measured as
+// drawn where the system's own figures are off (PerMonitor v1 frames, Wine).
+SIZE FormWindow::FitClient(int x, int y, bool move) {
+  const tk::FormDesign& d = form_.Peek();
+  SIZE size = WindowSize(dpi_);
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (move ? 0 : SWP_NOMOVE);
+  SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, flags);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  int dx = Twips(d.clientWidth, dpi_) - client.right, dy = Twips(d.clientHeight, dpi_) - client.bottom;
+  if (dx != 0 || dy != 0) {
+    size.cx += dx;
+    size.cy += dy;
+    SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, flags);
+  }
+  return size;
+}
+
 void FormWindow::PlaceCentred() {
   RECT work = WorkArea(TargetMonitor(backend_.ActiveForm() != hwnd_ ? backend_.ActiveForm() : nullptr));
-  SIZE size = WindowSize(dpi_);
+  SIZE size = FitClient(0, 0, false);
   int x = work.left + ((work.right - work.left) - size.cx) / 2;
   int y = work.top + ((work.bottom - work.top) - size.cy) / 2;
   if (x < work.left) x = work.left;
   if (y < work.top) y = work.top;
-  SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   // A move to a monitor of another DPI, whether or not Windows said so.
   int dpi = WindowDpi(hwnd_);
   if (dpi != dpi_) {
@@ -261,9 +277,7 @@ void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
     Layout(nc);
   }
   ApplyIcons();
-  SIZE size = WindowSize(dpi_);
-  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  FitClient(suggested.left, suggested.top, true);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

@@ -64,6 +64,7 @@ class FormWindow {
   DWORD Style() const;
   DWORD ExStyle() const;
   SIZE WindowSize(int dpi) const;
+  SIZE FitClient(int x, int y, bool move);
   void PlaceCentred();
   void ApplyIcons();
   void OnDpiChanged(int dpi, const RECT& suggested);
