@@ -139,10 +139,31 @@ int Shell32Resource(ShellIcon icon) {
   return 4;
 }
 
+// Looked up rather than imported, so that a shell32 without them cannot stop Setup.exe from starting.
+using StockIconInfoFn = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
+using ExtractIconFn = HRESULT(WINAPI*)(LPCWSTR, int, UINT, HICON*, HICON*, UINT);
+
+// Loaded once, from System32 only; on a Windows 7 without the search flags
+// the plain load is as safe, shell32 being a KnownDLL.
+HMODULE Shell32Module() {
+  static const HMODULE module = [] {
+    HMODULE m = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return m ? m : LoadLibraryW(L"shell32.dll");
+  }();
+  return module;
+}
+
+template <class Fn>
+Fn Shell32(const char* name) {
+  HMODULE shell32 = Shell32Module();
+  return shell32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(shell32, name))) : nullptr;
+}
+
 bool StockLocation(SHSTOCKICONID id, SHSTOCKICONINFO* info) {
+  static const auto getInfo = Shell32<StockIconInfoFn>("SHGetStockIconInfo");
   *info = SHSTOCKICONINFO{};
   info->cbSize = sizeof *info;
-  return SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICONLOCATION, info));
+  return getInfo && SUCCEEDED(getInfo(id, SHGSI_ICONLOCATION, info));
 }
 
 // Where the stock table answers one place for everything it is not a real table.
@@ -162,14 +183,15 @@ HICON PictureSet::Shell(ShellIcon which, int size) {
   if (const Cached* found = Find(key, size)) return found->icon;
   HICON icon = nullptr;
   // The current look of the stock icon, extracted at the exact size; no drive is touched.
+  static const auto extract = Shell32<ExtractIconFn>("SHDefExtractIconW");
   SHSTOCKICONINFO info;
-  if (StockTableWorks() && StockLocation(StockId(which), &info)) {
+  if (extract && StockTableWorks() && StockLocation(StockId(which), &info)) {
     HICON large = nullptr;
-    if (SHDefExtractIconW(info.szPath, info.iIcon, 0, &large, nullptr, static_cast<UINT>(size)) == S_OK)
+    if (extract(info.szPath, info.iIcon, 0, &large, nullptr, static_cast<UINT>(size)) == S_OK)
       icon = large;
   }
   if (!icon) {
-    HANDLE loaded = LoadImageW(GetModuleHandleW(L"shell32.dll"), MAKEINTRESOURCEW(Shell32Resource(which)),
+    HANDLE loaded = LoadImageW(Shell32Module(), MAKEINTRESOURCEW(Shell32Resource(which)),
                                IMAGE_ICON, size, size, LR_DEFAULTCOLOR);
     icon = static_cast<HICON>(loaded);
   }
