@@ -14,8 +14,14 @@ case $action in
     Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     echo $! >"$state"
     tries=0
-    while [ ! -S "$socket" ]; do
+    while [ ! -S "$socket" ] || ! alive; do
       tries=$((tries + 1))
+      if ! alive && [ -S "$socket" ]; then
+        # Left running by an earlier run that was cut short: it serves as well.
+        rm -f "$state"
+        echo "display :$number already served"
+        exit 0
+      fi
       if [ "$tries" -gt 100 ] || ! alive; then echo "Xvfb :$number did not start" >&2; exit 1; fi
       sleep 0.1
     done
