@@ -24,6 +24,13 @@ if [ ! -f "$prefix/system.reg" ]; then
   echo "prefix: created $prefix"
 fi
 
+# Wine 8 draws with the fonts of the prefix only: without them the dialog font
+# falls back to a wider face and the close box loses its glyph.
+if [ -d /usr/share/wine/fonts ]; then
+  mkdir -p "$prefix/drive_c/windows/Fonts"
+  cp -u /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
+
 # A CD-ROM drive whose medium is missing: the link leads nowhere.
 ln -sfn /nonexistent "$prefix/dosdevices/q:"
 wine reg add 'HKLM\Software\Wine\Drives' /v q: /d cdrom /f >/dev/null 2>&1
