@@ -21,8 +21,8 @@ using Names = std::vector<std::string>;
 std::wstring Raw(const std::string& path) { return L"\\\\?\\" + Widen(path); }
 
 void WriteRaw(const std::string& path, const std::string& bytes) {
-  win32::UniqueHandle file(
-      CreateFileW(Raw(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(file.IsValid()) << path << ": error " << GetLastError();
   DWORD put = 0;
   ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
@@ -30,13 +30,15 @@ void WriteRaw(const std::string& path, const std::string& bytes) {
 }
 
 std::optional<std::string> ReadRaw(const std::string& path) {
-  win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
   if (!file.IsValid()) return std::nullopt;
   std::string bytes;
   char buffer[65536];
   DWORD got = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+    bytes.append(buffer, got);
   return bytes;
 }
 
@@ -120,7 +122,8 @@ TEST_F(FilesTest, ReadBytesReadsTheWholeFileEvenWhileAnotherHasItOpenForWriting)
   std::string bytes = Pattern(200 * 1024 + 7, 1);  // past one read chunk, with NUL bytes
   WriteRaw(At("data.bin"), bytes);
   win32::UniqueHandle writer(CreateFileW(Raw(At("data.bin")).c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
   ASSERT_TRUE(writer.IsValid());
 
   auto read = fs.ReadBytes(At("data.bin"));
@@ -155,7 +158,8 @@ TEST(AnsiToUtf8, DecodesInTheSystemsCodePage) {
   const Case* match = nullptr;
   for (const Case& c : cases)
     if (c.codePage == acp) match = &c;
-  if (!match) GTEST_SKIP() << "ANSI code page " << acp << " has no case here; run with LC_ALL=C.UTF-8";
+  if (!match)
+    GTEST_SKIP() << "ANSI code page " << acp << " has no case here; run with LC_ALL=C.UTF-8";
   EXPECT_EQ(fs.AnsiToUtf8("\xE1\xF1"), match->expected);
   EXPECT_EQ(fs.AnsiToUtf8("plain ASCII\r\n"), "plain ASCII\r\n");
   EXPECT_EQ(fs.AnsiToUtf8(""), "");
@@ -301,7 +305,8 @@ TEST_F(FilesTest, ACopyReplacesAnExistingDestinationKeepingItsAttributes) {
     ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), At("dest.bin.tmp")), std::nullopt);
     ASSERT_EQ(fs.PutInPlace(At("dest.bin.tmp"), At("dest.bin")), std::nullopt);
     EXPECT_EQ(ReadRaw(At("dest.bin")), "new contents");
-    EXPECT_EQ(Attributes(At("dest.bin")) & FILE_ATTRIBUTE_HIDDEN, attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Attributes(At("dest.bin")) & FILE_ATTRIBUTE_HIDDEN,
+              attributes & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_FALSE(Exists(At("dest.bin.tmp")));
     ASSERT_TRUE(SetFileAttributesW(Raw(At("dest.bin")).c_str(), FILE_ATTRIBUTE_NORMAL));
   }
@@ -312,8 +317,8 @@ TEST_F(FilesTest, ADestinationThatRefusesLeavesItWholeAndTheTemporaryForTheCalle
   WriteRaw(At("readonly.bin"), "old");
   ASSERT_TRUE(SetFileAttributesW(Raw(At("readonly.bin")).c_str(), FILE_ATTRIBUTE_READONLY));
   WriteRaw(At("locked.bin"), "old");
-  win32::UniqueHandle lock(
-      CreateFileW(Raw(At("locked.bin")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  win32::UniqueHandle lock(CreateFileW(Raw(At("locked.bin")).c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(lock.IsValid());
 
   struct Case {
@@ -389,16 +394,19 @@ TEST_F(FilesTest, NonAsciiAndLongPathsWorkEverywhere) {
     EXPECT_EQ(fs.ListFiles(root, "*.ace").value, std::optional<Names>(Names{}));
 
     ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), destination + ".tmp"), std::nullopt);
-    ASSERT_EQ(fs.PutInPlace(destination + ".tmp", destination), std::nullopt);  // over the first copy
+    ASSERT_EQ(fs.PutInPlace(destination + ".tmp", destination),
+              std::nullopt);  // over the first copy
     EXPECT_EQ(fs.Remove(destination), std::nullopt);
     EXPECT_FALSE(Exists(destination));
   }
-  EXPECT_EQ(fs.ListFolders(unicode).value, std::optional<Names>(Names{"carpeta de texturas nocturnas"}));
+  EXPECT_EQ(fs.ListFolders(unicode).value,
+            std::optional<Names>(Names{"carpeta de texturas nocturnas"}));
 }
 
 TEST_F(FilesTest, RemoveDeletesAReadOnlyTemporaryAndReportsAMissingOne) {
   WriteRaw(At("left.tmp"), "x");
-  ASSERT_TRUE(SetFileAttributesW(Raw(At("left.tmp")).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(Raw(At("left.tmp")).c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(fs.Remove(At("left.tmp")), std::nullopt);
   EXPECT_FALSE(Exists(At("left.tmp")));
   files::Status again = fs.Remove(At("left.tmp"));
@@ -409,7 +417,8 @@ TEST_F(FilesTest, RemoveDeletesAReadOnlyTemporaryAndReportsAMissingOne) {
 // Drive f: is a 1 MB disk when the prefix could mount one.
 TEST_F(FilesTest, ACopyToAFullDiskFailsAndLeavesNoPartialFile) {
   if (!fs.FolderExists("F:\\"))
-    GTEST_SKIP() << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
+    GTEST_SKIP()
+        << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
   WriteRaw(At("small.bin"), Pattern(100 * 1024, 3));
   WriteRaw(At("large.bin"), Pattern(2 * 1024 * 1024, 4));
   const std::string disk = "F:\\files_test_" + std::to_string(GetCurrentProcessId());
@@ -432,7 +441,9 @@ TEST_F(FilesTest, ACopyToAFullDiskFailsAndLeavesNoPartialFile) {
 
 class DrivesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  }
   void TearDown() override { CoUninitialize(); }
 
   // The first letter with no drive behind it, from the end as letters are handed out.
@@ -486,7 +497,8 @@ TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
       {"", false},
   };
   for (int round = 0; round < 2; ++round) {
-    for (const Case& c : cases) EXPECT_EQ(fs.IsDriveReady(c.text), c.ready) << "\"" << c.text << "\"";
+    for (const Case& c : cases)
+      EXPECT_EQ(fs.IsDriveReady(c.text), c.ready) << "\"" << c.text << "\"";
   }
 }
 

@@ -1,10 +1,10 @@
 // The path forms that reach the file APIs: under Wine any length works without
 // the extended form, so these are checked on the strings themselves.
+#include "core/win32/files/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "core/win32/files/Paths.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(Paths, OnlyFullPathsOfMaxPathOrMoreTakeTheExtendedForm) {
 
 // The extended form turns normalisation off, so a long typed path is made full first.
 TEST(Paths, ALongTypedPathIsNormalisedBeforeItIsExtended) {
-  std::string typed = "C:\\Route\\\\Shapes/" + std::string(kLong.begin(), kLong.end()) + "\\.\\x\\..\\file.s";
+  std::string typed =
+      "C:\\Route\\\\Shapes/" + std::string(kLong.begin(), kLong.end()) + "\\.\\x\\..\\file.s";
   EXPECT_EQ(ApiPath(typed), L"\\\\?\\C:\\Route\\Shapes\\" + kLong + L"\\file.s");
   EXPECT_EQ(ApiPath("C:\\Route\\\\Shapes/file.s"), L"C:\\Route\\Shapes\\file.s");
 }

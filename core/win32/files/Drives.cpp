@@ -1,6 +1,7 @@
 // The machine's drives and whether one is ready, the latter through the
 // scripting runtime's FileSystemObject by late binding.
 #include <windows.h>
+
 #include <oleauto.h>
 
 #include "core/win32/Handles.h"
@@ -15,7 +16,8 @@ namespace {
 // Scripting.FileSystemObject and its IFileSystem3 interface.
 constexpr CLSID kFileSystemObject = {
     0x0D43FE01, 0xF093, 0x11CF, {0x89, 0x40, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x28}};
-constexpr IID kFileSystem3 = {0x2A0B9D10, 0x4B87, 0x11D3, {0xA9, 0x7A, 0x00, 0x10, 0x4B, 0x36, 0x5C, 0x9F}};
+constexpr IID kFileSystem3 = {
+    0x2A0B9D10, 0x4B87, 0x11D3, {0xA9, 0x7A, 0x00, 0x10, 0x4B, 0x36, 0x5C, 0x9F}};
 
 files::DriveKind KindOf(UINT type) {
   switch (type) {
@@ -36,7 +38,8 @@ bool MayAskLabel(files::DriveKind kind) {
 
 std::string Label(const wchar_t* root) {
   wchar_t label[MAX_PATH + 1] = {};
-  if (!GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) return {};
+  if (!GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+    return {};
   return Narrow(label);
 }
 
@@ -63,7 +66,8 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, U
   DISPPARAMS params = {args, nullptr, count, 0};
   EXCEPINFO exception = {};
   UINT badArgument = 0;
-  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception, &badArgument);
+  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception,
+                      &badArgument);
   if (hr == DISP_E_EXCEPTION) {
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
     SysFreeString(exception.bstrSource);
@@ -113,8 +117,10 @@ bool Win32Files::IsDriveReady(const std::string& driveText) {
   found->vt = VT_EMPTY;
 
   Variant ready;
-  if (FAILED(Call(drive.Get(), L"IsReady", DISPATCH_PROPERTYGET, nullptr, 0, ready.Get()))) return false;
-  if (ready->vt != VT_BOOL && FAILED(VariantChangeType(ready.Get(), ready.Get(), 0, VT_BOOL))) return false;
+  if (FAILED(Call(drive.Get(), L"IsReady", DISPATCH_PROPERTYGET, nullptr, 0, ready.Get())))
+    return false;
+  if (ready->vt != VT_BOOL && FAILED(VariantChangeType(ready.Get(), ready.Get(), 0, VT_BOOL)))
+    return false;
   return ready->boolVal != VARIANT_FALSE;
 }
 

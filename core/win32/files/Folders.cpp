@@ -24,13 +24,15 @@ bool IsFolder(DWORD attrs) {
 // names that differ only in case (possible on some file systems) keep an order.
 void SortNames(Names& names) {
   std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-    int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()),
-                           b.c_str(), static_cast<int>(b.size()));
+    int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(),
+                           static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()));
     return r == CSTR_EQUAL ? a < b : r == CSTR_LESS_THAN;
   });
 }
 
-bool SameLetter(wchar_t a, wchar_t b) { return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL; }
+bool SameLetter(wchar_t a, wchar_t b) {
+  return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+}
 
 bool WildcardMatch(const wchar_t* p, const wchar_t* s) {
   for (; *p; ++p) {
@@ -61,8 +63,9 @@ Result<Names> Entries(const std::string& folder, const std::wstring& pattern, Ke
   std::wstring full = paths::FullPath(Widen(folder));
   if (full.empty()) return Result<Names>::Fail(LastError("GetFullPathNameW"));
   WIN32_FIND_DATAW data;
-  FindHandle find(FindFirstFileExW(paths::ForApi(paths::Join(full, pattern)).c_str(), FindExInfoBasic,
-                                   &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  FindHandle find(FindFirstFileExW(paths::ForApi(paths::Join(full, pattern)).c_str(),
+                                   FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH));
   Names names;
   if (!find.IsValid()) {
     DWORD code = GetLastError();
@@ -91,7 +94,8 @@ std::vector<std::string> Narrowed(const Names& names) {
 // name), so a typed "c:\program files" shows as the folder is named.
 std::wstring AsNamed(std::wstring full) {
   std::size_t root = paths::RootLength(full);
-  if (root == 3 && full[0] >= L'a' && full[0] <= L'z') full[0] = static_cast<wchar_t>(full[0] - L'a' + L'A');
+  if (root == 3 && full[0] >= L'a' && full[0] <= L'z')
+    full[0] = static_cast<wchar_t>(full[0] - L'a' + L'A');
   std::size_t pos = root;
   while (pos < full.size()) {
     if (full[pos] == L'\\') {
@@ -101,8 +105,8 @@ std::wstring AsNamed(std::wstring full) {
     std::size_t end = full.find(L'\\', pos);
     if (end == std::wstring::npos) end = full.size();
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirstFileExW(paths::ForApi(full.substr(0, end)).c_str(), FindExInfoBasic, &data,
-                                     FindExSearchNameMatch, nullptr, 0));
+    FindHandle find(FindFirstFileExW(paths::ForApi(full.substr(0, end)).c_str(), FindExInfoBasic,
+                                     &data, FindExSearchNameMatch, nullptr, 0));
     if (find.IsValid()) {
       std::wstring name = data.cFileName;
       full.replace(pos, end - pos, name);
@@ -148,7 +152,8 @@ std::string Win32Files::CurrentFolder() {
 std::optional<std::string> Win32Files::ResolveFolder(const std::string& text) {
   paths::QuietErrors quiet;
   std::wstring full = paths::FullPath(Widen(text));
-  if (full.empty() || !IsFolder(GetFileAttributesW(paths::ForApi(full).c_str()))) return std::nullopt;
+  if (full.empty() || !IsFolder(GetFileAttributesW(paths::ForApi(full).c_str())))
+    return std::nullopt;
   std::size_t root = paths::RootLength(full);
   while (full.size() > root && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
   return Narrow(AsNamed(std::move(full)));
@@ -169,7 +174,8 @@ Result<std::vector<std::string>> Win32Files::ListFiles(const std::string& folder
                                                        const std::string& pattern) {
   std::wstring wanted = Widen(pattern.empty() ? "*" : pattern);
   auto found = Entries(folder, wanted, [&](const WIN32_FIND_DATAW& d) {
-    constexpr DWORD kSkip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    constexpr DWORD kSkip =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     return !(d.dwFileAttributes & kSkip) && MatchesPattern(wanted, d.cFileName);
   });
   if (!found.ok()) return Result<std::vector<std::string>>::Fail(found.error);

@@ -12,8 +12,8 @@ using files::Result;
 // Another program may have the file open, even for writing: a read shares all.
 Result<std::string> Win32Files::ReadBytes(const std::string& path) {
   UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.IsValid()) return Result<std::string>::Fail(LastError("CreateFileW"));
   std::string bytes;
   LARGE_INTEGER size;
