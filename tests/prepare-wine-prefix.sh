@@ -31,9 +31,14 @@ if [ -d /usr/share/wine/fonts ]; then
   cp -u /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
 
-# A CD-ROM drive whose medium is missing: the link leads nowhere.
+# A CD-ROM drive whose medium is missing: the link leads nowhere. Wine reads
+# drive types as its server starts, so setting one takes a fresh server.
 ln -sfn /nonexistent "$prefix/dosdevices/q:"
-wine reg add 'HKLM\Software\Wine\Drives' /v q: /d cdrom /f >/dev/null 2>&1
+if ! wine reg query 'HKLM\Software\Wine\Drives' /v q: 2>/dev/null | grep -qi cdrom; then
+  wine reg add 'HKLM\Software\Wine\Drives' /v q: /d cdrom /f >/dev/null 2>&1
+  wineserver -k  # this prefix's own server; it saves the registry as it ends
+  wineserver -w
+fi
 echo "drive q: CD-ROM with no medium"
 
 # A disk that fills up after 1 MB, for the copy that must fail cleanly.
@@ -53,6 +58,3 @@ else
   rm -f "$prefix/dosdevices/f:"
   echo "full disk: not available (${reason:-not a mount point})"
 fi
-
-# Later Wine processes start with a server that has read the new drive settings.
-wineserver -w

@@ -474,7 +474,7 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
   EXPECT_EQ(q->kind, files::DriveKind::CdRom);
   EXPECT_EQ(q->label, "");
   for (const files::DriveInfo& d : drives) {
-    if (d.letter == 'F') {
+    if (d.letter == 'F' && fs.FolderExists("F:\\")) {
       EXPECT_EQ(d.label, "Disco lleno ñ");  // the prefix's 1 MB disk, when mounted
     }
   }
