@@ -312,37 +312,47 @@ TEST_F(FilesTest, ACopyReplacesAnExistingDestinationKeepingItsAttributes) {
   }
 }
 
+// Also past MAX_PATH, where the replacement takes another way under Wine.
 TEST_F(FilesTest, ADestinationThatRefusesLeavesItWholeAndTheTemporaryForTheCaller) {
   WriteRaw(At("source.bin"), "new contents");
-  WriteRaw(At("readonly.bin"), "old");
-  ASSERT_TRUE(SetFileAttributesW(Raw(At("readonly.bin")).c_str(), FILE_ATTRIBUTE_READONLY));
-  WriteRaw(At("locked.bin"), "old");
-  win32::UniqueHandle lock(CreateFileW(Raw(At("locked.bin")).c_str(), GENERIC_READ, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(lock.IsValid());
-
-  struct Case {
-    const char* name;
-    std::uint32_t code;
-  };
-  for (const Case& c : {Case{"readonly.bin", files::codes::kAccessDenied},
-                        Case{"locked.bin", files::codes::kSharingViolation}}) {
-    SCOPED_TRACE(c.name);
-    std::string temporary = At(c.name) + ".tmp";
-    ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), temporary), std::nullopt);
-    files::Status placed = fs.PutInPlace(temporary, At(c.name));
-    ASSERT_NE(placed, std::nullopt);
-    EXPECT_EQ(placed->api, "ReplaceFileW");
-    EXPECT_EQ(placed->code, c.code);
-    EXPECT_FALSE(placed->reason.empty());
-    EXPECT_TRUE(Exists(temporary));
-    EXPECT_EQ(fs.Remove(temporary), std::nullopt);
-    EXPECT_FALSE(Exists(temporary));
+  std::string deep = root;
+  while (deep.size() < 280) {
+    deep += "\\carpeta de la ruta";
+    MakeFolder(deep);
   }
-  EXPECT_TRUE(Attributes(At("readonly.bin")) & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(ReadRaw(At("readonly.bin")), "old");
-  lock.Reset();
-  EXPECT_EQ(ReadRaw(At("locked.bin")), "old");
+  for (const std::string& folder : {root, deep}) {
+    SCOPED_TRACE(folder.size());
+    std::string readOnly = folder + "\\readonly.bin";
+    std::string locked = folder + "\\locked.bin";
+    WriteRaw(readOnly, "old");
+    ASSERT_TRUE(SetFileAttributesW(Raw(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+    WriteRaw(locked, "old");
+    win32::UniqueHandle lock(
+        CreateFileW(Raw(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock.IsValid());
+
+    struct Case {
+      std::string destination;
+      std::uint32_t code;
+    };
+    for (const Case& c : {Case{readOnly, files::codes::kAccessDenied},
+                          Case{locked, files::codes::kSharingViolation}}) {
+      SCOPED_TRACE(c.destination);
+      std::string temporary = c.destination + ".tmp";
+      ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), temporary), std::nullopt);
+      files::Status placed = fs.PutInPlace(temporary, c.destination);
+      ASSERT_NE(placed, std::nullopt);
+      EXPECT_EQ(placed->code, c.code) << placed->api;
+      EXPECT_FALSE(placed->reason.empty());
+      EXPECT_TRUE(Exists(temporary));
+      EXPECT_EQ(fs.Remove(temporary), std::nullopt);
+      EXPECT_FALSE(Exists(temporary));
+    }
+    EXPECT_TRUE(Attributes(readOnly) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadRaw(readOnly), "old");
+    lock.Reset();
+    EXPECT_EQ(ReadRaw(locked), "old");
+  }
 }
 
 TEST_F(FilesTest, ACopyThatCannotStartLeavesNothingAndTouchesNothing) {
