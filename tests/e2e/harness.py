@@ -119,6 +119,10 @@ def clone_prefix(base, dest):
     for root, dirs, files in os.walk(base):
         rel = Path(root).relative_to(base)
         (dest / rel).mkdir(parents=True, exist_ok=True)
+        if rel.parts[:2] == ("drive_c", "users") and len(rel.parts) == 3 and "Temp" in dirs:
+            # Other tests of the build make and remove files there while we copy.
+            dirs.remove("Temp")
+            (dest / rel / "Temp").mkdir(parents=True, exist_ok=True)
         for name in dirs + files:
             src, dst = Path(root) / name, dest / rel / name
             if src.is_symlink():

@@ -6,7 +6,8 @@ set -eu
 action=$1 number=$2 state=$3
 socket=/tmp/.X11-unix/X$number
 
-alive() { [ -f "$state" ] && kill -0 "$(cat "$state")" 2>/dev/null; }
+# Our server only: a number in a stale state file may belong to another process by now.
+alive() { [ -f "$state" ] && [ "$(cat "/proc/$(cat "$state")/comm" 2>/dev/null)" = Xvfb ]; }
 
 case $action in
   start)
