@@ -118,33 +118,50 @@ class Wine:
 
 # ---- start-up and peak memory at the first screen ----
 
+# What Setup.exe does before its first window shows, taken one step at a time by the staged yardstick.
+STAGES = [
+    ("minimal window linked like Setup.exe (ole32, oleaut32, comctl32, gdi32)", ""),
+    ("  + COM and InitCommonControlsEx", "--com"),
+    ("  + COM + eight themed child controls", "--com --controls"),
+    ("  + COM + the banner GIF through OleLoadPicture", "--com --gif"),
+    ("  + all of these + a font face the system substitutes", "--com --controls --font --gif"),
+]
+
+
 def bench_startup(build, reps, display, out):
-    probe = build / "bench" / "program" / "probe.exe"
-    minimal = build / "bench" / "program" / "minimal_window.exe"
-    setup = build / "dist" / "Setup.exe"
+    program = build / "bench" / "program"
+    programs = [(WELCOME, f'"{windows_path(build / "dist" / "Setup.exe")}"'),
+                (MINIMAL, f'"{windows_path(program / "minimal_window.exe")}"')]
+    programs += [(MINIMAL, f'"{windows_path(program / "staged_window.exe")}" {args}'.rstrip())
+                 for _, args in STAGES]
+    argv = [program / "probe.exe", "startup", reps, 1000]
+    for title, command in programs:
+        argv += [title, command]
     with Wine(build, display) as wine:
-        r = wine.run(probe, "startup", reps, 1000, windows_path(setup), WELCOME,
-                     windows_path(minimal), MINIMAL)
+        r = wine.run(*argv)
     if r.returncode != 0:
         raise SystemExit(f"probe startup failed ({r.returncode}):\n{r.stdout}{r.stderr}")
     runs = {}
     for line in r.stdout.splitlines():
         if not line.startswith("run "):
             continue
-        _, name, *fields = line.split()
+        _, index, *fields = line.split()
         values = dict(f.split("=") for f in fields)
-        runs.setdefault(name.lower(), []).append((float(values["startup_ms"]), int(values["peak_ws"])))
-    s_ms = [t for t, _ in runs["setup.exe"]]
-    m_ms = [t for t, _ in runs["minimal_window.exe"]]
-    s_med, m_med = statistics.median(s_ms), statistics.median(m_ms)
+        runs.setdefault(int(index), []).append((float(values["startup_ms"]), int(values["peak_ws"])))
+    times = {i: [t for t, _ in v] for i, v in runs.items()}
+    medians = {i: statistics.median(v) for i, v in times.items()}
+    s_med, m_med = medians[0], medians[1]
     ratio = s_med / m_med
     out(f"start-up to the window visible, median of {reps}: Setup.exe {s_med:.1f} ms "
-        f"(range {min(s_ms):.1f}-{max(s_ms):.1f}), minimal window {m_med:.1f} ms "
-        f"(range {min(m_ms):.1f}-{max(m_ms):.1f}): {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
+        f"(range {min(times[0]):.1f}-{max(times[0]):.1f}), minimal window {m_med:.1f} ms "
+        f"(range {min(times[1]):.1f}-{max(times[1]):.1f}): {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
         f"{verdict(ratio <= STARTUP_TARGET)}")
+    for k, (what, _) in enumerate(STAGES, start=2):
+        out(f"  yardstick: {what}: {medians[k]:.1f} ms, {medians[k] / m_med:.2f}x")
     return {"setup_ms": s_med, "minimal_ms": m_med, "ratio": ratio,
-            "setup_peak": statistics.median(p for _, p in runs["setup.exe"]),
-            "minimal_peak": statistics.median(p for _, p in runs["minimal_window.exe"])}
+            "stages": {what: medians[k] for k, (what, _) in enumerate(STAGES, start=2)},
+            "setup_peak": statistics.median(p for _, p in runs[0]),
+            "minimal_peak": statistics.median(p for _, p in runs[1])}
 
 
 # ---- idle CPU per screen, and peak memory after a whole walk ----
@@ -345,7 +362,7 @@ def main():
         ap.error(f"unknown benchmark {' '.join(sorted(what - set(every)))}; pick from {' '.join(every)}")
     build = Path(args.build).resolve()
     for needed in ("dist/Setup.exe", "bench/program/probe.exe", "bench/program/minimal_window.exe",
-                   "e2e/driver.exe"):
+                   "bench/program/staged_window.exe", "e2e/driver.exe"):
         if not (build / needed).exists():
             raise SystemExit(f"missing {build / needed}: build the windows-cross preset first")
 

@@ -1,9 +1,22 @@
 // The yardstick for Setup.exe's benchmarks: the least a Win32 program does to show one window.
-// "--timer MS" adds a poll timer that finds nothing to do, the least any polling screen costs;
-// "--button" fills the window with one push button, the least a themed control costs under the cursor.
+//
+// Options, any together: "--timer MS" adds a poll timer that finds nothing to do; "--button" fills
+// the window with one push button (what a themed control costs under the cursor). Built as
+// staged_window (STAGED_STARTUP), it also takes the steps Setup.exe takes before its first window
+// shows, one at a time, so start-up can be told apart: "--com" (COM and the common controls),
+// "--controls" (eight child controls), "--font" (a face the system must substitute), "--gif"
+// (the banner picture decoded through OLE).
 #include <windows.h>
 
+#ifdef STAGED_STARTUP
+#include <commctrl.h>
+#include <objbase.h>
+#include <olectl.h>
+#endif
+
+#include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -15,9 +28,68 @@ LRESULT CALLBACK WindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
+// The value after an option, or null when the option is absent.
+const wchar_t* Option(const std::wstring& args, const wchar_t* name) {
+  size_t at = (L" " + args + L" ").find(std::wstring(L" ") + name + L" ");
+  return at == std::wstring::npos ? nullptr : args.c_str() + at + std::wcslen(name);
+}
+
+#ifdef STAGED_STARTUP
+void StartCom() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+}
+
+void AddControls(HWND h, HINSTANCE instance) {
+  for (int i = 0; i < 4; ++i) {
+    CreateWindowExW(0, L"BUTTON", L"Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10 + 40 * i, 120, 30,
+                    h, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"STATIC", L"Label", WS_CHILD | WS_VISIBLE, 200, 10 + 40 * i, 120, 30, h, nullptr,
+                    instance, nullptr);
+  }
+}
+
+void LoadSubstitutedFont() {
+  LOGFONTW lf{};
+  lf.lfHeight = -24;
+  lf.lfItalic = TRUE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::wcscpy(lf.lfFaceName, L"Monotype Corsiva");
+  HFONT font = CreateFontIndirectW(&lf);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm;
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+}
+
+void DecodeGif(HINSTANCE instance) {
+  HRSRC info = FindResourceW(instance, L"HOUSE_GIF", MAKEINTRESOURCEW(10));  // RT_RCDATA
+  if (!info) return;
+  DWORD size = SizeofResource(instance, info);
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(GlobalLock(copy), LockResource(LoadResource(instance, info)), size);
+  GlobalUnlock(copy);
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) return;
+  IPicture* picture = nullptr;
+  if (SUCCEEDED(OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
+                               reinterpret_cast<void**>(&picture))))
+    picture->Release();
+  stream->Release();
+}
+#endif
+
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int show) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
+  const std::wstring args = commandLine;
+#ifdef STAGED_STARTUP
+  if (Option(args, L"--com")) StartCom();
+#endif
   WNDCLASSW wc{};
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance;
@@ -28,13 +100,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int show) {
   HWND h = CreateWindowExW(0, wc.lpszClassName, L"Minimal window", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                            CW_USEDEFAULT, CW_USEDEFAULT, 480, 420, nullptr, nullptr, instance, nullptr);
   if (!h) return 1;
-  if (std::wcsncmp(args, L"--timer ", 8) == 0) SetTimer(h, 1, static_cast<UINT>(_wtoi(args + 8)), nullptr);
-  if (std::wcscmp(args, L"--button") == 0) {
+  if (const wchar_t* ms = Option(args, L"--timer")) SetTimer(h, 1, static_cast<UINT>(_wtoi(ms)), nullptr);
+  if (Option(args, L"--button")) {
     RECT r;
     GetClientRect(h, &r);
     CreateWindowExW(0, L"BUTTON", L"Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, r.right, r.bottom, h,
                     nullptr, instance, nullptr);
   }
+#ifdef STAGED_STARTUP
+  if (Option(args, L"--controls")) AddControls(h, instance);
+  if (Option(args, L"--font")) LoadSubstitutedFont();
+  if (Option(args, L"--gif")) DecodeGif(instance);
+#endif
   ShowWindow(h, show);
   UpdateWindow(h);
   MSG msg;

@@ -1,8 +1,9 @@
 // Measures a Win32 program from a second process under Wine: start-up to a visible window, peak memory, CPU.
 //
-//   probe.exe startup REPS SETTLE_MS EXE_A TITLE_A EXE_B TITLE_B
-//       starts A and B in turn, REPS times each after one unmeasured warm-up of both, and prints
-//       one line per run: "run NAME startup_ms=... peak_ws=..." (peak read SETTLE_MS after the window showed)
+//   probe.exe startup REPS SETTLE_MS TITLE COMMAND [TITLE COMMAND]...
+//       starts each command line in turn (its program's folder the current one), REPS times each
+//       after one unmeasured warm-up of all, and prints one line per run:
+//       "run N startup_ms=... peak_ws=..." (N counts the commands from 0; peak read SETTLE_MS after the window showed)
 //   probe.exe cpu PID MS      CPU time the process uses over MS of wall time: "cpu_ms=... wall_ms=..."
 //   probe.exe memory PID      "peak_ws=... ws=..." in bytes
 #include <windows.h>
@@ -54,16 +55,18 @@ struct Run {
 };
 
 // One start of the program, from CreateProcessW to its window being visible, then a clean close.
-bool StartOnce(const std::wstring& exe, const std::wstring& title, DWORD settleMs, Run& run) {
+bool StartOnce(const std::wstring& command, const std::wstring& title, DWORD settleMs, Run& run) {
+  // The program is the first field, quoted or not; its folder becomes the current one.
+  std::wstring exe = command[0] == L'"' ? command.substr(1, command.find(L'"', 1) - 1)
+                                        : command.substr(0, command.find(L' '));
   std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
-  std::wstring cmd = L"\"" + exe + L"\"";
+  std::wstring cmd = command;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   double start = Now();
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                      &si, &pi)) {
-    Fail("CreateProcessW " + Narrow(exe));
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
+    Fail("CreateProcessW " + Narrow(command));
     return false;
   }
   UniqueHandle process(pi.hProcess);
@@ -73,7 +76,7 @@ bool StartOnce(const std::wstring& exe, const std::wstring& title, DWORD settleM
   const double deadline = start + 60000;
   while ((window = VisibleWindowOf(pi.dwProcessId, title.c_str())) == nullptr) {
     if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
-      std::fprintf(stderr, "probe: %s ended before showing \"%s\"\n", Narrow(exe).c_str(),
+      std::fprintf(stderr, "probe: %s ended before showing \"%s\"\n", Narrow(command).c_str(),
                    Narrow(title).c_str());
       return false;
     }
@@ -92,32 +95,32 @@ bool StartOnce(const std::wstring& exe, const std::wstring& title, DWORD settleM
   // The close box, as a person would end it; a program that ignores it is ended by force.
   PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   if (WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0) {
-    std::fprintf(stderr, "probe: %s did not close; terminated\n", Narrow(exe).c_str());
+    std::fprintf(stderr, "probe: %s did not close; terminated\n", Narrow(command).c_str());
     TerminateProcess(process.Get(), 1);
     WaitForSingleObject(process.Get(), 5000);
   }
   return true;
 }
 
-std::wstring BaseName(const std::wstring& path) {
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+struct Program {
+  std::wstring title, command;
+};
 
-int Startup(int reps, DWORD settleMs, const std::wstring exes[2], const std::wstring titles[2]) {
+int Startup(int reps, DWORD settleMs, const std::vector<Program>& programs) {
   // The first start of each fills Wine's caches; it is not counted.
-  for (int warm = 0; warm < 2; ++warm) {
+  for (const Program& p : programs) {
     Run ignored;
-    if (!StartOnce(exes[warm], titles[warm], settleMs, ignored)) return 1;
+    if (!StartOnce(p.command, p.title, settleMs, ignored)) return 1;
   }
+  const size_t n = programs.size();
   for (int i = 0; i < reps; ++i) {
-    // Alternating the order spreads any drift of the machine over both.
-    for (int k = 0; k < 2; ++k) {
-      int which = (i % 2 == 0) ? k : 1 - k;
+    // Rotating the order spreads any drift of the machine over all of them.
+    for (size_t k = 0; k < n; ++k) {
+      size_t which = (k + static_cast<size_t>(i)) % n;
       Run run;
-      if (!StartOnce(exes[which], titles[which], settleMs, run)) return 1;
-      std::printf("run %s startup_ms=%.2f peak_ws=%llu\n", Narrow(BaseName(exes[which])).c_str(),
-                  run.startupMs, static_cast<unsigned long long>(run.peakWorkingSet));
+      if (!StartOnce(programs[which].command, programs[which].title, settleMs, run)) return 1;
+      std::printf("run %zu startup_ms=%.2f peak_ws=%llu\n", which, run.startupMs,
+                  static_cast<unsigned long long>(run.peakWorkingSet));
       std::fflush(stdout);
     }
   }
@@ -159,16 +162,16 @@ int Memory(DWORD pid) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> a(argv + 1, argv + argc);
-  if (a.size() == 7 && a[0] == L"startup") {
-    const std::wstring exes[2] = {a[3], a[5]};
-    const std::wstring titles[2] = {a[4], a[6]};
-    return Startup(_wtoi(a[1].c_str()), static_cast<DWORD>(_wtoi(a[2].c_str())), exes, titles);
+  if (a.size() >= 5 && a.size() % 2 == 1 && a[0] == L"startup") {
+    std::vector<Program> programs;
+    for (size_t i = 3; i + 1 < a.size(); i += 2) programs.push_back({a[i], a[i + 1]});
+    return Startup(_wtoi(a[1].c_str()), static_cast<DWORD>(_wtoi(a[2].c_str())), programs);
   }
   if (a.size() == 3 && a[0] == L"cpu")
     return Cpu(static_cast<DWORD>(_wtoi(a[1].c_str())), static_cast<DWORD>(_wtoi(a[2].c_str())));
   if (a.size() == 2 && a[0] == L"memory") return Memory(static_cast<DWORD>(_wtoi(a[1].c_str())));
   std::fprintf(stderr,
-               "usage: probe startup REPS SETTLE_MS EXE_A TITLE_A EXE_B TITLE_B\n"
+               "usage: probe startup REPS SETTLE_MS TITLE COMMAND [TITLE COMMAND]...\n"
                "       probe cpu PID MS\n"
                "       probe memory PID\n");
   return 2;
