@@ -9,6 +9,7 @@
 #include "core/headless/HeadlessBackend.h"
 #include "core/headless/MemoryFiles.h"
 #include "core/headless/User.h"
+#include "install/PackCopy.h"
 #include "wizard/Wizard.h"
 
 namespace testing_support {
@@ -27,6 +28,15 @@ struct Harness {
     app.SetLogging(true);
     files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
     files.AddFile("C:\\Setup\\Licence_en.lic", "Licence\r\n");
+  }
+
+  // The pack beside the wizard, each file holding its caption, and a route
+  // with the three folders it goes into.
+  void AddPackAndRoute(const std::string& route = "C:\\Route") {
+    for (const auto& row : wiz::kPackFiles)
+      files.AddFile(files.AppFolder() + "\\" + row.source, row.caption);
+    files.AddFolder(route + "\\Shapes");
+    files.AddFolder(route + "\\Textures\\Night");
   }
 
   void Start() { wiz::StartRun(w); }

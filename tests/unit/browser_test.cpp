@@ -144,11 +144,7 @@ TEST_F(Browser, NoLanguageCodeLeavesEmptyCaptionsAndStillWorks) {
 }
 
 TEST_F(Browser, InstallClosesABrowserLeftOpen) {
-  files.AddFolder("C:\\Route\\Shapes");
-  files.AddFolder("C:\\Route\\Textures\\Night");
-  for (const char* f : {"Shapes\\Sorvane6y.s", "Shapes\\Sorvane6y.sd", "Textures\\Sorvane6y.ace",
-                        "Textures\\Night\\Sorvane6y.ace"})
-    files.AddFile(std::string("C:\\Setup\\Archivos\\") + f, f);
+  AddPackAndRoute();
   ToDestination(false);
   Type(w.FrmInstalador.Txtruta, "C:\\Route");
   Click(w.FrmInstalador.CmdBuscar);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
-#include "install/PackCopy.h"
 
 namespace {
 
@@ -11,10 +10,7 @@ using namespace testing_support;
 class Flow : public ::testing::Test, public Harness {};
 
 TEST_F(Flow, WholeRunInEnglishWithTheBrowser) {
-  files.AddFolder("D:\\");  // not used: the route is on C:
-  files.AddFolder("C:\\Route\\Shapes");
-  files.AddFolder("C:\\Route\\Textures\\Night");
-  for (const auto& row : wiz::kPackFiles) files.AddFile(std::string("C:\\Setup\\") + row.source, row.caption);
+  AddPackAndRoute();
 
   Start();
   EXPECT_EQ(Loaded(), (Screens{"FrmInicio"}));

@@ -84,11 +84,7 @@ class FinishTexts : public ::testing::TestWithParam<FinishCase>, public Harness 
 
 TEST_P(FinishTexts, FollowTheLanguageCodeWithTheSameCaption) {
   const FinishCase& c = GetParam();
-  files.AddFolder("C:\\Route\\Textures\\Night");
-  files.AddFolder("C:\\Route\\Shapes");
-  for (const char* f : {"Shapes\\Sorvane6y.s", "Shapes\\Sorvane6y.sd", "Textures\\Sorvane6y.ace",
-                        "Textures\\Night\\Sorvane6y.ace"})
-    files.AddFile(std::string("C:\\Setup\\Archivos\\") + f, f);
+  AddPackAndRoute();
   ToDestination(c.english);
   Type(w.FrmInstalador.Txtruta, "C:\\Route");
   Advance(100);
