@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Disk.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Win32Files.h"
@@ -16,63 +17,18 @@ using win32::Narrow;
 using win32::Widen;
 using Names = std::vector<std::string>;
 
-// The tests reach the disk on their own, through the extended form of clean
-// full paths, so that a fault in the code under test cannot hide itself.
-std::wstring Raw(const std::string& path) { return L"\\\\?\\" + Widen(path); }
+using ondisk::Attributes;
+using ondisk::Exists;
+using ondisk::Pattern;
+using ondisk::Raw;
+using ondisk::ReadRaw;
 
 void WriteRaw(const std::string& path, const std::string& bytes) {
-  win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(file.IsValid()) << path << ": error " << GetLastError();
-  DWORD put = 0;
-  ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
-  ASSERT_EQ(put, bytes.size());
+  ASSERT_TRUE(ondisk::WriteRaw(path, bytes)) << path << ": error " << GetLastError();
 }
-
-std::optional<std::string> ReadRaw(const std::string& path) {
-  win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       0, nullptr));
-  if (!file.IsValid()) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-    bytes.append(buffer, got);
-  return bytes;
-}
-
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Raw(path).c_str()); }
-bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 void MakeFolder(const std::string& path) {
   ASSERT_TRUE(CreateDirectoryW(Raw(path).c_str(), nullptr)) << path << ": error " << GetLastError();
-}
-
-void RemoveTree(const std::wstring& raw) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((raw + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring child = raw + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        DeleteFileW(child.c_str());
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(raw.c_str());
-}
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
 }
 
 // A fresh folder of its own under the temporary folder for each test.
@@ -95,7 +51,7 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCurrentDirectoryW(L"C:\\");
-    RemoveTree(Raw(root));
+    ondisk::RemoveTree(root);
   }
 
   std::string At(const std::string& relative) const { return root + "\\" + relative; }
@@ -444,7 +400,7 @@ TEST_F(FilesTest, ACopyToAFullDiskFailsAndLeavesNoPartialFile) {
   EXPECT_EQ(copied->code, files::codes::kDiskFull) << copied->api << ": " << copied->reason;
   EXPECT_FALSE(Exists(disk + "\\large.tmp"));
   EXPECT_EQ(ReadRaw(disk + "\\small.tmp"), ReadRaw(At("small.bin")));
-  RemoveTree(Raw(disk));
+  ondisk::RemoveTree(disk);
 }
 
 // ---- drives ----
