@@ -366,6 +366,10 @@ def main():
         if not (build / needed).exists():
             raise SystemExit(f"missing {build / needed}: build the windows-cross preset first")
 
+    built, shipped = build / "app" / "Setup.exe", build / "dist" / "Setup.exe"
+    if built.exists() and built.stat().st_mtime > shipped.stat().st_mtime:
+        raise SystemExit(f"{shipped} is older than {built}: build the dist target first")
+
     def out(line):
         print(line, flush=True)
 

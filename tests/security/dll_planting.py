@@ -92,9 +92,12 @@ def main():
         seen.mkdir()
         env = {"WINEDLLOVERRIDES": ",".join(names) + "=n,b", "PLANT_MARKERS": windows_path(seen)}
 
+        walk = walks.WALKS.get("browser-install")
+        if walk is None:
+            raise StepFailed("tests/e2e/walks.py has no walk \"browser-install\" to reuse")
         with PlantedSession(build, args.source, dist, env) as s:
             print("walk: welcome, language, licence, destination, browser, install, finish")
-            walks.WALKS["browser-install"](s)
+            walk(s)
             s.check_pack_installed()
             print("unhardened program: loads each name")
             r = s.run_program(dist / "plant_unhardened.exe", *names)
@@ -114,6 +117,10 @@ def main():
                             ", ".join(missed) + ": the test cannot see those")
         print(f"Wine's own loads in the hardened baseline: {' '.join(sorted(baseline)) or 'none'}")
         print(f"loaded by Setup.exe: {' '.join(sorted(wizard)) or 'none'}")
+        if baseline and not wizard:
+            # Wine's user32 takes version.dll from the program's folder for any program.
+            failures.append("Setup.exe loaded no planted copy at all, not even Wine's own: it did not "
+                            "run from the planted folder, so the walk proves nothing")
         beyond = sorted(wizard - baseline)
         if beyond:
             failures.append("Setup.exe loaded planted copies beyond the baseline: " + ", ".join(beyond))
