@@ -3,29 +3,13 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "core/win32/Hardening.h"
 #include "core/win32/backend/Backend.h"
 #include "core/win32/files/Win32Files.h"
 #include "wizard/Wizard.h"
 
-namespace {
-
-// Before anything else can load a DLL: only System32 is searched, and a drive
-// with no medium never raises a system dialog. Windows 7 without its 2011
-// loader update lacks SetDefaultDllDirectories, so it is looked up.
-void Harden() {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  if (HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
-    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-}
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  Harden();
+  win32::HardenProcess();  // before anything else can load a DLL
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);

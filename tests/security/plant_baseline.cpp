@@ -2,20 +2,11 @@
 // window with one of each standard control the wizard uses, drawn in the theme (uxtheme's own loads show).
 #include <windows.h>
 
+#include "core/win32/Hardening.h"
+
 extern "C" void* const* SameImports(void);
 
 namespace {
-
-// The same hardening as Setup.exe, before anything else loads.
-void Harden() {
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  if (HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
-    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-}
 
 LRESULT CALLBACK WindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER) DestroyWindow(h);
@@ -29,7 +20,7 @@ LRESULT CALLBACK WindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 void* const* volatile g_imports;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  Harden();
+  win32::HardenProcess();  // the same hardening as Setup.exe
   g_imports = SameImports();
   WNDCLASSW wc{};
   wc.lpfnWndProc = WindowProc;

@@ -38,11 +38,7 @@ HWND Backend::WindowOf(const tk::Control& control) const {
 
 void Backend::CreateForm(tk::Form& form) {
   // A form loaded again while its old window still waits to go gets a new window.
-  if (auto it = windows_.find(&form); it != windows_.end()) {
-    it->second->Detach();
-    detached_.push_back(std::move(it->second));
-    windows_.erase(it);
-  }
+  DestroyForm(form);
   // Every form is owned by the hidden window; WS_EX_APPWINDOW gives the task bar
   // button to those that ask for one.
   windows_.emplace(&form, std::make_unique<FormWindow>(*this, form, owner_));
