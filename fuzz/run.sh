@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the text fuzzer with clang++ into build/fuzz/ and runs it for a bounded time.
-# Usage: fuzz/run.sh [seconds]   (default 30). Exits non-zero on a finding.
+# Builds the fuzzers (licence text, GIF pictures) with clang++ into build/fuzz/ and runs each for a bounded time.
+# Usage: fuzz/run.sh [seconds per target]   (default 30). Exits non-zero on a finding.
 set -euo pipefail
 seconds="${1:-30}"
 case "$seconds" in ''|*[!0-9]*) echo "fuzz/run.sh: seconds must be a whole number, not '$seconds'" >&2; exit 2;; esac
@@ -18,21 +18,27 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 
-mkdir -p "$out/corpus" "$out/artifacts"
-echo "fuzz/run.sh: building $out/text_fuzz with $cxx"
-"$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" "$root/fuzz/text_fuzz.cpp" "$root/core/files/Text.cpp" \
-  -o "$out/text_fuzz"
+# Each target: its name, its sources, its seeds in fuzz/corpus/<seeds>.
+fuzz_one() {
+  local name="$1" seeds="$2"
+  shift 2
+  mkdir -p "$out/corpus/$seeds" "$out/artifacts"
+  echo "fuzz/run.sh: building $out/$name with $cxx"
+  "$cxx" -std=c++20 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I"$root" "$root/fuzz/$name.cpp" "$@" -o "$out/$name"
+  # New inputs go to the build folder; the committed seeds are only read.
+  echo "fuzz/run.sh: fuzzing $name for ${seconds} s"
+  local status=0
+  "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" \
+    "$out/corpus/$seeds" "$root/fuzz/corpus/$seeds" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz/run.sh: FINDING in $name (exit $status); the input is in $out/artifacts/" >&2
+    exit "$status"
+  fi
+}
 
-# New inputs go to the build folder; the committed seeds are only read.
-echo "fuzz/run.sh: fuzzing for ${seconds} s"
-status=0
-"$out/text_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1 -artifact_prefix="$out/artifacts/" \
-  "$out/corpus" "$root/fuzz/corpus" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "fuzz/run.sh: FINDING (exit $status); the input is in $out/artifacts/" >&2
-  exit "$status"
-fi
-echo "fuzz/run.sh: no finding in ${seconds} s"
+fuzz_one text_fuzz text "$root/core/files/Text.cpp"
+fuzz_one gif_fuzz gif "$root/core/pictures/Gif.cpp"
+echo "fuzz/run.sh: no finding in ${seconds} s per target"

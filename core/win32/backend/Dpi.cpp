@@ -1,6 +1,8 @@
 // Run-time look-ups of the per-monitor DPI functions, with fallbacks for older Windows.
 #include "core/win32/backend/Dpi.h"
 
+#include "core/win32/SystemLibrary.h"
+
 namespace win32 {
 
 namespace {
@@ -9,14 +11,7 @@ using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
-template <class Fn>
-Fn Lookup(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// user32 is loaded already; shcore is not a KnownDLL on every version, so it
-// comes from System32 only.
+// user32 is loaded already; shcore is not a KnownDLL on every version.
 struct DpiApi {
   GetDpiForWindowFn getDpiForWindow = nullptr;
   AdjustForDpiFn adjustForDpi = nullptr;
@@ -25,8 +20,7 @@ struct DpiApi {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     getDpiForWindow = Lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
     adjustForDpi = Lookup<AdjustForDpiFn>(user32, "AdjustWindowRectExForDpi");
-    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    getDpiForMonitor = Lookup<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
+    getDpiForMonitor = Lookup<GetDpiForMonitorFn>(LoadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
   }
 };
 

@@ -1,9 +1,10 @@
-// Loading and drawing of the banner GIF (through OLE, which keeps its transparency) and icons.
+// Loading and drawing of the banner GIF, with its transparency, and of icons.
 #include "core/win32/backend/Pictures.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "core/win32/SystemLibrary.h"
 #include "core/win32/backend/Dpi.h"
 #include "resources/resource.h"
 
@@ -53,42 +54,44 @@ HICON PictureSet::Keep(int key, int size, HICON icon) {
   return icon;
 }
 
-IPicture* PictureSet::Gif() {
-  if (gifTried_) return gif_.Get();
+const pic::Image* PictureSet::Gif() {
+  if (gifTried_) return gif_ ? &*gif_ : nullptr;
   gifTried_ = true;
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_HOUSE_GIF), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (!info) return nullptr;
-  HGLOBAL loaded = LoadResource(module, info);
-  DWORD size = SizeofResource(module, info);
+  HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes || size < 10) return nullptr;
-  // The logical screen size, little-endian after "GIF89a": OLE's own size
-  // depends on the DPI the process started at, the header's does not.
-  const auto* header = static_cast<const unsigned char*>(bytes);
-  gifPixels_ = {header[6] | header[7] << 8, header[8] | header[9] << 8};
-  // The stream owns a movable copy, released with it.
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!copy) return nullptr;
-  if (void* dst = GlobalLock(copy)) {
-    memcpy(dst, bytes, size);
-    GlobalUnlock(copy);
-  }
-  ComPtr<IStream> stream;
-  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream.Put()))) {
-    GlobalFree(copy);
-    return nullptr;
-  }
-  if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture, gif_.PutVoid())))
-    gif_.Reset();
-  return gif_.Get();
+  if (!bytes) return nullptr;
+  gif_ = pic::DecodeGif({static_cast<const uint8_t*>(bytes), SizeofResource(module, info)});
+  return gif_ ? &*gif_ : nullptr;
+}
+
+// A top-down 32-bit DIB: 0xAARRGGBB in memory is its B, G, R, A, and with alpha only
+// 0 or 255 (transparent pixels all 0) the pixels are premultiplied as they stand.
+HBITMAP PictureSet::GifBitmap() {
+  if (gifBitmap_.Get()) return gifBitmap_.Get();
+  const pic::Image* image = Gif();
+  if (!image) return nullptr;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = image->width;
+  bi.bmiHeader.biHeight = -image->height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  gifBitmap_ = GdiObject<HBITMAP>(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!gifBitmap_.Get() || !bits) return nullptr;
+  memcpy(bits, image->pixels.data(), image->pixels.size() * sizeof image->pixels[0]);
+  return gifBitmap_.Get();
 }
 
 SIZE PictureSet::Size(const std::string& name, int dpi) {
   int id = ResourceId(name);
   if (id == IDR_HOUSE_GIF) {
-    if (!Gif()) return {0, 0};
-    return {Scale(gifPixels_.cx, dpi), Scale(gifPixels_.cy, dpi)};
+    const pic::Image* image = Gif();
+    if (!image) return {0, 0};
+    return {Scale(image->width, dpi), Scale(image->height, dpi)};
   }
   if (id != kNoResource) return {Scale(32, dpi), Scale(32, dpi)};
   return {0, 0};
@@ -100,13 +103,16 @@ void PictureSet::Draw(HDC dc, const RECT& box, const std::string& name, int dpi)
   int saved = SaveDC(dc);
   IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
   if (ResourceId(name) == IDR_HOUSE_GIF) {
-    IPicture* pic = Gif();
-    OLE_XSIZE_HIMETRIC w = 0;
-    OLE_YSIZE_HIMETRIC h = 0;
-    pic->get_Width(&w);
-    pic->get_Height(&h);
-    // The whole picture, scaled to the box; the source rectangle in HIMETRIC runs bottom-up.
-    pic->Render(dc, box.left, box.top, size.cx, size.cy, 0, h, w, -h, nullptr);
+    HBITMAP bitmap = GifBitmap();
+    if (HDC source = bitmap ? CreateCompatibleDC(dc) : nullptr) {
+      {
+        ScopedSelect select(source, bitmap);
+        // The whole picture, scaled to the box, over what the box has drawn behind it.
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        GdiAlphaBlend(dc, box.left, box.top, size.cx, size.cy, source, 0, 0, gif_->width, gif_->height, blend);
+      }
+      DeleteDC(source);
+    }
   } else if (HICON icon = Icon(name, size.cx)) {
     DrawIconEx(dc, box.left, box.top, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
   }
@@ -143,20 +149,14 @@ int Shell32Resource(ShellIcon icon) {
 using StockIconInfoFn = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
 using ExtractIconFn = HRESULT(WINAPI*)(LPCWSTR, int, UINT, HICON*, HICON*, UINT);
 
-// Loaded once, from System32 only; on a Windows 7 without the search flags
-// the plain load is as safe, shell32 being a KnownDLL.
 HMODULE Shell32Module() {
-  static const HMODULE module = [] {
-    HMODULE m = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return m ? m : LoadLibraryW(L"shell32.dll");
-  }();
+  static const HMODULE module = LoadSystemLibrary(L"shell32.dll");
   return module;
 }
 
 template <class Fn>
 Fn Shell32(const char* name) {
-  HMODULE shell32 = Shell32Module();
-  return shell32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(shell32, name))) : nullptr;
+  return Lookup<Fn>(Shell32Module(), name);
 }
 
 bool StockLocation(SHSTOCKICONID id, SHSTOCKICONINFO* info) {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <windows.h>
-#include <ocidl.h>
-#include <olectl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/pictures/Gif.h"
 #include "core/win32/Handles.h"
 
 namespace win32 {
@@ -31,7 +31,8 @@ class PictureSet {
   HICON Shell(ShellIcon icon, int size);
 
  private:
-  IPicture* Gif();
+  const pic::Image* Gif();
+  HBITMAP GifBitmap();
   struct Cached {
     int key;  // resource id or shell icon + 1000
     int size;
@@ -40,9 +41,9 @@ class PictureSet {
   const Cached* Find(int key, int size) const;
   HICON Keep(int key, int size, HICON icon);
 
-  ComPtr<IPicture> gif_;
-  SIZE gifPixels_{0, 0};  // the GIF's own size, from its header
+  std::optional<pic::Image> gif_;
   bool gifTried_ = false;
+  GdiObject<HBITMAP> gifBitmap_;  // premultiplied, made at the first draw
   std::vector<Cached> icons_;
 };
 

@@ -1,0 +1,28 @@
+// DLLs that Setup.exe loads at run time, from System32 only, and their functions looked up by name.
+#pragma once
+
+#include <windows.h>
+
+namespace win32 {
+
+// `name` from System32 and nowhere else, or nullptr. A Windows 7 without its 2011 loader
+// update refuses the search flag, so it is then given the full System32 path.
+inline HMODULE LoadSystemLibrary(const wchar_t* name) {
+  if (HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
+  if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
+  wchar_t path[MAX_PATH];
+  UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH) return nullptr;
+  path[length] = L'\\';
+  lstrcpyW(path + length + 1, name);
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// A function of `module` by name, or nullptr when the module or the function is missing.
+template <class Fn>
+Fn Lookup(HMODULE module, const char* name) {
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace win32
