@@ -1,7 +1,7 @@
 // Setup.exe: hardens the process, then runs the wizard on the Win32 backend.
+// COM is entered only when the folder browser first asks whether a drive is ready.
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "core/win32/Hardening.h"
 #include "core/win32/backend/Backend.h"
@@ -10,19 +10,13 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::HardenProcess();  // before anything else can load a DLL
-  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  int code = 0;
-  {
-    win32::Backend backend;
-    win32::Win32Files files;
-    tk::Application app(backend, files);
-    backend.Attach(app);
-    wiz::Wizard w(app);
-    wiz::StartRun(w);
-    code = backend.RunMessageLoop();
-  }
-  if (SUCCEEDED(com)) CoUninitialize();
-  return code;
+  win32::Backend backend;
+  win32::Win32Files files;
+  tk::Application app(backend, files);
+  backend.Attach(app);
+  wiz::Wizard w(app);
+  wiz::StartRun(w);
+  return backend.RunMessageLoop();
 }

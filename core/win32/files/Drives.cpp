@@ -2,8 +2,7 @@
 // scripting runtime's FileSystemObject by late binding.
 #include <windows.h>
 
-#include <oleauto.h>
-
+#include "core/win32/Com.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Paths.h"
@@ -43,19 +42,6 @@ std::string Label(const wchar_t* root) {
   return Narrow(label);
 }
 
-class Variant {
- public:
-  Variant() { VariantInit(&v_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  ~Variant() { VariantClear(&v_); }
-  VARIANT* Get() { return &v_; }
-  VARIANT* operator->() { return &v_; }
-
- private:
-  VARIANT v_;
-};
-
 // Calls a member by name; a script error's texts are freed, its code returned.
 HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, UINT count,
              VARIANT* result) {
@@ -70,9 +56,9 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, U
                       &badArgument);
   if (hr == DISP_E_EXCEPTION) {
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
+    com::FreeString(exception.bstrSource);
+    com::FreeString(exception.bstrDescription);
+    com::FreeString(exception.bstrHelpFile);
   }
   return hr;
 }
@@ -99,16 +85,13 @@ std::vector<files::DriveInfo> Win32Files::Drives() {
 // the system's of the moment, and nothing of the runtime stays loaded in use.
 bool Win32Files::IsDriveReady(const std::string& driveText) {
   ComPtr<IDispatch> fileSystem;
-  if (FAILED(CoCreateInstance(kFileSystemObject, nullptr, CLSCTX_INPROC_SERVER, kFileSystem3,
-                              fileSystem.PutVoid())))
-    return false;
+  if (FAILED(com::CreateInstance(kFileSystemObject, kFileSystem3, fileSystem.PutVoid()))) return false;
 
-  Variant text;
-  std::wstring wide = Widen(driveText);
+  com::Variant text;
   text->vt = VT_BSTR;
-  text->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  text->bstrVal = com::AllocString(Widen(driveText));
   if (!text->bstrVal) return false;
-  Variant found;
+  com::Variant found;
   if (FAILED(Call(fileSystem.Get(), L"GetDrive", DISPATCH_METHOD, text.Get(), 1, found.Get())) ||
       found->vt != VT_DISPATCH || !found->pdispVal)
     return false;
@@ -116,11 +99,10 @@ bool Win32Files::IsDriveReady(const std::string& driveText) {
   *drive.Put() = std::exchange(found->pdispVal, nullptr);
   found->vt = VT_EMPTY;
 
-  Variant ready;
+  com::Variant ready;
   if (FAILED(Call(drive.Get(), L"IsReady", DISPATCH_PROPERTYGET, nullptr, 0, ready.Get())))
     return false;
-  if (ready->vt != VT_BOOL && FAILED(VariantChangeType(ready.Get(), ready.Get(), 0, VT_BOOL)))
-    return false;
+  if (ready->vt != VT_BOOL && !ready.ChangeType(VT_BOOL)) return false;
   return ready->boolVal != VARIANT_FALSE;
 }
 
