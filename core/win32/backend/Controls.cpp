@@ -155,12 +155,15 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
     case tk::Kind::Timer:
       return;
   }
-  nc.hwnd = CreateWindowExW(ex, cls, text.c_str(), style, 0, 0, 0, 0, hwnd_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(nc.id)),
+  // Made in its place and with its font, before the form is shown: nothing to move or redraw.
+  const bool list = nc.model->GetKind() == tk::Kind::DriveList || nc.model->GetKind() == tk::Kind::FolderList;
+  RECT r = list ? RECT{} : PixelRect(*nc.model);
+  nc.hwnd = CreateWindowExW(ex, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nc.id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (!nc.hwnd) return;
-  ApplyFont(nc);
-  Layout(nc);
+  ApplyFont(nc, false);
+  if (list) Layout(nc);  // its height depends on the row height it is given
   switch (nc.model->GetKind()) {
     case tk::Kind::TextBox:
       // The largest limit there is: a licence of many megabytes fits whole.
@@ -228,8 +231,8 @@ void FormWindow::Layout(NativeControl& nc) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormWindow::ApplyFont(NativeControl& nc) {
-  SendMessageW(nc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.For(nc.model->Peek().font)), TRUE);
+void FormWindow::ApplyFont(NativeControl& nc, bool redraw) {
+  SendMessageW(nc.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.For(nc.model->Peek().font)), redraw);
 }
 
 // ---- the mirror ----

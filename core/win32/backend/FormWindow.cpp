@@ -1,6 +1,8 @@
 // A form's top-level window: its class, its one window procedure, placement and DPI.
 #include "core/win32/backend/FormWindow.h"
 
+#include <algorithm>
+
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Backend.h"
 #include "core/win32/backend/Dpi.h"
@@ -226,36 +228,40 @@ SIZE FormWindow::WindowSize(int dpi) const {
 
 // The client area is the design's at the window's DPI: the frame is measured as
 // drawn where the system's own figures are off (PerMonitor v1 frames, Wine).
-SIZE FormWindow::FitClient(int x, int y, bool move) {
+// `where` gives the top left for a window size; it is asked again if the frame needed mending.
+template <class Where>
+SIZE FormWindow::FitClient(Where where) {
   const tk::FormDesign& d = form_.Peek();
+  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   SIZE size = WindowSize(dpi_);
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (move ? 0 : SWP_NOMOVE);
-  SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, flags);
+  POINT at = where(size);
+  SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, flags);
   RECT client{};
   GetClientRect(hwnd_, &client);
   int dx = Twips(d.clientWidth, dpi_) - client.right, dy = Twips(d.clientHeight, dpi_) - client.bottom;
   if (dx != 0 || dy != 0) {
     size.cx += dx;
     size.cy += dy;
-    SetWindowPos(hwnd_, nullptr, x, y, size.cx, size.cy, flags);
+    at = where(size);
+    SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, flags);
   }
   return size;
 }
 
 void FormWindow::PlaceCentred() {
   RECT work = WorkArea(TargetMonitor(backend_.ActiveForm() != hwnd_ ? backend_.ActiveForm() : nullptr));
-  SIZE size = FitClient(0, 0, false);
-  int x = work.left + ((work.right - work.left) - size.cx) / 2;
-  int y = work.top + ((work.bottom - work.top) - size.cy) / 2;
-  if (x < work.left) x = work.left;
-  if (y < work.top) y = work.top;
-  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Centred in this work area already: doing it again would only cost the moves.
+  if (EqualRect(&work, &centredIn_)) return;
+  POINT at{};
+  SIZE size = FitClient([&](SIZE s) {
+    at = POINT{std::max(work.left, work.left + ((work.right - work.left) - s.cx) / 2),
+               std::max(work.top, work.top + ((work.bottom - work.top) - s.cy) / 2)};
+    return at;
+  });
+  centredIn_ = work;
   // A move to a monitor of another DPI, whether or not Windows said so.
   int dpi = WindowDpi(hwnd_);
-  if (dpi != dpi_) {
-    RECT r{x, y, x + size.cx, y + size.cy};
-    OnDpiChanged(dpi, r);
-  }
+  if (dpi != dpi_) OnDpiChanged(dpi, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy});
 }
 
 void FormWindow::ApplyIcons() {
@@ -277,7 +283,8 @@ void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
     Layout(nc);
   }
   ApplyIcons();
-  FitClient(suggested.left, suggested.top, true);
+  FitClient([&](SIZE) { return POINT{suggested.left, suggested.top}; });
+  centredIn_ = RECT{};  // to be centred again at its next first show
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

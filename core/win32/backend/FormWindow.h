@@ -64,7 +64,8 @@ class FormWindow {
   DWORD Style() const;
   DWORD ExStyle() const;
   SIZE WindowSize(int dpi) const;
-  SIZE FitClient(int x, int y, bool move);
+  template <class Where>
+  SIZE FitClient(Where where);
   void PlaceCentred();
   void ApplyIcons();
   void OnDpiChanged(int dpi, const RECT& suggested);
@@ -75,7 +76,7 @@ class FormWindow {
   void Layout(NativeControl& nc);
   RECT PixelRect(const tk::Control& control) const;
   POINT PixelPoint(const tk::Control& line, tk::Point p) const;
-  void ApplyFont(NativeControl& nc);
+  void ApplyFont(NativeControl& nc, bool redraw = true);
   void WriteText(NativeControl& nc, const std::string& utf8);
   void SetLabelCaption(NativeControl& nc);
   void SyncOptions();
@@ -116,6 +117,7 @@ class FormWindow {
   HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // owned by the backend's picture set
   bool writing_ = false;    // the backend writes a value: no notification back to the model
   bool shownOnce_ = false;
+  RECT centredIn_{};        // the work area the window was last centred in
   bool detached_ = false;
 };
 
