@@ -9,18 +9,15 @@ namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
-// user32 is loaded already; shcore is not a KnownDLL on every version.
+// Both in user32, which is loaded already.
 struct DpiApi {
   GetDpiForWindowFn getDpiForWindow = nullptr;
   AdjustForDpiFn adjustForDpi = nullptr;
-  GetDpiForMonitorFn getDpiForMonitor = nullptr;
   DpiApi() {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     getDpiForWindow = Lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
     adjustForDpi = Lookup<AdjustForDpiFn>(user32, "AdjustWindowRectExForDpi");
-    getDpiForMonitor = Lookup<GetDpiForMonitorFn>(LoadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor");
   }
 };
 
@@ -42,16 +39,6 @@ int WindowDpi(HWND hwnd) {
   if (hwnd && Api().getDpiForWindow) {
     UINT dpi = Api().getDpiForWindow(hwnd);
     if (dpi > 0) return static_cast<int>(dpi);
-  }
-  return SystemDpi();
-}
-
-int MonitorDpiAt(POINT point) {
-  if (Api().getDpiForMonitor) {
-    UINT x = 0, y = 0;
-    HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-    if (SUCCEEDED(Api().getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && y > 0)
-      return static_cast<int>(y);
   }
   return SystemDpi();
 }

@@ -22,8 +22,6 @@ constexpr int Scale(int pixelsAt96, int dpi) {
 // The DPI the window is drawn at: per monitor where Windows knows it (10 1607+),
 // the system's DPI before that.
 int WindowDpi(HWND hwnd);
-// The DPI of the monitor that holds `point` (8.1+), the system's DPI before that.
-int MonitorDpiAt(POINT point);
 // The window size for a client size, with the frame metrics of `dpi`.
 SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
 
