@@ -120,11 +120,12 @@ class Wine:
 
 # What Setup.exe does before its first window shows, taken one step at a time by the staged yardstick.
 STAGES = [
-    ("minimal window linked like Setup.exe (ole32, oleaut32, comctl32, gdi32)", ""),
-    ("  + COM and InitCommonControlsEx", "--com"),
-    ("  + COM + eight themed child controls", "--com --controls"),
-    ("  + COM + the banner GIF through OleLoadPicture", "--com --gif"),
-    ("  + all of these + a font face the system substitutes", "--com --controls --font --gif"),
+    ("minimal window linked like Setup.exe (comctl32, gdi32)", ""),
+    ("  + InitCommonControlsEx", "--common"),
+    ("  + InitCommonControlsEx + one themed push button", "--common --button"),
+    ("  + InitCommonControlsEx + eight themed child controls", "--common --controls"),
+    ("  + all of these + a substituted font face + the banner GIF decoded",
+     "--common --controls --font --gif"),
 ]
 
 

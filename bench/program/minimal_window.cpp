@@ -3,18 +3,17 @@
 // Options, any together: "--timer MS" adds a poll timer that finds nothing to do; "--button" fills
 // the window with one push button (what a themed control costs under the cursor). Built as
 // staged_window (STAGED_STARTUP), it also takes the steps Setup.exe takes before its first window
-// shows, one at a time, so start-up can be told apart: "--com" (COM and the common controls),
+// shows, one at a time, so start-up can be told apart: "--common" (InitCommonControlsEx),
 // "--controls" (eight child controls), "--font" (a face the system must substitute), "--gif"
-// (the banner picture decoded through OLE).
+// (the banner picture decoded by Setup.exe's own reader).
 #include <windows.h>
 
 #ifdef STAGED_STARTUP
 #include <commctrl.h>
-#include <objbase.h>
-#include <olectl.h>
+
+#include "core/pictures/Gif.h"
 #endif
 
-#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -35,8 +34,7 @@ const wchar_t* Option(const std::wstring& args, const wchar_t* name) {
 }
 
 #ifdef STAGED_STARTUP
-void StartCom() {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+void StartCommonControls() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 }
@@ -69,17 +67,9 @@ void LoadSubstitutedFont() {
 void DecodeGif(HINSTANCE instance) {
   HRSRC info = FindResourceW(instance, L"HOUSE_GIF", MAKEINTRESOURCEW(10));  // RT_RCDATA
   if (!info) return;
-  DWORD size = SizeofResource(instance, info);
-  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-  std::memcpy(GlobalLock(copy), LockResource(LoadResource(instance, info)), size);
-  GlobalUnlock(copy);
-  IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) return;
-  IPicture* picture = nullptr;
-  if (SUCCEEDED(OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture,
-                               reinterpret_cast<void**>(&picture))))
-    picture->Release();
-  stream->Release();
+  const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, info)));
+  volatile bool decoded = pic::DecodeGif({bytes, SizeofResource(instance, info)}).has_value();
+  (void)decoded;
 }
 #endif
 
@@ -88,7 +78,7 @@ void DecodeGif(HINSTANCE instance) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show) {
   const std::wstring args = commandLine;
 #ifdef STAGED_STARTUP
-  if (Option(args, L"--com")) StartCom();
+  if (Option(args, L"--common")) StartCommonControls();
 #endif
   WNDCLASSW wc{};
   wc.lpfnWndProc = WindowProc;
