@@ -152,13 +152,17 @@ def bench_startup(build, reps, display, out):
     times = {i: [t for t, _ in v] for i, v in runs.items()}
     medians = {i: statistics.median(v) for i, v in times.items()}
     s_med, m_med = medians[0], medians[1]
-    ratio = s_med / m_med
+    # Each round starts every program once, one after the other, so a round's own ratio is
+    # taken under one load of the machine; their median is the figure held to the target.
+    ratio = statistics.median(s / m for s, m in zip(times[0], times[1]))
     out(f"start-up to the window visible, median of {reps}: Setup.exe {s_med:.1f} ms "
         f"(range {min(times[0]):.1f}-{max(times[0]):.1f}), minimal window {m_med:.1f} ms "
-        f"(range {min(times[1]):.1f}-{max(times[1]):.1f}): {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
+        f"(range {min(times[1]):.1f}-{max(times[1]):.1f}), ratio of the medians {s_med / m_med:.2f}x")
+    out(f"  median of the rounds' own ratios: {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
         f"{verdict(ratio <= STARTUP_TARGET)}")
     for k, (what, _) in enumerate(STAGES, start=2):
-        out(f"  yardstick: {what}: {medians[k]:.1f} ms, {medians[k] / m_med:.2f}x")
+        paired = statistics.median(t / m for t, m in zip(times[k], times[1]))
+        out(f"  yardstick: {what}: {medians[k]:.1f} ms, rounds' ratio {paired:.2f}x")
     return {"setup_ms": s_med, "minimal_ms": m_med, "ratio": ratio,
             "stages": {what: medians[k] for k, (what, _) in enumerate(STAGES, start=2)},
             "setup_peak": statistics.median(p for _, p in runs[0]),
