@@ -100,12 +100,12 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
   DWORD ex = 0;
   const wchar_t* cls = L"STATIC";
   std::wstring text;
+  const RECT r = PixelRect(*nc.model);
   switch (nc.model->GetKind()) {
     case tk::Kind::Label: {
       // Data shown in a label (a path) keeps its "&"; a one-line label ends in
       // an ellipsis rather than lose its end out of sight.
       style |= SS_NOPREFIX | AlignStyle(s.align, SS_LEFT, SS_CENTER, SS_RIGHT);
-      RECT r = PixelRect(*nc.model);
       if (!s.multiLine && r.bottom - r.top < 2 * fonts_.LineHeight(s.font)) style |= SS_PATHELLIPSIS;
       if (s.border) style |= SS_SUNKEN;
       text = Widen(s.caption);
@@ -156,14 +156,15 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
       return;
   }
   // Made in its place and with its font, before the form is shown: nothing to move or redraw.
+  // A list is placed by Layout, once it has its row height.
   const bool list = nc.model->GetKind() == tk::Kind::DriveList || nc.model->GetKind() == tk::Kind::FolderList;
-  RECT r = list ? RECT{} : PixelRect(*nc.model);
-  nc.hwnd = CreateWindowExW(ex, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+  const RECT at = list ? RECT{} : r;
+  nc.hwnd = CreateWindowExW(ex, cls, text.c_str(), style, at.left, at.top, at.right - at.left, at.bottom - at.top,
                             hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nc.id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (!nc.hwnd) return;
   ApplyFont(nc, false);
-  if (list) Layout(nc);  // its height depends on the row height it is given
+  if (list) Layout(nc);
   switch (nc.model->GetKind()) {
     case tk::Kind::TextBox:
       // The largest limit there is: a licence of many megabytes fits whole.
