@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/win32/Clock.h"
 #include "tests/win32/PackRun.h"
 
 namespace {
 
 using namespace packrun;
-
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using win32::Seconds;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/win32/Clock.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 
@@ -22,16 +23,8 @@ namespace {
 using win32::Narrow;
 using win32::UniqueHandle;
 
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
+// Milliseconds, the unit every figure of the probe is in.
+double Now() { return win32::Seconds() * 1000.0; }
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "probe: %s (error %lu)\n", why.c_str(), GetLastError());

@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/win32/Clock.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace {
 
-double Seconds() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using win32::Seconds;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
