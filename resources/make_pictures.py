@@ -38,25 +38,10 @@ class Canvas:
 
     def fill(self, inside, colour, box=None):
         """Paints every subsample whose centre satisfies inside(x, y), in pixel units."""
-        if box is None:
-            x0, y0, x1, y1 = 0, 0, self.width, self.height
-        else:
-            x0, y0, x1, y1 = box
-        hx0 = max(0, int(math.floor(x0 * SS)))
-        hy0 = max(0, int(math.floor(y0 * SS)))
-        hx1 = min(self.hw, int(math.ceil(x1 * SS)))
-        hy1 = min(self.hh, int(math.ceil(y1 * SS)))
-        cells = self.cells
-        for hy in range(hy0, hy1):
-            y = (hy + 0.5) / SS
-            row = hy * self.hw
-            for hx in range(hx0, hx1):
-                x = (hx + 0.5) / SS
-                if inside(x, y):
-                    cells[row + hx] = colour
+        self.fill_where(inside, lambda x, y: colour, box)
 
     def fill_where(self, inside, colour_at, box=None):
-        """Like fill, but the colour depends on the position (used for shading)."""
+        """Paints every subsample whose centre satisfies inside(x, y) in colour_at(x, y)."""
         if box is None:
             box = (0, 0, self.width, self.height)
         x0, y0, x1, y1 = box
