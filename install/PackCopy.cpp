@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/files/FileServices.h"
-#include "install/FrmInstalador.h"
+#include "screens/FrmInstalador.h"
 
 namespace wiz {
 

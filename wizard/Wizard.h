@@ -1,9 +1,9 @@
 // The six screens of the wizard, owned in one place so that each reaches the others by name.
 #pragma once
 
-#include "install/FrmInstalador.h"
-#include "install/Frmbuscar.h"
-#include "licence/FrmLicencia.h"
+#include "screens/FrmInstalador.h"
+#include "screens/Frmbuscar.h"
+#include "screens/FrmLicencia.h"
 #include "screens/FrmFin.h"
 #include "screens/FrmInicio.h"
 #include "screens/Frmidioma.h"

@@ -1,5 +1,5 @@
 // The destination screen's design and handlers.
-#include "install/FrmInstalador.h"
+#include "screens/FrmInstalador.h"
 
 #include "core/flow/Language.h"
 #include "install/PackCopy.h"

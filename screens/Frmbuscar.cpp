@@ -1,5 +1,5 @@
 // The folder browser's design and handlers.
-#include "install/Frmbuscar.h"
+#include "screens/Frmbuscar.h"
 
 #include "core/files/FileServices.h"
 #include "core/flow/Language.h"

@@ -1,5 +1,5 @@
 // The licence screen's design and handlers, and the reading of the licence file.
-#include "licence/FrmLicencia.h"
+#include "screens/FrmLicencia.h"
 
 #include "core/files/TextFile.h"
 #include "core/flow/Language.h"
