@@ -30,7 +30,7 @@ void FrmFin::Design() {
 
 void FrmFin::OnLoad() {
   SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
-  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+  switch (wizard.LanguageCode()) {
     case flow::Language::Spanish:
       Label1.SetCaption(
           "La instalación a finalizado correctamente. Haga Click en Finalizar para salir del "

@@ -2,7 +2,9 @@
 #include "screens/FrmInstalador.h"
 
 #include "core/flow/Language.h"
-#include "install/PackCopy.h"
+#include "install/Engine.h"
+#include "install/Messages.h"
+#include "install/Pack.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -49,7 +51,7 @@ void FrmInstalador::Design() {
 
 void FrmInstalador::OnLoad() {
   SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
-  language = flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption());
+  language = wizard.LanguageCode();
   switch (language) {
     case flow::Language::Spanish:
       Label1.SetCaption(
@@ -69,6 +71,7 @@ void FrmInstalador::OnLoad() {
     case flow::Language::Neither:
       break;
   }
+  if (wizard.preset.route) Txtruta.SetText(*wizard.preset.route);
 }
 
 void FrmInstalador::Timer1_Tick() {
@@ -81,7 +84,28 @@ void FrmInstalador::Dir1_Change() { File1.SetPath(Dir1.Path()); }
 void FrmInstalador::CmdBuscar_Click() { wizard.Frmbuscar.Show(); }
 
 void FrmInstalador::CmdInstalar_Click() {
-  if (!InstallPack(*this, language)) return;  // the screen stays, with the route path, to try again
+  // Nothing can change the text while the handler runs: read once for the whole install.
+  const std::string route = Txtruta.Text();
+  if (route.empty()) return;  // pressed before the first poll tick: nothing to do
+  install::Progress progress;
+  progress.copied = [&](std::size_t row) {
+    lblorigen.SetCaption(install::kPackFiles[row].caption);
+    lbldest.SetCaption(route + install::kPackFiles[row].destination);
+    lblorigen.Refresh();
+    lbldest.Refresh();
+  };
+  install::Installer installer(App().Files(), route, std::move(progress), wizard.preset.log);
+  const install::Result result = installer.Run();
+  App().SetExitCode(install::ExitCode(result));
+  if (result.outcome != install::Outcome::Installed) {
+    // The labels must not suggest that anything was installed; the screen
+    // stays, with the route path, to try again.
+    lblorigen.SetCaption("");
+    lbldest.SetCaption("");
+    App().GetBackend().ShowMessage(*this, Peek().caption, install::Message(result, language),
+                                   tk::MessageIcon::Error);
+    return;
+  }
   wizard.FrmFin.Show();
   Unload();
   wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run

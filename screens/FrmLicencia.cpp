@@ -34,7 +34,7 @@ void FrmLicencia::Design() {
 void FrmLicencia::OnLoad() {
   Op2.SetValue(true);
   cmdsiguiente.SetEnabled(false);
-  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+  switch (wizard.LanguageCode()) {
     case flow::Language::Spanish:
       SetCaption("Quillmere Beta 0.1 - Licencia");
       Op1.SetCaption("Acepto la licencia");

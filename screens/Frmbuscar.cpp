@@ -33,7 +33,7 @@ void Frmbuscar::Design() {
 }
 
 void Frmbuscar::OnLoad() {
-  switch (flow::ParseLanguageCode(wizard.Frmidioma.Label1.Caption())) {
+  switch (wizard.LanguageCode()) {
     case flow::Language::Spanish:
       SetCaption("Buscar Ruta");
       Label1.SetCaption("Ruta:");
@@ -66,7 +66,7 @@ void Frmbuscar::Drive1_Change() {
 void Frmbuscar::Dir1_Change() { lblruta.SetCaption(Dir1.Path()); }
 
 void Frmbuscar::CmdAceptar_Click() {
-  wizard.FrmInstalador.Txtruta.SetText(lblruta.Caption());
+  wizard.SetRoutePath(lblruta.Caption());
   Unload();
 }
 

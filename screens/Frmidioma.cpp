@@ -40,7 +40,11 @@ void Frmidioma::Design() {
   idioma = 0;
 }
 
-void Frmidioma::OnLoad() { O1.SetValue(true); }
+void Frmidioma::OnLoad() {
+  // A language given on the command line is chosen afresh at each load.
+  if (wizard.preset.language == flow::Language::English) O2.SetValue(true);
+  else O1.SetValue(true);
+}
 
 void Frmidioma::Timer1_Tick() {
   if (O1.Value()) {

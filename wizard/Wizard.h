@@ -1,19 +1,36 @@
 // The six screens of the wizard, owned in one place so that each reaches the others by name.
 #pragma once
 
-#include "screens/FrmInstalador.h"
-#include "screens/Frmbuscar.h"
-#include "screens/FrmLicencia.h"
+#include <optional>
+#include <string>
+
+#include "core/flow/Language.h"
 #include "screens/FrmFin.h"
 #include "screens/FrmInicio.h"
+#include "screens/FrmInstalador.h"
+#include "screens/FrmLicencia.h"
+#include "screens/Frmbuscar.h"
 #include "screens/Frmidioma.h"
+
+namespace install {
+class Log;
+}
 
 namespace wiz {
 
+// What the command line gives the wizard: a route and a language to start
+// from, and the log its install writes to. Read by the screens at each load.
+struct Preset {
+  std::optional<std::string> route;
+  std::optional<flow::Language> language;
+  install::Log* log = nullptr;
+};
+
 // A plain container: no flow logic and no state of its own.
 struct Wizard {
-  explicit Wizard(tk::Application& app)
+  explicit Wizard(tk::Application& app, Preset preset = {})
       : app(app),
+        preset(std::move(preset)),
         FrmInicio(*this),
         Frmidioma(*this),
         FrmLicencia(*this),
@@ -23,7 +40,13 @@ struct Wizard {
   Wizard(const Wizard&) = delete;
   Wizard& operator=(const Wizard&) = delete;
 
+  // The language code that the language screen keeps, read by a screen while it loads.
+  flow::Language LanguageCode() { return flow::ParseLanguageCode(Frmidioma.Label1.Caption()); }
+  // The route path chosen in the folder browser, written into the destination screen.
+  void SetRoutePath(const std::string& path) { FrmInstalador.Txtruta.SetText(path); }
+
   tk::Application& app;
+  const Preset preset;
   wiz::FrmInicio FrmInicio;
   wiz::Frmidioma Frmidioma;
   wiz::FrmLicencia FrmLicencia;
@@ -32,9 +55,8 @@ struct Wizard {
   wiz::FrmFin FrmFin;
 };
 
-// The run begins by loading the welcome screen and showing it, centred.
-inline void StartRun(Wizard& w) {
-  w.app.Start([&w] { w.FrmInicio.Show(); });
-}
+// The run begins by loading the welcome screen and showing it, centred. Until
+// an install succeeds, ending it counts as cancelled.
+void StartRun(Wizard& w);
 
 }  // namespace wiz

@@ -1,7 +1,10 @@
 // The file and drive operations that screens call from their handlers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@ struct Error {
   std::string api;
   std::uint32_t code = 0;
   std::string reason;  // UTF-8, in the system's language
+  std::string path;    // where a call names two paths: the one it failed on
 };
 
 // The codes a caller may need to tell apart, whatever the platform.
@@ -21,6 +25,8 @@ inline constexpr std::uint32_t kFileNotFound = 2;
 inline constexpr std::uint32_t kPathNotFound = 3;
 inline constexpr std::uint32_t kAccessDenied = 5;
 inline constexpr std::uint32_t kSharingViolation = 32;
+inline constexpr std::uint32_t kLockViolation = 33;
+inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
 }  // namespace codes
 
@@ -40,6 +46,34 @@ struct DriveInfo {
   char letter = 'C';  // upper case
   DriveKind kind = DriveKind::Unknown;
   std::string label;  // empty when unknown or not ready
+};
+
+enum class PathKind { None, File, Folder };
+
+struct PathFacts {
+  PathKind kind = PathKind::None;
+  bool readOnly = false;
+};
+
+// A copy under way to a new hidden temporary file, one chunk at a time, so that
+// a caller can let other work in between. Dropped before Finish, it removes
+// the temporary file it made.
+class Copy {
+ public:
+  virtual ~Copy() = default;
+  virtual std::uint64_t Size() const = 0;  // the source's size when it was opened
+  // Copies the next chunk and hands the bytes read to `seen` (if set); `done`
+  // once the source has been read to its end.
+  virtual Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) = 0;
+  // Flushes the finished temporary file to disk and leaves it there.
+  virtual Status Finish() = 0;
+};
+
+// Held while it lives: another holder of the same name is kept out, in this
+// process or any other.
+class Lock {
+ public:
+  virtual ~Lock() = default;
 };
 
 class FileServices {
@@ -72,10 +106,24 @@ class FileServices {
   virtual Result<std::uint64_t> FileSize(const std::string& path) = 0;
   virtual Result<std::uint64_t> FreeSpace(const std::string& folder) = 0;
 
-  // Copies to a new file that no one else sees yet (hidden, flushed to disk).
-  virtual Status CopyToTemporary(const std::string& source, const std::string& temporary) = 0;
-  // Puts a finished temporary file in place: replaces an existing file keeping
-  // its attributes and security, or moves with write-through where there is none.
+  // What is at the path: nothing, a file or a folder, and whether it is read-only.
+  virtual PathFacts Inspect(const std::string& path) = 0;
+  // Opens an existing file as replacing it would (delete access, sharing all):
+  // why a replace would be refused now (held open, access denied), or nullopt.
+  virtual Status ProbeReplace(const std::string& path) = 0;
+  // The program that holds the file open, as the system names it; empty when unknown.
+  virtual std::string HolderOf(const std::string& path) = 0;
+  // The lock of that name, or nullptr while another holds it.
+  virtual std::unique_ptr<Lock> TryLock(const std::string& name) = 0;
+
+  // Starts a copy to a new file that no one else sees yet (hidden).
+  virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
+                                                  const std::string& temporary) = 0;
+  // The whole copy in one call, flushed to disk.
+  virtual Status CopyToTemporary(const std::string& source, const std::string& temporary);
+  // Puts a finished temporary file in place with a move that writes through,
+  // over an existing file (keeping its attributes) or where there is none. A
+  // read-only file, a folder, or a file held open refuse, and nothing changes.
   virtual Status PutInPlace(const std::string& temporary, const std::string& destination) = 0;
   virtual Status Remove(const std::string& path) = 0;
 };

@@ -271,34 +271,115 @@ Result<std::uint64_t> MemoryFiles::FreeSpace(const std::string& folder) {
   return {used >= *d.capacity ? 0 : *d.capacity - used, {}};
 }
 
-Status MemoryFiles::CopyToTemporary(const std::string& source, const std::string& temporary) {
+// The temporary node grows a chunk at a time; dropped unfinished, it goes.
+class MemoryFiles::MemoryCopy : public files::Copy {
+ public:
+  MemoryCopy(MemoryFiles& fs, std::string data, std::string key)
+      : fs_(fs), data_(std::move(data)), key_(std::move(key)) {}
+  ~MemoryCopy() override {
+    if (!finished_) fs_.nodes_.erase(key_);
+  }
+  std::uint64_t Size() const override { return data_.size(); }
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    auto it = fs_.nodes_.find(key_);
+    if (it == fs_.nodes_.end()) return MakeError(files::codes::kFileNotFound, "WriteFile");
+    std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
+    done = n == 0;
+    if (done) return std::nullopt;
+    if (seen) seen(data_.data() + at_, n);
+    it->second.data.append(data_, at_, n);
+    at_ += n;
+    return std::nullopt;
+  }
+  Status Finish() override {
+    finished_ = true;
+    return std::nullopt;
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string data_;
+  std::string key_;
+  std::size_t at_ = 0;
+  bool finished_ = false;
+};
+
+class MemoryFiles::MemoryLock : public files::Lock {
+ public:
+  MemoryLock(MemoryFiles& fs, std::string name) : fs_(fs), name_(std::move(name)) {
+    ++fs_.locks_[name_];
+  }
+  ~MemoryLock() override { fs_.locks_.erase(name_); }
+
+ private:
+  MemoryFiles& fs_;
+  std::string name_;
+};
+
+Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
+                                                            const std::string& temporary) {
+  using R = Result<std::unique_ptr<files::Copy>>;
   ops.push_back("copy " + source + " -> " + temporary);
-  if (auto f = Fault(source)) return f;
-  if (auto f = Fault(temporary)) return f;
+  if (auto f = Fault(source)) {
+    f->path = source;
+    return R::Fail(*f);
+  }
+  if (auto f = Fault(temporary)) return R::Fail(*f);
   const Node* src = Find(source);
-  if (!src || src->folder) return MakeError(files::codes::kFileNotFound, "CopyFileExW");
+  if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
   auto key = Key(temporary);
-  if (!key) return MakeError(files::codes::kPathNotFound, "CopyFileExW");
+  if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
   auto parent = nodes_.find(Parent(*key));
   if (parent == nodes_.end() || !parent->second.folder)
-    return MakeError(files::codes::kPathNotFound, "CopyFileExW");
+    return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  if (nodes_.count(*key)) return R::Fail(MakeError(80, "CreateFileW"));  // CREATE_NEW
   const Drive& d = drives_.at((*key)[0]);
   if (d.capacity && Used((*key)[0]) + src->data.size() > *d.capacity)
-    return MakeError(files::codes::kDiskFull, "CopyFileExW");
-  std::string data = src->data;
-  nodes_[*key] = Node{temporary, false, std::move(data), true};
+    return R::Fail(MakeError(files::codes::kDiskFull, "SetFileInformationByHandle"));
+  nodes_[*key] = Node{temporary, false, std::string(), true};
+  return {std::make_unique<MemoryCopy>(*this, src->data, *key), {}};
+}
+
+files::PathFacts MemoryFiles::Inspect(const std::string& path) {
+  const Node* n = Find(path);
+  if (!n) return {};
+  return {n->folder ? files::PathKind::Folder : files::PathKind::File, n->readOnly};
+}
+
+Status MemoryFiles::ProbeReplace(const std::string& path) {
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  if (held_.count(*key)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
   return std::nullopt;
+}
+
+std::string MemoryFiles::HolderOf(const std::string& path) {
+  auto key = Key(path);
+  auto it = key ? held_.find(*key) : held_.end();
+  return it == held_.end() ? std::string() : it->second;
+}
+
+std::unique_ptr<files::Lock> MemoryFiles::TryLock(const std::string& name) {
+  if (locks_.count(name)) return nullptr;
+  return std::make_unique<MemoryLock>(*this, name);
+}
+
+void MemoryFiles::Hold(const std::string& path, std::string program) {
+  if (auto key = Key(path)) held_[*key] = std::move(program);
 }
 
 Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& destination) {
   ops.push_back("place " + temporary + " -> " + destination);
+  if (beforePlace) beforePlace(destination);
   if (auto f = Fault(destination)) return f;
   auto from = Key(temporary);
   auto to = Key(destination);
   if (!from || !to || !nodes_.count(*from)) return MakeError(files::codes::kFileNotFound, "MoveFileExW");
   auto existing = nodes_.find(*to);
   if (existing != nodes_.end() && (existing->second.readOnly || existing->second.folder))
-    return MakeError(files::codes::kAccessDenied, "ReplaceFileW");
+    return MakeError(files::codes::kAccessDenied, "MoveFileExW");
+  if (held_.count(*to)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
   Node moved = nodes_.at(*from);
   moved.path = existing != nodes_.end() ? existing->second.path : destination;
   moved.hidden = existing != nodes_.end() && existing->second.hidden;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ class MemoryFiles : public files::FileServices {
   void SetCurrentFolder(std::string path) { currentFolder_ = std::move(path); }
   // Any operation that names this path (as source, temporary or destination) fails so.
   void Fail(const std::string& path, files::Error error);
+  // Another program holds the file open without sharing it: replacing it is
+  // refused. `program` is the name the system would give, or empty.
+  void Hold(const std::string& path, std::string program = "");
+  std::size_t chunkSize = 64 * 1024;  // bytes per step of a copy
+  // Runs as a file is about to be put in place: another program may act then.
+  std::function<void(const std::string& destination)> beforePlace;
 
   // ---- the test looks ----
   std::optional<std::string> Contents(const std::string& path) const;
@@ -52,7 +59,12 @@ class MemoryFiles : public files::FileServices {
   bool FolderExists(const std::string& path) override;
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
-  files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override;
+  files::PathFacts Inspect(const std::string& path) override;
+  files::Status ProbeReplace(const std::string& path) override;
+  std::string HolderOf(const std::string& path) override;
+  std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
+                                                        const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;
 
@@ -83,6 +95,10 @@ class MemoryFiles : public files::FileServices {
   std::map<char, Drive> drives_;
   std::map<std::string, Node> nodes_;
   std::map<std::string, files::Error> faults_;
+  std::map<std::string, std::string> held_;  // key -> the program holding it
+  std::map<std::string, int> locks_;
+  class MemoryCopy;
+  class MemoryLock;
   std::string appFolder_ = "C:\\Setup";
   std::string currentFolder_ = "C:\\Setup";
 };

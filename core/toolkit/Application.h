@@ -54,6 +54,9 @@ class Application {
   // events it queued.
   void Start(const std::function<void()>& first, std::string_view name = "Start");
   bool Ended() const { return ended_; }
+  // What the process reports when the run is over.
+  void SetExitCode(int code) { exitCode_ = code; }
+  int ExitCode() const { return exitCode_; }
 
   // Entry point for backends: runs the event now, or queues it while a handler runs.
   void Post(Event event);
@@ -85,6 +88,7 @@ class Application {
   bool started_ = false;
   bool ended_ = false;
   bool logging_ = false;
+  int exitCode_ = 0;
   std::vector<std::string> log_;
 };
 

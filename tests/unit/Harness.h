@@ -9,7 +9,7 @@
 #include "core/headless/HeadlessBackend.h"
 #include "core/headless/MemoryFiles.h"
 #include "core/headless/User.h"
-#include "install/PackCopy.h"
+#include "install/Pack.h"
 #include "wizard/Wizard.h"
 
 namespace testing_support {
@@ -33,7 +33,7 @@ struct Harness {
   // The pack beside the wizard, each file holding its caption, and a route
   // with the three folders it goes into.
   void AddPackAndRoute(const std::string& route = "C:\\Route") {
-    for (const auto& row : wiz::kPackFiles)
+    for (const auto& row : install::kPackFiles)
       files.AddFile(files.AppFolder() + "\\" + row.source, row.caption);
     files.AddFolder(route + "\\Shapes");
     files.AddFolder(route + "\\Textures\\Night");

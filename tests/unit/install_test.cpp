@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "install/PackCopy.h"
+#include "install/Pack.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ using files::codes::kAccessDenied;
 using files::codes::kDiskFull;
 using files::codes::kSharingViolation;
 using headless::MemoryFiles;
-using wiz::kPackFiles;
-using wiz::TemporaryPath;
+using install::kPackFiles;
+using install::TemporaryPath;
 
 const std::string kApp = "C:\\Setup\\";
 const std::string kRoute = "C:\\Route";
@@ -205,15 +205,15 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
   };
   const Case cases[] = {
       {"missing source", kRoute, [&](Pack& p) { p.MakeRoute(kRoute); p.files.Remove(sd); },
-       {"Falta el archivo del paquete: " + sd}},
+       {"Falta el archivo del paquete \"" + sd + "\"."}},
       {"missing Night folder", kRoute, [](Pack& p) { p.MakeRoute(kRoute, /*night=*/false); },
-       {"No existe la carpeta: C:\\Route\\Textures\\Night"}},
+       {"No existe la carpeta \"C:\\Route\\Textures\\Night\"."}},
       {"route that does not exist", kRoute, [](Pack&) {},
-       {"No existe la carpeta: C:\\Route\\Shapes", "No existe la carpeta: C:\\Route\\Textures",
-        "No existe la carpeta: C:\\Route\\Textures\\Night"}},
+       {"No existe la carpeta \"C:\\Route\\Shapes\".", "No existe la carpeta \"C:\\Route\\Textures\".",
+        "No existe la carpeta \"C:\\Route\\Textures\\Night\"."}},
       {"no room: one byte short", "D:\\Route",
        [&](Pack& p) { smallDisk(p, need - 1); p.MakeRoute("D:\\Route"); },
-       {"No hay espacio suficiente en el disco de D:\\Route: se necesitan " + std::to_string(need) +
+       {"No hay espacio suficiente en el disco de \"D:\\Route\": se necesitan " + std::to_string(need) +
         " bytes y hay " + std::to_string(need - 1) + " bytes libres."}},
       {"everything at once", "D:\\Route",
        [&](Pack& p) {
@@ -222,9 +222,9 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
          p.files.Remove(sd);
          p.files.Remove(night);
        },
-       {"Falta el archivo del paquete: " + sd, "Falta el archivo del paquete: " + night,
-        "No existe la carpeta: D:\\Route\\Textures\\Night",
-        "No hay espacio suficiente en el disco de D:\\Route: se necesitan " + withoutTwo +
+       {"Falta el archivo del paquete \"" + sd + "\".", "Falta el archivo del paquete \"" + night + "\".",
+        "No existe la carpeta \"D:\\Route\\Textures\\Night\".",
+        "No hay espacio suficiente en el disco de \"D:\\Route\": se necesitan " + withoutTwo +
             " bytes y hay 10 bytes libres."}},
   };
   for (const Case& c : cases) {
@@ -268,11 +268,10 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   };
   const Case cases[] = {
       {"source in use", 2, true, kSharingViolation,
-       "Cierre el programa que está usando el archivo y pulse Instalar de nuevo."},
-      {"disk fills on the last row", 3, false, kDiskFull,
-       "Libere espacio en el disco y pulse Instalar de nuevo."},
+       "está abierto en otro programa: ciérrelo y vuelva a intentarlo."},
+      {"disk fills on the last row", 3, false, kDiskFull, "Libere espacio y vuelva a intentarlo."},
       {"protected folder", 0, false, kAccessDenied,
-       "La carpeta C:\\Route\\Shapes necesita permisos de administrador"},
+       "Ejecute el programa de instalación como administrador o elija otra ruta."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,7 +296,7 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
     EXPECT_EQ(peek(p.w.FrmInstalador.lbldest).caption, "");
 
     std::string text = p.OnlyMessage();
-    EXPECT_TRUE(Contains(text, "No se puede copiar el archivo " + Source(c.row) + "\na " + dest + ":")) << text;
+    EXPECT_TRUE(Contains(text, "No se puede copiar el archivo \"" + Source(c.row) + "\" a \"" + dest + "\".")) << text;
     EXPECT_TRUE(Contains(text, MemoryFiles::MakeError(c.code).reason)) << text;
     EXPECT_TRUE(Contains(text, c.advice)) << text;
     EXPECT_FALSE(Contains(text, "solo lectura")) << "a new temporary file cannot be read-only";
@@ -306,10 +305,13 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   }
 }
 
+// A file made read-only by another program after the checks.
 TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) {
   MakeRoute(kRoute);
   PutOldFiles(kRoute);
-  files.SetReadOnly(Dest(kRoute, 2));
+  files.beforePlace = [&](const std::string& destination) {
+    if (destination == Dest(kRoute, 2)) files.SetReadOnly(destination);
+  };
   Open(kRoute, /*english=*/true);
   PressInstall();
 
@@ -323,10 +325,9 @@ TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) 
   EXPECT_EQ(files.Contents(Dest(kRoute, 3)), OldData(3));
 
   std::string text = OnlyMessage();
-  EXPECT_TRUE(Contains(text, "The file " + Source(2) + " was copied but cannot be put in place:\n" +
-                                 Dest(kRoute, 2) + "\n\nAccess is denied.")) << text;
-  EXPECT_TRUE(Contains(text, "needs administrator rights")) << text;
-  EXPECT_TRUE(Contains(text, "read-only")) << text;
+  EXPECT_TRUE(Contains(text, "The file \"" + Source(2) + "\" was copied but cannot be put in place as \"" +
+                                 Dest(kRoute, 2) + "\".\n\nAccess is denied.\n\nThe file \"" + Dest(kRoute, 2) +
+                                 "\" is read-only: clear that attribute or choose another route.")) << text;
   EXPECT_TRUE(Contains(text, "Already installed (complete new files):\n  " + Dest(kRoute, 0) + "\n  " +
                                  Dest(kRoute, 1) + "\n\n")) << text;
   EXPECT_TRUE(Contains(text, "Not installed (left as they were):\n  " + Dest(kRoute, 2) + "\n  " +
@@ -344,16 +345,16 @@ TEST(InstallMessages, InTheScreensLanguage) {
   };
   const Case cases[] = {
       {"English", [](Pack& p) { p.Open(kRoute, true); }, "The pack cannot be installed:\n",
-       "The file "},
+       "The file \""},
       {"Spanish", [](Pack& p) { p.Open(kRoute, false); }, "No se puede instalar el paquete:\n",
-       "No se puede copiar el archivo "},
+       "No se puede copiar el archivo \""},
       {"no code",
        [](Pack& p) {
          p.app.Start([&p] { p.w.FrmInstalador.Show(); });
          p.Type(p.w.FrmInstalador.Txtruta, kRoute);
          p.Advance(100);
        },
-       "No se puede instalar el paquete:\n", "No se puede copiar el archivo "},
+       "No se puede instalar el paquete:\n", "No se puede copiar el archivo \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

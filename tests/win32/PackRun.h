@@ -18,7 +18,7 @@
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Win32Files.h"
-#include "install/PackCopy.h"
+#include "install/Pack.h"
 #include "wizard/Wizard.h"
 
 namespace packrun {
@@ -31,10 +31,11 @@ class PackFolderFiles : public win32::Win32Files {
  public:
   explicit PackFolderFiles(std::string appFolder) : app_(std::move(appFolder)) {}
   std::string AppFolder() override { return app_; }
-  files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override {
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
+                                                        const std::string& temporary) override {
     if (beforeCopy) beforeCopy(copies);
     ++copies;
-    return Win32Files::CopyToTemporary(source, temporary);
+    return Win32Files::StartCopy(source, temporary);
   }
   std::function<void(int)> beforeCopy;  // the row about to be copied, from 0
   int copies = 0;
@@ -56,9 +57,9 @@ struct PackFolder {
       return false;
     if (!WriteRaw(app + "\\Licence_es.lic", "Licencia\r\n") || !WriteRaw(app + "\\Licence_en.lic", "Licence\r\n"))
       return false;
-    for (std::size_t row = 0; row < wiz::kPackFiles.size(); ++row) {
+    for (std::size_t row = 0; row < install::kPackFiles.size(); ++row) {
       data.push_back(Pattern(sizes[row], 1000 + static_cast<unsigned>(row)));
-      if (!WriteRaw(app + "\\" + wiz::kPackFiles[row].source, data.back())) return false;
+      if (!WriteRaw(app + "\\" + install::kPackFiles[row].source, data.back())) return false;
     }
     return true;
   }

@@ -11,8 +11,8 @@
 namespace {
 
 using namespace packrun;
-using wiz::kPackFiles;
-using wiz::TemporaryPath;
+using install::kPackFiles;
+using install::TemporaryPath;
 
 // A size past one copy chunk and an odd tail, small ones, and a single byte.
 const std::vector<std::size_t> kSizes{3 * 1024 * 1024 + 17, 4096, 200 * 1024 + 3, 1};
@@ -95,27 +95,24 @@ TEST_F(RealInstall, NonAsciiAndLongRoutePaths) {
   EXPECT_GT(cases[1].size(), 260u);
 }
 
-// Wine's ReplaceFileW first makes an empty "rf*.tmp" beside a replaced file to
-// move it aside, and leaves it there when the move is refused; Windows makes
-// none. Only such an empty file is taken away, so anything else still shows.
-void RemoveWinesReplaceLeftover(const std::string& folder) {
-  for (const std::string& name : FilesUnder(folder)) {
-    bool wines = name.rfind("rf", 0) == 0 && name.size() > 6 && name.substr(name.size() - 4) == ".tmp";
-    if (wines && SizeOf(folder + "\\" + name) == 0) DeleteFileW(Raw(folder + "\\" + name).c_str());
-  }
-}
-
-// A read-only file and one held open without sharing both refuse; nothing is left
-// half-done, and once the user clears the cause the same screen installs.
+// A read-only file and one held open without sharing are refused by the checks,
+// or, when another program acts after them, by the putting in place; either way
+// the route holds exactly what it held (no temporary file of the system's), and
+// once the user clears the cause the same screen installs.
 TEST_F(RealInstall, RefusingDestinationFileLeavesTheRouteAsItWasAndRetryWorks) {
   struct Case {
     const char* what;
     std::size_t row;
-    bool readOnly;  // else held open without sharing
-    const char* advice;
+    bool readOnly;      // else held open without sharing
+    bool afterChecks;   // the program acts once the copy has begun
+    const char* words;  // what the message says of it
   };
-  const Case cases[] = {{"read-only", 1, true, "necesita permisos de administrador"},
-                        {"held open", 0, false, "Cierre el programa que está usando el archivo"}};
+  const Case cases[] = {
+      {"read-only", 1, true, false, "es de solo lectura"},
+      {"held open", 0, false, false, "está abierto en otro programa"},
+      {"opened after the checks", 2, false, true, "está abierto en otro programa"},
+      {"read-only after the checks", 3, true, true, "es de solo lectura"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string route = root.Path() + "\\Route " + c.what;
@@ -123,33 +120,86 @@ TEST_F(RealInstall, RefusingDestinationFileLeavesTheRouteAsItWasAndRetryWorks) {
     PutOldFiles(route);
     const std::string held = Dest(route, c.row);
     win32::UniqueHandle open;
-    if (c.readOnly) {
-      ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_READONLY));
-    } else {
-      open.Reset(CreateFileW(Raw(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-      ASSERT_TRUE(open.IsValid());
-    }
-
-    auto run = Install(route);
+    auto act = [&] {
+      if (c.readOnly)
+        ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_READONLY));
+      else
+        open.Reset(CreateFileW(Raw(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    auto run = std::make_unique<RealWizard>(pack.app);
+    std::string why;
+    ASSERT_TRUE(run->ToDestination(route, false, why)) << why;
+    if (c.afterChecks)
+      run->files.beforeCopy = [&](int row) {
+        if (row == 0) act();
+      };
+    else
+      act();
+    ASSERT_TRUE(run->PressInstall(why)) << why;
+    ASSERT_TRUE(c.readOnly || open.IsValid());
     EXPECT_FALSE(run->Finished());
     std::string text = OnlyMessage(*run);
-    EXPECT_TRUE(Contains(text, held)) << text;
-    EXPECT_TRUE(Contains(text, c.advice)) << text;
+    EXPECT_TRUE(Contains(text, "\"" + held + "\"")) << text;
+    EXPECT_TRUE(Contains(text, c.words)) << text;
 
     if (c.readOnly)
       ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_NORMAL));
     else
       open.Reset();
-    for (std::size_t row = c.row; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
-    for (std::size_t row = 0; row < c.row; ++row) EXPECT_TRUE(ReadRaw(Dest(route, row)) == pack.data[row]) << row;
-    RemoveWinesReplaceLeftover(route + "\\Shapes");
+    // Refused by the checks: nothing changed. Refused in place: the rows before it are new.
+    const std::size_t firstOld = c.afterChecks ? c.row : 0;
+    for (std::size_t row = firstOld; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
+    for (std::size_t row = 0; row < firstOld; ++row) EXPECT_TRUE(ReadRaw(Dest(route, row)) == pack.data[row]) << row;
     ExpectOnlyThePackFiles(route);
 
-    std::string why;
+    run->files.beforeCopy = nullptr;
     ASSERT_TRUE(run->PressInstall(why)) << why;
     EXPECT_TRUE(run->Finished());
     ExpectInstalled(route);
   }
+}
+
+// A folder where a pack file goes is never moved aside, found by the checks or not.
+TEST_F(RealInstall, AFolderWhereAPackFileGoesIsRefusedAndKept) {
+  for (bool afterChecks : {false, true}) {
+    SCOPED_TRACE(afterChecks ? "made after the checks" : "there before");
+    const std::string route = root.Path() + (afterChecks ? "\\Route later" : "\\Route before");
+    ASSERT_TRUE(MakeRoute(route));
+    const std::string folder = Dest(route, 1);
+    auto run = std::make_unique<RealWizard>(pack.app);
+    std::string why;
+    ASSERT_TRUE(run->ToDestination(route, true, why)) << why;
+    if (afterChecks)
+      run->files.beforeCopy = [&](int row) {
+        if (row == 0) ASSERT_TRUE(MakeFolders(folder));
+      };
+    else
+      ASSERT_TRUE(MakeFolders(folder));
+    ASSERT_TRUE(run->PressInstall(why)) << why;
+    EXPECT_FALSE(run->Finished());
+    std::string text = OnlyMessage(*run);
+    EXPECT_TRUE(Contains(text, "\"" + folder + "\" is a folder where a file must be")) << text;
+    EXPECT_TRUE(Attributes(folder) & FILE_ATTRIBUTE_DIRECTORY);
+    // Before the folder's row, the first file may be in place; nothing else is there.
+    std::vector<std::string> expected;
+    if (afterChecks) expected.push_back("Shapes\\Sorvane6y.s");
+    EXPECT_EQ(FilesUnder(route), expected);
+  }
+}
+
+// A route that is not a full path would be read against the current folder.
+TEST_F(RealInstall, ARelativeRouteIsRefusedAndTheCurrentFolderUntouched) {
+  const std::string beside = root.Path() + "\\relroute";
+  ASSERT_TRUE(MakeRoute(beside));
+  wchar_t old[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryW(Raw(root.Path()).c_str()));
+  auto run = Install("relroute", /*english=*/true);
+  SetCurrentDirectoryW(old);
+  EXPECT_FALSE(run->Finished());
+  EXPECT_TRUE(Contains(OnlyMessage(*run), "\"relroute\" is not a full path")) << OnlyMessage(*run);
+  EXPECT_TRUE(FilesUnder(beside).empty());
+  EXPECT_TRUE(FilesUnder(root.Path() + "\\Shapes").empty());
 }
 
 TEST_F(RealInstall, MissingNightFolderIsCaughtBeforeCopying) {
@@ -157,7 +207,7 @@ TEST_F(RealInstall, MissingNightFolderIsCaughtBeforeCopying) {
   ASSERT_TRUE(MakeRoute(route, /*night=*/false));
   auto run = Install(route, /*english=*/true);
   std::string text = OnlyMessage(*run);
-  EXPECT_TRUE(Contains(text, "\nThe folder does not exist: " + route + "\\Textures\\Night\n")) << text;
+  EXPECT_TRUE(Contains(text, "\nThe folder \"" + route + "\\Textures\\Night\" does not exist.\n")) << text;
   EXPECT_EQ(run->files.copies, 0);
   EXPECT_TRUE(FilesUnder(route).empty());
   EXPECT_FALSE(run->Finished());
@@ -186,7 +236,7 @@ TEST_F(FullDisk, NoRoomIsCaughtBeforeCopying) {
   ASSERT_TRUE(MakeRoute(route));
   auto run = Install(route);
   std::string text = OnlyMessage(*run);
-  EXPECT_TRUE(Contains(text, "\nNo hay espacio suficiente en el disco de " + route + ": se necesitan ")) << text;
+  EXPECT_TRUE(Contains(text, "\nNo hay espacio suficiente en el disco de \"" + route + "\": se necesitan ")) << text;
   EXPECT_EQ(run->files.copies, 0);
   EXPECT_TRUE(FilesUnder(route).empty());
 }
@@ -217,8 +267,8 @@ TEST_F(FullDisk, DiskFillingDuringTheCopyLeavesNoPartialFile) {
   DeleteFileW(Raw(filler).c_str());
 
   std::string text = OnlyMessage(run);
-  EXPECT_TRUE(Contains(text, "No se puede copiar el archivo " + small.app + "\\" + kPackFiles[2].source)) << text;
-  EXPECT_TRUE(Contains(text, "Libere espacio en el disco")) << text;
+  EXPECT_TRUE(Contains(text, "No se puede copiar el archivo \"" + small.app + "\\" + kPackFiles[2].source + "\"")) << text;
+  EXPECT_TRUE(Contains(text, "Libere espacio y vuelva a intentarlo.")) << text;
   EXPECT_EQ(run.files.copies, 3);
   ExpectOldFiles(route);
 }

@@ -23,39 +23,18 @@ using win32::Widen;
 
 // The real file services, with the application folder moved to a folder of the
 // test's own, so that tests running side by side never share a licence file.
-class FilesInFolder : public files::FileServices {
+class FilesInFolder : public win32::Win32Files {
  public:
   explicit FilesInFolder(std::string folder) : folder_(std::move(folder)) {}
   std::string AppFolder() override { return folder_; }
-  std::string CurrentFolder() override { return real_.CurrentFolder(); }
   files::Result<std::string> ReadBytes(const std::string& path) override {
     reads.push_back(path);
-    return real_.ReadBytes(path);
+    return Win32Files::ReadBytes(path);
   }
-  std::string AnsiToUtf8(const std::string& bytes) override { return real_.AnsiToUtf8(bytes); }
-  std::vector<files::DriveInfo> Drives() override { return real_.Drives(); }
-  bool IsDriveReady(const std::string& d) override { return real_.IsDriveReady(d); }
-  std::optional<std::string> ResolveFolder(const std::string& t) override { return real_.ResolveFolder(t); }
-  files::Result<std::vector<std::string>> ListFolders(const std::string& f) override {
-    return real_.ListFolders(f);
-  }
-  files::Result<std::vector<std::string>> ListFiles(const std::string& f, const std::string& p) override {
-    return real_.ListFiles(f, p);
-  }
-  bool FileExists(const std::string& p) override { return real_.FileExists(p); }
-  bool FolderExists(const std::string& p) override { return real_.FolderExists(p); }
-  files::Result<std::uint64_t> FileSize(const std::string& p) override { return real_.FileSize(p); }
-  files::Result<std::uint64_t> FreeSpace(const std::string& f) override { return real_.FreeSpace(f); }
-  files::Status CopyToTemporary(const std::string& s, const std::string& t) override {
-    return real_.CopyToTemporary(s, t);
-  }
-  files::Status PutInPlace(const std::string& t, const std::string& d) override { return real_.PutInPlace(t, d); }
-  files::Status Remove(const std::string& p) override { return real_.Remove(p); }
 
   std::vector<std::string> reads;
 
  private:
-  win32::Win32Files real_;
   std::string folder_;
 };
 

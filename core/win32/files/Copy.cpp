@@ -1,5 +1,6 @@
 // Copying through a hidden temporary file and putting it in place, so a
 // destination is always either the old file or the new one, whole.
+#include <functional>
 #include <memory>
 
 #include "core/win32/Handles.h"
@@ -67,8 +68,7 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_TEMPORARY;
 
 // Leaves the file in place with the attributes it must show (those of the file
-// it replaced, or its own without "hidden"); Wine's ReplaceFileW keeps the
-// replacement's own, so this is not left to it.
+// it replaced, or its own without "hidden").
 Status ShowAttributes(const std::wstring& path, DWORD wanted) {
   wanted &= kSettableAttributes;
   DWORD now = GetFileAttributesW(path.c_str());
@@ -79,69 +79,86 @@ Status ShowAttributes(const std::wstring& path, DWORD wanted) {
   return std::nullopt;
 }
 
-// Wine's ReplaceFileW (8.0) overruns a fixed buffer on its stack when the
-// replaced file's name is MAX_PATH characters or longer; Windows' takes any.
-bool ReplaceFileTakesLongNames() {
-  static const bool wine =
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return !wine;
-}
+// The chunked copy: the source open for reading, the hidden temporary for writing.
+class Win32Copy : public files::Copy {
+ public:
+  Win32Copy(UniqueHandle from, std::wstring temporary, std::uint64_t size, FILETIME written)
+      : from_(std::move(from)), to_(std::move(temporary)), size_(size), written_(written) {}
 
-// The replacement where ReplaceFileW cannot be used: the same refusals (a
-// read-only file, one held open without sharing), then a move over it.
-Status ReplaceByMove(const std::wstring& from, const std::wstring& to, DWORD existing) {
-  if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
-    return ErrorFromCode("MoveFileExW", ERROR_ACCESS_DENIED);
-  {
-    UniqueHandle check(CreateFileW(to.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-    if (!check.IsValid()) return LastError("CreateFileW");
+  bool Create() { return to_.Create(); }
+  HANDLE Target() const { return to_.Get(); }
+  std::uint64_t Size() const override { return size_; }
+
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kChunk);
+    DWORD got = 0;
+    if (!ReadFile(from_.Get(), buffer_.get(), kChunk, &got, nullptr)) return LastError("ReadFile");
+    done = got == 0;
+    if (done) return std::nullopt;
+    if (seen) seen(buffer_.get(), got);
+    if (!WriteAll(to_.Get(), buffer_.get(), got)) return LastError("WriteFile");
+    return std::nullopt;
   }
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return LastError("MoveFileExW");
-  return std::nullopt;
-}
+
+  Status Finish() override {
+    // The pack's own date, as a copy keeps it.
+    SetFileTime(to_.Get(), nullptr, nullptr, &written_);
+    if (!FlushFileBuffers(to_.Get())) return LastError("FlushFileBuffers");
+    to_.Keep();
+    return std::nullopt;
+  }
+
+ private:
+  UniqueHandle from_;
+  NewFile to_;
+  std::uint64_t size_;
+  FILETIME written_;
+  std::unique_ptr<char[]> buffer_;
+};
 
 }  // namespace
 
-Status Win32Files::CopyToTemporary(const std::string& source, const std::string& temporary) {
+files::Result<std::unique_ptr<files::Copy>> Win32Files::StartCopy(const std::string& source,
+                                                                  const std::string& temporary) {
+  using R = files::Result<std::unique_ptr<files::Copy>>;
   UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!from.IsValid()) return LastError("CreateFileW");
+  if (!from.IsValid()) {
+    files::Error e = LastError("CreateFileW");
+    e.path = source;
+    return R::Fail(std::move(e));
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(from.Get(), &info))
-    return LastError("GetFileInformationByHandle");
+    return R::Fail(LastError("GetFileInformationByHandle"));
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
-  NewFile to(paths::ApiPath(temporary));
-  if (!to.Create()) return LastError("CreateFileW");
+  auto copy = std::make_unique<Win32Copy>(std::move(from), paths::ApiPath(temporary), size,
+                                          info.ftLastWriteTime);
+  if (!copy->Create()) {
+    files::Error e = LastError("CreateFileW");
+    e.path = temporary;
+    return R::Fail(std::move(e));
+  }
   // Reserving the whole size first makes a full disk fail at once, before any
   // data is written; a file system that cannot reserve simply goes on.
   FILE_ALLOCATION_INFO reserve;
-  reserve.AllocationSize.QuadPart =
-      static_cast<LONGLONG>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
-  if (reserve.AllocationSize.QuadPart > 0 &&
-      !SetFileInformationByHandle(to.Get(), FileAllocationInfo, &reserve, sizeof reserve) &&
+  reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (size > 0 &&
+      !SetFileInformationByHandle(copy->Target(), FileAllocationInfo, &reserve, sizeof reserve) &&
       GetLastError() == ERROR_DISK_FULL)
-    return LastError("SetFileInformationByHandle");
-
-  auto buffer = std::make_unique<char[]>(kChunk);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(from.Get(), buffer.get(), kChunk, &got, nullptr)) return LastError("ReadFile");
-    if (got == 0) break;
-    if (!WriteAll(to.Get(), buffer.get(), got)) return LastError("WriteFile");
-  }
-  // The pack's own date, as a copy keeps it.
-  SetFileTime(to.Get(), nullptr, nullptr, &info.ftLastWriteTime);
-  if (!FlushFileBuffers(to.Get())) return LastError("FlushFileBuffers");
-  to.Keep();
-  return std::nullopt;
+    return R::Fail(LastError("SetFileInformationByHandle"));
+  return {std::unique_ptr<files::Copy>(std::move(copy)), {}};
 }
 
-// Where there is no destination yet the temporary file is moved; otherwise
-// ReplaceFileW passes the replaced file's attributes and security to the new
-// one, and a read-only file or one held open without sharing refuses.
+Status Win32Files::CopyToTemporary(const std::string& source, const std::string& temporary) {
+  return FileServices::CopyToTemporary(source, temporary);
+}
+
+// A move over the old file, not ReplaceFileW: where the old file is held open,
+// the system's replace leaves a temporary file of its own beside it, and it
+// renames a folder in the way aside. The refusals a replace would give (a
+// read-only file, a folder, one held open) come first, so nothing changes then.
 Status Win32Files::PutInPlace(const std::string& temporary, const std::string& destination) {
   std::wstring from = paths::ApiPath(temporary);
   std::wstring to = paths::ApiPath(destination);
@@ -153,17 +170,28 @@ Status Win32Files::PutInPlace(const std::string& temporary, const std::string& d
     if (moved == INVALID_FILE_ATTRIBUTES) return LastError("GetFileAttributesW");
     return ShowAttributes(to, moved & ~FILE_ATTRIBUTE_HIDDEN);
   }
-  if (to.size() >= MAX_PATH && !ReplaceFileTakesLongNames()) {
-    if (Status moved = ReplaceByMove(from, to, existing)) return moved;
-  } else if (!ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
-    DWORD code = GetLastError();
-    // The old file went but the new one could not take its name: finish the move.
-    if (code != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES ||
-        !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
-      return ErrorFromCode("ReplaceFileW", code);
-  }
+  if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+    return ErrorFromCode("MoveFileExW", ERROR_ACCESS_DENIED);
+  if (Status held = ProbeReplace(destination)) return held;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return LastError("MoveFileExW");
   return ShowAttributes(to, existing);
+}
+
+files::PathFacts Win32Files::Inspect(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data)) return {};
+  bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  return {folder ? files::PathKind::Folder : files::PathKind::File,
+          (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+Status Win32Files::ProbeReplace(const std::string& path) {
+  UniqueHandle check(CreateFileW(paths::ApiPath(path).c_str(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  if (!check.IsValid()) return LastError("CreateFileW");
+  return std::nullopt;
 }
 
 // Only the wizard's own temporary files come here, so one left read-only is

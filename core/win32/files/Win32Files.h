@@ -30,6 +30,13 @@ class Win32Files : public files::FileServices {
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
 
+  files::PathFacts Inspect(const std::string& path) override;
+  files::Status ProbeReplace(const std::string& path) override;
+  std::string HolderOf(const std::string& path) override;
+  std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
+
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
+                                                        const std::string& temporary) override;
   files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;

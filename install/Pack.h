@@ -1,19 +1,15 @@
-// The install step: copies the pack's four files into the route path, all or nothing.
+// The pack: its four files, where each comes from and goes, and the folders they need.
 #pragma once
 
 #include <array>
 #include <string>
 
-#include "core/flow/Language.h"
-
-namespace wiz {
-
-class FrmInstalador;
+namespace install {
 
 struct PackFile {
   const char* source;       // relative to the application folder
   const char* destination;  // appended to the route path
-  const char* caption;      // shown in lblorigen once copied
+  const char* caption;      // shown in the destination screen once copied
 };
 
 inline constexpr std::array<PackFile, 4> kPackFiles{{
@@ -30,13 +26,10 @@ inline constexpr std::array<const char*, 3> kRouteFolders{"\\Shapes", "\\Texture
 
 // The name a destination file is copied under before it is put in place:
 // "~Sorvane6y.s.setup-tmp" beside "Sorvane6y.s", in the same folder.
-std::string TemporaryPath(const std::string& destination);
+inline std::string TemporaryPath(const std::string& destination) {
+  std::size_t cut = destination.find_last_of('\\');
+  std::size_t name = cut == std::string::npos ? 0 : cut + 1;
+  return destination.substr(0, name) + "~" + destination.substr(name) + ".setup-tmp";
+}
 
-// Checks, then copies the four files to temporary names (showing each in the
-// screen's progress labels once copied), then puts all four in place. Returns
-// true when all four are in place; otherwise it has told the user why, in the
-// screen's language, and left no temporary file behind. An empty route path
-// does nothing at all.
-bool InstallPack(FrmInstalador& screen, flow::Language language);
-
-}  // namespace wiz
+}  // namespace install

@@ -1,0 +1,14 @@
+// What every file services implementation shares: the whole copy built on the chunked one.
+#include "core/files/FileServices.h"
+
+namespace files {
+
+Status FileServices::CopyToTemporary(const std::string& source, const std::string& temporary) {
+  Result<std::unique_ptr<Copy>> copy = StartCopy(source, temporary);
+  if (!copy.ok()) return copy.error;
+  for (bool done = false; !done;)
+    if (Status failed = (*copy.value)->Next({}, done)) return failed;
+  return (*copy.value)->Finish();
+}
+
+}  // namespace files

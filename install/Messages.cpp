@@ -1,0 +1,226 @@
+// Whole-sentence templates, one table per language, and the one renderer that fills them.
+#include "install/Messages.h"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+namespace install {
+
+namespace {
+
+enum Text : std::size_t {
+  kRefusedHead, kRefusedTail,
+  kMissingFolder, kNotFullPath, kDriveNotReady, kNotAFile, kPackFileMissing, kPackFileUnreadable,
+  kNotEnoughSpace, kReadOnly, kInUseNamed, kInUse, kRouteInUse, kAccessDenied, kDiskFull,
+  kLeftoverTemporary, kOther,
+  kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kPlacedList, kNotPlacedList, kNone, kStuck,
+  kCancelled, kInstalled,
+  kTextCount
+};
+
+using Table = std::array<const char*, kTextCount>;
+
+// Placeholders: {path} the file or folder, {source} and {destination} the row, {system} the
+// system's own words, {holder} a program, {drive} "X:", {needed} and {free} sizes.
+constexpr Table kSpanish = {
+    "No se puede instalar el paquete:",
+    "No se ha copiado ningún archivo.",
+    "No existe la carpeta \"{path}\".",
+    "\"{path}\" no es una ruta completa: escriba la ruta completa de la carpeta, empezando por "
+    "la letra de la unidad (por ejemplo C:\\) o por \\\\servidor\\recurso.",
+    "La unidad {drive} de la ruta \"{path}\" no está preparada: inserte el disco o elija otra ruta.",
+    "\"{path}\" es una carpeta, y ahí tiene que haber un archivo: cámbiele el nombre o muévala.",
+    "Falta el archivo del paquete \"{path}\".",
+    "No se puede leer el archivo del paquete \"{path}\": {system}",
+    "No hay espacio suficiente en el disco de \"{path}\": se necesitan {needed} y hay {free} libres.",
+    "El archivo \"{path}\" es de solo lectura: quítele ese atributo o elija otra ruta.",
+    "El archivo \"{path}\" está abierto en {holder}: cierre ese programa y vuelva a intentarlo.",
+    "El archivo \"{path}\" está abierto en otro programa: ciérrelo y vuelva a intentarlo.",
+    "Otra instalación está usando la ruta \"{path}\": espere a que termine y vuelva a intentarlo.",
+    "No se puede escribir en \"{path}\": {system} Ejecute el programa de instalación como "
+    "administrador o elija otra ruta.",
+    "El disco de \"{path}\" está lleno: {system} Libere espacio y vuelva a intentarlo.",
+    "No se puede borrar el archivo temporal \"{path}\" que dejó una instalación anterior: {system}",
+    "No se puede usar \"{path}\": {system}",
+    "No se puede copiar el archivo \"{source}\" a \"{destination}\".",
+    "No se ha instalado ningún archivo: la ruta queda como estaba.",
+    "El archivo \"{source}\" se ha copiado, pero no se puede colocar en \"{destination}\".",
+    "Ya instalados (archivos nuevos y completos):",
+    "No instalados (quedan como estaban):",
+    "(ninguno)",
+    "Estos archivos temporales no se pueden borrar ahora; la próxima instalación los borrará:",
+    "La instalación se ha cancelado: la ruta queda como estaba.",
+    "El paquete se ha instalado en \"{path}\".",
+};
+
+constexpr Table kEnglish = {
+    "The pack cannot be installed:",
+    "No file has been copied.",
+    "The folder \"{path}\" does not exist.",
+    "\"{path}\" is not a full path: enter the full path of the folder, starting with its drive "
+    "letter (such as C:\\) or with \\\\server\\share.",
+    "Drive {drive} of the route \"{path}\" is not ready: insert its disk or choose another route.",
+    "\"{path}\" is a folder where a file must be: rename it or move it.",
+    "The pack file \"{path}\" is missing.",
+    "The pack file \"{path}\" cannot be read: {system}",
+    "There is not enough space on the disk of \"{path}\": {needed} needed, {free} free.",
+    "The file \"{path}\" is read-only: clear that attribute or choose another route.",
+    "The file \"{path}\" is open in {holder}: close that program and try again.",
+    "The file \"{path}\" is open in another program: close it and try again.",
+    "Another install is using the route \"{path}\": wait for it to end and try again.",
+    "\"{path}\" cannot be written: {system} Run Setup as an administrator or choose another route.",
+    "The disk of \"{path}\" is full: {system} Free some space and try again.",
+    "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}",
+    "\"{path}\" cannot be used: {system}",
+    "The file \"{source}\" cannot be copied to \"{destination}\".",
+    "No file has been installed: the route is as it was.",
+    "The file \"{source}\" was copied but cannot be put in place as \"{destination}\".",
+    "Already installed (complete new files):",
+    "Not installed (left as they were):",
+    "(none)",
+    "These temporary files cannot be removed now; the next install removes them:",
+    "The install was cancelled: the route is as it was.",
+    "The pack has been installed in \"{path}\".",
+};
+
+const Table& TableFor(flow::Language language) {
+  return language == flow::Language::English ? kEnglish : kSpanish;
+}
+
+using Values = std::initializer_list<std::pair<const char*, std::string>>;
+
+// The template with each "{name}" replaced by its value; values are never read again.
+std::string Fill(const char* text, Values values) {
+  std::string out;
+  for (const char* p = text; *p;) {
+    if (*p == '{') {
+      const char* end = p + 1;
+      while (*end && *end != '}') ++end;
+      std::string name(p + 1, end);
+      bool found = false;
+      for (const auto& [key, value] : values)
+        if (name == key) {
+          out += value;
+          found = true;
+        }
+      if (found && *end) {
+        p = end + 1;
+        continue;
+      }
+    }
+    out += *p++;
+  }
+  return out;
+}
+
+std::string SystemWords(const Problem& p) {
+  if (!p.systemMessage.empty()) return p.systemMessage;
+  return p.systemCode ? "Error " + std::to_string(*p.systemCode) + "." : std::string();
+}
+
+std::string Drive(const std::string& route) {
+  std::size_t at = route.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+  return route.substr(at, 2);
+}
+
+Text TextOf(const Problem& p) {
+  switch (p.code) {
+    case Code::MissingFolder: return kMissingFolder;
+    case Code::NotFullPath: return kNotFullPath;
+    case Code::DriveNotReady: return kDriveNotReady;
+    case Code::NotAFile: return kNotAFile;
+    case Code::PackFileMissing: return kPackFileMissing;
+    case Code::PackFileUnreadable: return kPackFileUnreadable;
+    case Code::NotEnoughSpace: return kNotEnoughSpace;
+    case Code::ReadOnly: return kReadOnly;
+    case Code::InUse: return p.routeInUse ? kRouteInUse : p.holder.empty() ? kInUse : kInUseNamed;
+    case Code::AccessDenied: return kAccessDenied;
+    case Code::DiskFull: return kDiskFull;
+    case Code::LeftoverTemporary: return kLeftoverTemporary;
+    case Code::Other: return kOther;
+  }
+  return kOther;
+}
+
+std::string List(const std::vector<std::string>& lines, const Table& t) {
+  if (lines.empty()) return std::string("  ") + t[kNone];
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "  " : "\n  ") + line;
+  return out;
+}
+
+}  // namespace
+
+std::string SizeText(std::uint64_t bytes, flow::Language language) {
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+  // Tenths of the unit, rounded half up, in whole numbers.
+  int unit = 0;
+  std::uint64_t scale = 1024;
+  while (unit < 3 && bytes / scale >= 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  std::uint64_t tenths = (bytes / scale) * 10 + ((bytes % scale) * 10 + scale / 2) / scale;
+  const char point = language == flow::Language::English ? '.' : ',';
+  return std::to_string(tenths / 10) + point + std::to_string(tenths % 10) + " " + kUnits[unit];
+}
+
+std::string Describe(const Problem& p, flow::Language language) {
+  const Table& t = TableFor(language);
+  std::string needed, available;
+  if (p.code == Code::NotEnoughSpace) {
+    needed = SizeText(p.needed, language);
+    available = SizeText(p.available, language);
+    // Two sizes that read the same would not say why: then in bytes.
+    if (needed == available) {
+      needed = std::to_string(p.needed) + " bytes";
+      available = std::to_string(p.available) + " bytes";
+    }
+  }
+  return Fill(t[TextOf(p)], {{"path", p.path},
+                             {"source", p.source},
+                             {"system", SystemWords(p)},
+                             {"holder", p.holder},
+                             {"drive", Drive(p.path)},
+                             {"needed", needed},
+                             {"free", available}});
+}
+
+std::string Message(const Result& r, flow::Language language) {
+  const Table& t = TableFor(language);
+  std::string stuck;
+  if (!r.stuck.empty()) stuck = std::string("\n\n") + t[kStuck] + "\n" + List(r.stuck, t);
+  switch (r.outcome) {
+    case Outcome::Installed:
+      return Fill(t[kInstalled], {{"path", r.route}});
+    case Outcome::Cancelled:
+      return t[kCancelled] + stuck;
+    case Outcome::Refused: {
+      std::string text = std::string(t[kRefusedHead]) + "\n";
+      for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
+      return text + "\n\n" + t[kRefusedTail];
+    }
+    case Outcome::Failed:
+      break;
+  }
+  if (r.problems.empty()) return t[kCopyFailedTail];
+  const Problem& p = r.problems.back();
+  Values where = {{"source", p.source}, {"destination", p.destination}};
+  // The system's own words come first, where the advice does not already carry them.
+  std::string why = Describe(p, language);
+  const std::string words = SystemWords(p);
+  if (!words.empty() && why.find(words) == std::string::npos) why = words + "\n\n" + why;
+  if (p.step != Step::Place)
+    return Fill(t[kCopyFailedHead], where) + "\n\n" + why + "\n\n" + t[kCopyFailedTail] + stuck;
+  std::vector<std::string> placed, notPlaced;
+  for (std::size_t i = 0; i < r.files.size(); ++i)
+    (i < r.placed ? placed : notPlaced).push_back(r.files[i].destination);
+  return Fill(t[kPlaceFailedHead], where) + "\n\n" + why + "\n\n" +
+         t[kPlacedList] + "\n" + List(placed, t) + "\n\n" + t[kNotPlacedList] + "\n" +
+         List(notPlaced, t) + stuck;
+}
+
+}  // namespace install

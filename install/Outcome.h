@@ -1,0 +1,75 @@
+// What an install ended in, as typed values that the screens, the log and the result file render.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace install {
+
+// Stable codes: the log and the result file carry them as these names.
+enum class Code {
+  MissingFolder,      // "missing-folder"
+  NotFullPath,        // "not-full-path"
+  DriveNotReady,      // "drive-not-ready"
+  NotAFile,           // "not-a-file"
+  PackFileMissing,    // "pack-file-missing"
+  PackFileUnreadable, // "pack-file-unreadable"
+  NotEnoughSpace,     // "not-enough-space"
+  ReadOnly,           // "read-only"
+  InUse,              // "in-use"
+  AccessDenied,       // "access-denied"
+  DiskFull,           // "disk-full"
+  LeftoverTemporary,  // "leftover-temporary"
+  Other,              // "other"
+};
+const char* CodeName(Code code);
+
+enum class Step { Check, Copy, Place };
+const char* StepName(Step step);
+
+struct Problem {
+  Code code = Code::Other;
+  Step step = Step::Check;
+  std::string path;    // the file or folder concerned
+  std::string source, destination;  // copy and place: the row being installed
+  std::optional<std::uint32_t> systemCode;
+  std::string systemMessage;  // the system's own words, in its language
+  std::string holder;         // in-use: the program holding the file, when the system names it
+  bool routeInUse = false;    // in-use: another run holds the route itself
+  std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
+};
+
+enum class Outcome { Installed, Refused, Failed, Cancelled };
+const char* OutcomeName(Outcome outcome);
+
+struct InstalledFile {
+  std::string source, destination;
+  std::uint64_t bytes = 0;
+};
+
+struct Result {
+  std::string route;  // exactly as given
+  Outcome outcome = Outcome::Refused;
+  std::vector<Problem> problems;     // refused: every problem found; failed: the failure
+  std::vector<InstalledFile> files;  // the rows copied so far, in order; all four once installed
+  bool copyStarted = false;          // cancelled: before the copy began or during it
+  std::size_t placed = 0;            // failed while placing: rows before this one are in place, new
+  std::vector<std::string> stuck;    // temporary files that could not be removed, "path (why)"
+};
+
+// The process exit code that an unattended run (and the wizard closing after it) reports.
+namespace exit_codes {
+inline constexpr int kInstalled = 0;
+inline constexpr int kUsage = 1;
+inline constexpr int kCancelledBefore = 2;
+inline constexpr int kFailed = 4;
+inline constexpr int kCancelledDuring = 5;
+inline constexpr int kRefused = 7;
+}  // namespace exit_codes
+
+int ExitCode(const Result& result);
+
+}  // namespace install
