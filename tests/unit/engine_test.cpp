@@ -1,0 +1,208 @@
+// The install engine on its own, over the in-memory machine: checks, steps, cancelling, exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/headless/MemoryFiles.h"
+#include "install/Engine.h"
+#include "install/Messages.h"
+#include "install/Pack.h"
+
+namespace {
+
+using headless::MemoryFiles;
+using install::Code;
+using install::Installer;
+using install::kPackFiles;
+using install::Outcome;
+
+const std::string kRoute = "C:\\Route";
+
+struct Machine {
+  MemoryFiles files;
+  Machine() {
+    for (const auto& row : kPackFiles) files.AddFile("C:\\Setup\\" + std::string(row.source), std::string(5000, 'n'));
+    files.AddFolder(kRoute + "\\Shapes");
+    files.AddFolder(kRoute + "\\Textures\\Night");
+  }
+  std::string Dest(int row) const { return kRoute + kPackFiles[row].destination; }
+};
+
+std::vector<Code> Codes(const install::Result& r) {
+  std::vector<Code> out;
+  for (const auto& p : r.problems) out.push_back(p.code);
+  return out;
+}
+
+TEST(RoutePath, OnlyFullPathsAreTaken) {
+  struct Case {
+    const char* route;
+    bool full;
+  };
+  const Case cases[] = {
+      {"C:\\Rutas\\x", true},        {"c:/Rutas/x", true},          {"C:\\", true},
+      {"\\\\server\\share", true},   {"\\\\server\\share\\x", true}, {"\\\\?\\C:\\Rutas", true},
+      {"\\\\?\\UNC\\server\\share\\x", true},
+      {"relroute", false},           {"C:Rutas\\x", false},         {"C:", false},
+      {" C:\\Rutas\\x", false},      {"\\Rutas\\x", false},         {"\\\\.\\C:\\Rutas", false},
+      {"\\\\server", false},         {"\\\\server\\", false},       {"\\\\?\\C:", false},
+      {"\\\\?\\UNC\\server", false}, {"1:\\x", false},              {"", false},
+      {"//server/share", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(install::IsFullPath(c.route), c.full) << '"' << c.route << '"';
+}
+
+// Each check refuses with its code, names what it found, and nothing is copied.
+TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
+  struct Case {
+    const char* what;
+    std::string route;
+    std::function<void(Machine&)> setup;
+    std::vector<Code> codes;
+    std::string english;  // the first problem's words
+  };
+  const Case cases[] = {
+      {"relative", "relroute", [](Machine&) {}, {Code::NotFullPath},
+       "\"relroute\" is not a full path: enter the full path of the folder, starting with its drive "
+       "letter (such as C:\\) or with \\\\server\\share."},
+      {"leading blank", " C:\\Route", [](Machine&) {}, {Code::NotFullPath},
+       "\" C:\\Route\" is not a full path"},
+      {"drive not ready", "Q:\\Ruta", [](Machine& m) { m.files.AddDrive('Q', /*ready=*/false); },
+       {Code::DriveNotReady}, "Drive Q: of the route \"Q:\\Ruta\" is not ready"},
+      {"folder in a file's place", kRoute, [](Machine& m) { m.files.AddFolder(m.Dest(1)); },
+       {Code::NotAFile}, "\"" + kRoute + "\\Shapes\\Sorvane6y.sd\" is a folder where a file must be"},
+      {"read-only", kRoute,
+       [](Machine& m) {
+         m.files.AddFile(m.Dest(2), "old");
+         m.files.SetReadOnly(m.Dest(2));
+       },
+       {Code::ReadOnly}, "The file \"" + kRoute + "\\Textures\\Sorvane6y.ace\" is read-only"},
+      {"held by a program the system names", kRoute,
+       [](Machine& m) {
+         m.files.AddFile(m.Dest(0), "old");
+         m.files.Hold(m.Dest(0), "Route Editor");
+       },
+       {Code::InUse}, "The file \"" + kRoute + "\\Shapes\\Sorvane6y.s\" is open in Route Editor: close that program and try again."},
+      {"held by a program it does not name", kRoute,
+       [](Machine& m) {
+         m.files.AddFile(m.Dest(3), "old");
+         m.files.Hold(m.Dest(3));
+       },
+       {Code::InUse}, "The file \"" + kRoute + "\\Textures\\Night\\Sorvane6y.ace\" is open in another program: close it and try again."},
+      {"a leftover that will not go", kRoute,
+       [](Machine& m) {
+         m.files.AddFile(install::TemporaryPath(m.Dest(0)), "half");
+         m.files.Fail(install::TemporaryPath(m.Dest(0)), MemoryFiles::MakeError(5, "DeleteFileW"));
+       },
+       {Code::LeftoverTemporary}, "The temporary file \"" + kRoute + "\\Shapes\\~Sorvane6y.s.setup-tmp\" left by an earlier install cannot be removed: Access is denied."},
+      {"an unreadable pack file and a missing one", kRoute,
+       [](Machine& m) {
+         m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[0].source));
+         m.files.AddFolder("C:\\Setup\\" + std::string(kPackFiles[1].source) + ".x");
+         m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[1].source));
+         m.files.AddFolder("C:\\Setup\\" + std::string(kPackFiles[1].source));
+       },
+       {Code::PackFileMissing, Code::NotAFile}, "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.s\" is missing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    c.setup(m);
+    const auto before = m.files.FilesUnder("C:\\");
+    m.files.ops.clear();
+    install::Result r = Installer(m.files, c.route).Run();
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    EXPECT_EQ(install::ExitCode(r), 7);
+    EXPECT_EQ(Codes(r), c.codes);
+    ASSERT_FALSE(r.problems.empty());
+    EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English).rfind(c.english, 0), 0u)
+        << install::Describe(r.problems[0], flow::Language::English);
+    for (const std::string& op : m.files.ops) EXPECT_NE(op.rfind("copy ", 0), 0u) << op;
+    if (c.codes[0] != Code::LeftoverTemporary) EXPECT_EQ(m.files.FilesUnder("C:\\"), before);
+  }
+}
+
+// A second run on the same folder, however it is written, is kept out until the first ends.
+TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
+  Machine m;
+  Installer first(m.files, kRoute);
+  ASSERT_TRUE(first.Begin());
+  for (const char* same : {"C:\\Route", "c:\\route\\", "C:/Route"}) {
+    SCOPED_TRACE(same);
+    install::Result second = Installer(m.files, same).Run();
+    ASSERT_EQ(Codes(second), std::vector<Code>{Code::InUse});
+    EXPECT_TRUE(second.problems[0].routeInUse);
+    EXPECT_EQ(install::Describe(second.problems[0], flow::Language::Spanish),
+              std::string("Otra instalación está usando la ruta \"") + same +
+                  "\": espere a que termine y vuelva a intentarlo.");
+  }
+  while (first.Step()) {
+  }
+  EXPECT_EQ(first.Outcome().outcome, Outcome::Installed);
+  EXPECT_EQ(Installer(m.files, kRoute).Run().outcome, Outcome::Refused) << "still held by the first";
+}
+
+TEST(Steps, CopyAChunkAtATimeThenPlaceAll) {
+  Machine m;
+  m.files.chunkSize = 2000;  // three chunks a file
+  std::vector<std::string> seen;
+  install::Progress progress;
+  progress.copying = [&](std::size_t row) { seen.push_back("copying " + std::to_string(row)); };
+  progress.copied = [&](std::size_t row) { seen.push_back("copied " + std::to_string(row)); };
+  progress.bytes = [&](std::uint64_t done, std::uint64_t total) {
+    EXPECT_LE(done, total);
+    EXPECT_EQ(total, 20000u);
+  };
+  progress.placing = [&] { seen.push_back("placing"); };
+  Installer run(m.files, kRoute, progress);
+  ASSERT_TRUE(run.Begin());
+  int steps = 0;
+  while (run.Step()) ++steps;
+  EXPECT_EQ(steps, 4 * 4);  // three chunks and the end of each file
+  EXPECT_EQ(seen, (std::vector<std::string>{"copying 0", "copied 0", "copying 1", "copied 1",
+                                            "copying 2", "copied 2", "copying 3", "copied 3",
+                                            "placing"}));
+  EXPECT_EQ(run.Outcome().outcome, Outcome::Installed);
+  EXPECT_EQ(install::ExitCode(run.Outcome()), 0);
+  ASSERT_EQ(run.Outcome().files.size(), 4u);
+  EXPECT_EQ(run.Outcome().files[3].bytes, 5000u);
+}
+
+// Cancelled before the first copy it is exit 2, during the copy 5; the route is as it was.
+TEST(Steps, CancelLeavesTheRouteAsItWas) {
+  for (int stepsFirst : {0, 5}) {
+    SCOPED_TRACE(stepsFirst);
+    Machine m;
+    m.files.chunkSize = 2000;
+    m.files.AddFile(m.Dest(0), "old");
+    const auto before = m.files.FilesUnder("C:\\");
+    Installer run(m.files, kRoute);
+    ASSERT_TRUE(run.Begin());
+    for (int i = 0; i < stepsFirst; ++i) ASSERT_TRUE(run.Step());
+    run.Cancel();
+    EXPECT_FALSE(run.Step());
+    EXPECT_EQ(run.Outcome().outcome, Outcome::Cancelled);
+    EXPECT_EQ(install::ExitCode(run.Outcome()), stepsFirst ? 5 : 2);
+    EXPECT_EQ(m.files.FilesUnder("C:\\"), before) << "no temporary left";
+    EXPECT_EQ(m.files.Contents(m.Dest(0)), "old");
+  }
+}
+
+TEST(Messages, SizesReadAsPeopleReadThem) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* english;
+    const char* spanish;
+  };
+  const Case cases[] = {{0, "0 bytes", "0 bytes"},        {1023, "1023 bytes", "1023 bytes"},
+                        {1024, "1.0 KB", "1,0 KB"},       {1536, "1.5 KB", "1,5 KB"},
+                        {1048575, "1024.0 KB", "1024,0 KB"}, {1048576, "1.0 MB", "1,0 MB"},
+                        {5ull << 30, "5.0 GB", "5,0 GB"},   {1130, "1.1 KB", "1,1 KB"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(install::SizeText(c.bytes, flow::Language::English), c.english) << c.bytes;
+    EXPECT_EQ(install::SizeText(c.bytes, flow::Language::Spanish), c.spanish) << c.bytes;
+  }
+}
+
+}  // namespace
