@@ -6,6 +6,14 @@
 
 namespace win32 {
 
+// Both sides are generalized: a lone UTF-16 surrogate (a Windows file name may
+// hold one) is carried in UTF-8 as its own 3-byte form, so any UTF-16 string
+// comes back from Narrow then Widen unit for unit. For valid UTF-16 the UTF-8
+// is the standard one.
+
+// Bytes that form no valid sequence become U+FFFD, one for each maximal
+// ill-formed part (a sequence cut short counts once), as the system's
+// converter does.
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 

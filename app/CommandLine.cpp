@@ -1,0 +1,332 @@
+// Splits the raw command line into tokens and turns them into Options, one switch at a time.
+#include "app/CommandLine.h"
+
+#include <array>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+struct Token {
+  std::string_view raw;  // as it stands on the line, for messages
+  std::string text;      // with the quotes dropped
+  bool restOfLine = false;  // /D= in its own convention
+};
+
+// The offset where the arguments start, past the program's name.
+std::size_t SkipProgramName(std::string_view line) {
+  if (!line.empty() && line[0] == '"') {
+    std::size_t close = line.find('"', 1);
+    return close == std::string_view::npos ? line.size() : close + 1;
+  }
+  std::size_t pos = 0;
+  while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+  return pos;
+}
+
+bool StartsRestOfLineDir(std::string_view at) {
+  return at.size() >= 3 && (at[0] == '/' || at[0] == '-') && Upper(at[1]) == 'D' && at[2] == '=';
+}
+
+std::vector<Token> Tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t pos = SkipProgramName(line);
+  for (;;) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size()) break;
+    std::string_view at = line.substr(pos);
+    if (StartsRestOfLineDir(at)) {
+      std::string_view raw = TrimTrailingBlanks(at);
+      tokens.push_back({raw, std::string(raw), true});
+      break;
+    }
+    Token token;
+    std::size_t start = pos;
+    bool quoted = false;
+    for (; pos < line.size() && (quoted || !IsBlank(line[pos])); ++pos) {
+      if (line[pos] == '"')
+        quoted = !quoted;
+      else
+        token.text += line[pos];
+    }
+    token.raw = line.substr(start, pos - start);
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+enum class Id { Silent, VerySilent, Dir, Lang, Log, Result, NoCancel, SuppressMessageBoxes,
+                NoRestart, SkipPrompt, Help, Uninstall, Verify, Count };
+enum class Takes { Nothing, MaybeValue, Value };
+
+struct Switch {
+  std::string_view name;
+  Id id;
+  Takes takes;
+};
+
+constexpr std::array<Switch, 16> kSwitches = {{
+    {"SILENT", Id::Silent, Takes::Nothing},
+    {"VERYSILENT", Id::VerySilent, Takes::Nothing},
+    {"S", Id::VerySilent, Takes::Nothing},
+    {"DIR", Id::Dir, Takes::Value},
+    {"D", Id::Dir, Takes::Value},
+    {"LANG", Id::Lang, Takes::Value},
+    {"LOG", Id::Log, Takes::MaybeValue},
+    {"RESULT", Id::Result, Takes::Value},
+    {"NOCANCEL", Id::NoCancel, Takes::Nothing},
+    {"SUPPRESSMSGBOXES", Id::SuppressMessageBoxes, Takes::Nothing},
+    {"NORESTART", Id::NoRestart, Takes::Nothing},
+    {"SP-", Id::SkipPrompt, Takes::Nothing},
+    {"?", Id::Help, Takes::Nothing},
+    {"HELP", Id::Help, Takes::Nothing},
+    {"UNINSTALL", Id::Uninstall, Takes::MaybeValue},
+    {"VERIFY", Id::Verify, Takes::Nothing},
+}};
+
+const Switch* FindSwitch(std::string_view name) {
+  for (const Switch& s : kSwitches)
+    if (SameLetters(s.name, name)) return &s;
+  return nullptr;
+}
+
+std::optional<flow::Language> ParseLanguage(std::string_view value) {
+  if (SameLetters(value, "es") || SameLetters(value, "spanish")) return flow::Language::Spanish;
+  if (SameLetters(value, "en") || SameLetters(value, "english")) return flow::Language::English;
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> ParseEntryId(std::string_view value) {
+  if (value.size() != 16) return std::nullopt;
+  std::uint64_t id = 0;
+  for (char c : value) {
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return std::nullopt;
+    id = id << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return id;
+}
+
+// What a switch was first given, to tell a harmless repeat from a contradiction.
+struct Seen {
+  std::string_view token;
+  std::string meaning;
+};
+
+class Parser {
+ public:
+  ParsedCommandLine Run(std::string_view line) {
+    for (const Token& token : Tokenize(line))
+      if (!Take(token)) return Failed();
+    if (!CheckCombinations()) return Failed();
+    if (seen_[Index(Id::Help)]) options_.mode = Mode::Help;
+    return {options_, {}};
+  }
+
+ private:
+  static std::size_t Index(Id id) { return static_cast<std::size_t>(id); }
+
+  bool Fail(CommandLineError::Kind kind, std::string_view token, std::string_view other = {}) {
+    error_ = {kind, std::string(token), std::string(other)};
+    return false;
+  }
+  ParsedCommandLine Failed() const { return {std::nullopt, error_}; }
+
+  bool Take(const Token& token) {
+    using Kind = CommandLineError::Kind;
+    std::string_view text = token.text;
+    if (text.size() < 2 || (text[0] != '/' && text[0] != '-')) return Fail(Kind::Unknown, token.raw);
+    std::size_t equals = text.find('=');
+    std::string_view name = text.substr(1, equals == std::string_view::npos ? text.npos : equals - 1);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = text.substr(equals + 1);
+
+    const Switch* sw = FindSwitch(name);
+    if (!sw) return Fail(Kind::Unknown, token.raw);
+    if (sw->takes == Takes::Nothing && value) return Fail(Kind::Malformed, token.raw);
+    if (sw->takes == Takes::Value && !value) return Fail(Kind::Malformed, token.raw);
+    if (value && value->empty()) return Fail(Kind::Malformed, token.raw);
+    if (token.restOfLine && value->find('"') != std::string_view::npos)
+      return Fail(Kind::Malformed, token.raw);
+
+    std::string meaning;
+    switch (sw->id) {
+      case Id::Silent:
+        if (options_.quiet == Quiet::Wizard) options_.quiet = Quiet::Silent;
+        break;
+      case Id::VerySilent: options_.quiet = Quiet::VerySilent; break;
+      case Id::Dir: options_.route = std::string(*value); break;
+      case Id::Lang: {
+        std::optional<flow::Language> language = ParseLanguage(*value);
+        if (!language) return Fail(Kind::Malformed, token.raw);
+        options_.language = *language;
+        meaning = *language == flow::Language::Spanish ? "es" : "en";
+        break;
+      }
+      case Id::Log:
+        options_.log = true;
+        if (value) options_.logFile = std::string(*value);
+        meaning = value ? "=" + std::string(*value) : "";
+        break;
+      case Id::Result:
+        options_.resultFile = std::string(*value);
+        meaning = *value;
+        break;
+      case Id::NoCancel: options_.noCancel = true; break;
+      case Id::SuppressMessageBoxes: options_.suppressMessageBoxes = true; break;
+      case Id::NoRestart: options_.noRestart = true; break;
+      case Id::SkipPrompt: options_.skipPrompt = true; break;
+      case Id::Help: break;
+      case Id::Uninstall:
+        if (value) {
+          std::optional<std::uint64_t> entry = ParseEntryId(*value);
+          if (!entry) return Fail(Kind::Malformed, token.raw);
+          options_.mode = Mode::UninstallByEntry;
+          options_.uninstallEntry = *entry;
+          meaning = "=" + std::to_string(*entry);
+        } else {
+          options_.mode = Mode::UninstallByRoute;
+        }
+        break;
+      case Id::Verify: options_.mode = Mode::Verify; break;
+      case Id::Count: break;
+    }
+
+    std::optional<Seen>& seen = seen_[Index(sw->id)];
+    // The route is the one switch that may change its value: the last one wins.
+    if (seen && sw->id != Id::Dir && seen->meaning != meaning)
+      return Fail(Kind::Conflicting, token.raw, seen->token);
+    if (!seen) seen = Seen{token.raw, std::move(meaning)};
+    if (sw->id == Id::Dir) seen->token = token.raw;
+    return true;
+  }
+
+  bool CheckCombinations() {
+    using Kind = CommandLineError::Kind;
+    const std::optional<Seen>& uninstall = seen_[Index(Id::Uninstall)];
+    const std::optional<Seen>& verify = seen_[Index(Id::Verify)];
+    const std::optional<Seen>& dir = seen_[Index(Id::Dir)];
+    if (!uninstall) return true;
+    if (verify) return Fail(Kind::Conflicting, uninstall->token, verify->token);
+    // An entry names its own route, so a second one given beside it could only disagree.
+    if (options_.mode == Mode::UninstallByEntry && dir)
+      return Fail(Kind::Conflicting, uninstall->token, dir->token);
+    if (options_.mode == Mode::UninstallByRoute && !dir)
+      return Fail(Kind::Incomplete, uninstall->token, "/DIR");
+    return true;
+  }
+
+  Options options_;
+  CommandLineError error_;
+  std::array<std::optional<Seen>, static_cast<std::size_t>(Id::Count)> seen_;
+};
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::string_view line) { return Parser().Run(line); }
+
+std::string ErrorMessage(const CommandLineError& error, flow::Language language) {
+  using Kind = CommandLineError::Kind;
+  bool es = language == flow::Language::Spanish;
+  std::string token = (es ? "«" : "“") + error.token + (es ? "»" : "”");
+  std::string other = (es ? "«" : "“") + error.other + (es ? "»" : "”");
+  std::string text;
+  switch (error.kind) {
+    case Kind::Unknown:
+      text = es ? "Modificador desconocido en la línea de órdenes: " + token + "."
+                : "Unknown switch on the command line: " + token + ".";
+      break;
+    case Kind::Malformed:
+      text = es ? "Modificador mal escrito en la línea de órdenes: " + token + "."
+                : "Malformed switch on the command line: " + token + ".";
+      break;
+    case Kind::Conflicting:
+      text = es ? "El modificador " + token + " de la línea de órdenes choca con " + other + "."
+                : "The switch " + token + " on the command line conflicts with " + other + ".";
+      break;
+    case Kind::Incomplete:
+      text = es ? "El modificador " + token + " de la línea de órdenes necesita " + other + "."
+                : "The switch " + token + " on the command line needs " + other + ".";
+      break;
+  }
+  return text + (es ? "\n\n/? muestra los modificadores." : "\n\n/? lists the switches.");
+}
+
+std::string HelpText(flow::Language language) {
+  if (language == flow::Language::Spanish)
+    return "Setup.exe [modificadores]\n"
+           "\n"
+           "/SILENT\tInstala sin el asistente, con una pequeña ventana de progreso.\n"
+           "/VERYSILENT, /S\tInstala sin ninguna ventana.\n"
+           "/DIR=\"carpeta\"\tLa carpeta de la ruta donde instalar.\n"
+           "/D=carpeta\tLo mismo, al final de la línea y sin comillas.\n"
+           "/LANG=es | en\tEl idioma: es (español) o en (inglés).\n"
+           "/LOG[=\"archivo\"]\tEscribe un registro; sin nombre, uno nuevo en %TEMP%.\n"
+           "/RESULT=\"archivo\"\tEscribe el resultado en JSON en el archivo.\n"
+           "/NOCANCEL\tSin botón Cancelar en la ventana de /SILENT.\n"
+           "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tSe aceptan; no hacen nada.\n"
+           "/UNINSTALL /DIR=\"carpeta\"\tDesinstala de la carpeta de la ruta.\n"
+           "/UNINSTALL=id\tDesinstala la entrada con ese id de 16 cifras hexadecimales.\n"
+           "/VERIFY\tComprueba los archivos instalados.\n"
+           "/?, /HELP\tEsta ayuda.\n"
+           "\n"
+           "Los modificadores también pueden empezar por «-». Con /SILENT y /VERYSILENT "
+           "a la vez, gana el más silencioso.\n"
+           "\n"
+           "Códigos de salida:\n"
+           "0\tHecho.\n"
+           "1\tLa línea de órdenes es incorrecta, o no se puede crear el registro o el "
+           "archivo de resultado.\n"
+           "2\tCancelado antes de instalar nada (o desinstalación rechazada).\n"
+           "4\tFalló durante la instalación.\n"
+           "5\tCancelado durante la copia.\n"
+           "7\tRechazado por las comprobaciones (o nada instalado que desinstalar).\n";
+  return "Setup.exe [switches]\n"
+         "\n"
+         "/SILENT\tInstalls without the wizard, showing a small progress window.\n"
+         "/VERYSILENT, /S\tInstalls without any window.\n"
+         "/DIR=\"folder\"\tThe route folder to install into.\n"
+         "/D=folder\tThe same, last on the line and without quotes.\n"
+         "/LANG=es | en\tThe language: es (Spanish) or en (English).\n"
+         "/LOG[=\"file\"]\tWrites a log; without a file name, a new one in %TEMP%.\n"
+         "/RESULT=\"file\"\tWrites the outcome as JSON to the file.\n"
+         "/NOCANCEL\tNo Cancel button in the /SILENT window.\n"
+         "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tAccepted; they change nothing.\n"
+         "/UNINSTALL /DIR=\"folder\"\tUninstalls from the route folder.\n"
+         "/UNINSTALL=id\tUninstalls the entry with that 16 hex digit id.\n"
+         "/VERIFY\tChecks the installed files.\n"
+         "/?, /HELP\tThis help.\n"
+         "\n"
+         "Switches may also start with \"-\". With both /SILENT and /VERYSILENT, "
+         "the quieter wins.\n"
+         "\n"
+         "Exit codes:\n"
+         "0\tDone.\n"
+         "1\tThe command line is wrong, or the log or result file cannot be created.\n"
+         "2\tCancelled before anything was installed (or uninstall declined).\n"
+         "4\tFailed while installing.\n"
+         "5\tCancelled during the copy.\n"
+         "7\tRefused by the checks (or nothing installed to uninstall).\n";
+}
+
+}  // namespace app

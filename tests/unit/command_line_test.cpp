@@ -1,0 +1,217 @@
+// The command line, case by case: what each line gives, or which token it stops at and why.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+using app::CommandLineError;
+using app::Mode;
+using app::Options;
+using app::Quiet;
+using Kind = CommandLineError::Kind;
+using flow::Language;
+
+std::string Describe(const Options& o) {
+  std::ostringstream s;
+  s << "mode=" << static_cast<int>(o.mode) << " quiet=" << static_cast<int>(o.quiet)
+    << " route=" << (o.route ? "[" + *o.route + "]" : "none")
+    << " language=" << static_cast<int>(o.language) << " log=" << o.log << "[" << o.logFile << "]"
+    << " result=" << (o.resultFile ? "[" + *o.resultFile + "]" : "none") << " entry=" << std::hex
+    << o.uninstallEntry << std::dec << " noCancel=" << o.noCancel
+    << " suppress=" << o.suppressMessageBoxes << " noRestart=" << o.noRestart
+    << " sp=" << o.skipPrompt;
+  return s.str();
+}
+
+std::string Describe(const CommandLineError& e) {
+  return "kind=" + std::to_string(static_cast<int>(e.kind)) + " token=[" + e.token + "] other=[" +
+         e.other + "]";
+}
+
+Options With(const std::function<void(Options&)>& change) {
+  Options o;
+  change(o);
+  return o;
+}
+
+CommandLineError Error(Kind kind, std::string token, std::string other = {}) {
+  return {kind, std::move(token), std::move(other)};
+}
+
+TEST(CommandLine, EveryLineGivesItsOptionsOrNamesTheOffendingToken) {
+  struct Case {
+    std::string line;
+    std::variant<Options, CommandLineError> expected;
+  };
+  const Options defaults;
+  const std::vector<Case> cases = {
+      // The program's own name.
+      {"Setup.exe", defaults},
+      {"Setup.exe ", defaults},
+      {R"("C:\My Games\Setup.exe")", defaults},
+      {R"("C:\My Games\Setup.exe" /SILENT)", With([](Options& o) { o.quiet = Quiet::Silent; })},
+      {R"("C:\My Games\Setup.exe"/SILENT)", With([](Options& o) { o.quiet = Quiet::Silent; })},
+      {R"(C:\Games\Setup.exe /SILENT)", With([](Options& o) { o.quiet = Quiet::Silent; })},
+      {R"("C:\My Games\Setup.exe /SILENT)", defaults},  // an unclosed quote takes the whole line
+
+      // How much shows; names ignore case, "-" works as "/", blanks are spaces and tabs.
+      {"Setup.exe /VERYSILENT", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe /S", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe /silent", With([](Options& o) { o.quiet = Quiet::Silent; })},
+      {"Setup.exe -VerySilent", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe\t/SILENT\t\t/LANG=en",
+       With([](Options& o) { o.quiet = Quiet::Silent, o.language = Language::English; })},
+      {"Setup.exe /SILENT /VERYSILENT", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe /VERYSILENT /SILENT", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe /S /SILENT", With([](Options& o) { o.quiet = Quiet::VerySilent; })},
+      {"Setup.exe /SILENT /silent", With([](Options& o) { o.quiet = Quiet::Silent; })},
+      {"Setup.exe /SILENTX", Error(Kind::Unknown, "/SILENTX")},
+      {"Setup.exe /SILENT=x", Error(Kind::Malformed, "/SILENT=x")},
+      {"Setup.exe /S=1", Error(Kind::Malformed, "/S=1")},
+      {"Setup.exe /VERYSILENT=", Error(Kind::Malformed, "/VERYSILENT=")},
+
+      // The route: quotes dropped wherever they stand, the path kept exactly.
+      {R"(Setup.exe /DIR="C:\a b\")", With([](Options& o) { o.route = R"(C:\a b\)"; })},
+      {R"(Setup.exe "/DIR=C:\a b\")", With([](Options& o) { o.route = R"(C:\a b\)"; })},
+      {R"(Setup.exe /DIR=C:\"a b"\c)", With([](Options& o) { o.route = R"(C:\a b\c)"; })},
+      {R"(Setup.exe /DIR="C:\a b)", With([](Options& o) { o.route = R"(C:\a b)"; })},
+      {R"(Setup.exe /dir=C:\Mixed\Case\ñandú)",
+       With([](Options& o) { o.route = R"(C:\Mixed\Case\ñandú)"; })},
+      {R"(Setup.exe /DIR=C:\A /DIR=D:\B)", With([](Options& o) { o.route = R"(D:\B)"; })},
+      {R"(Setup.exe /DIR=C:\A /D=D:\B C)", With([](Options& o) { o.route = R"(D:\B C)"; })},
+      {R"(Setup.exe "/D=C:\a b" /DIR=D:\x)", With([](Options& o) { o.route = R"(D:\x)"; })},
+      {"Setup.exe /DIR", Error(Kind::Malformed, "/DIR")},
+      {"Setup.exe /DIR=", Error(Kind::Malformed, "/DIR=")},
+      {R"(Setup.exe /DIR="")", Error(Kind::Malformed, R"(/DIR="")")},
+      {R"(Setup.exe /DIRECTORY=C:\x)", Error(Kind::Unknown, R"(/DIRECTORY=C:\x)")},
+
+      // /D= takes the rest of the line as it stands, trailing blanks removed.
+      {"Setup.exe /S /D=C:\\Program Files\\My Route  \t ",
+       With([](Options& o) { o.quiet = Quiet::VerySilent, o.route = R"(C:\Program Files\My Route)"; })},
+      {R"(Setup.exe /d=C:\x /SILENT)", With([](Options& o) { o.route = R"(C:\x /SILENT)"; })},
+      {R"(Setup.exe -D=C:\x)", With([](Options& o) { o.route = R"(C:\x)"; })},
+      {R"(Setup.exe /D="C:\a b")", Error(Kind::Malformed, R"(/D="C:\a b")")},
+      {"Setup.exe /D=", Error(Kind::Malformed, "/D=")},
+      {"Setup.exe /D=   ", Error(Kind::Malformed, "/D=")},
+      {"Setup.exe /D", Error(Kind::Malformed, "/D")},
+
+      // The language.
+      {"Setup.exe /LANG=es", With([](Options& o) { o.language = Language::Spanish; })},
+      {"Setup.exe /LANG=EN", With([](Options& o) { o.language = Language::English; })},
+      {"Setup.exe /lang=Spanish", With([](Options& o) { o.language = Language::Spanish; })},
+      {"Setup.exe -LANG=english", With([](Options& o) { o.language = Language::English; })},
+      {"Setup.exe /LANG=es /LANG=SPANISH", With([](Options& o) { o.language = Language::Spanish; })},
+      {"Setup.exe /LANG=es /LANG=en", Error(Kind::Conflicting, "/LANG=en", "/LANG=es")},
+      {"Setup.exe /LANG=fr", Error(Kind::Malformed, "/LANG=fr")},
+      {"Setup.exe /LANG", Error(Kind::Malformed, "/LANG")},
+
+      // The log and the result file.
+      {"Setup.exe /LOG", With([](Options& o) { o.log = true; })},
+      {R"(Setup.exe /LOG="C:\My Logs\Setup.log")",
+       With([](Options& o) { o.log = true, o.logFile = R"(C:\My Logs\Setup.log)"; })},
+      {R"(Setup.exe /log=a.txt -LOG=a.txt)", With([](Options& o) { o.log = true, o.logFile = "a.txt"; })},
+      {"Setup.exe /LOG /LOG", With([](Options& o) { o.log = true; })},
+      {"Setup.exe /LOG /LOG=a.txt", Error(Kind::Conflicting, "/LOG=a.txt", "/LOG")},
+      {"Setup.exe /LOG=a.txt /LOG=A.txt", Error(Kind::Conflicting, "/LOG=A.txt", "/LOG=a.txt")},
+      {"Setup.exe /LOG=", Error(Kind::Malformed, "/LOG=")},
+      {R"(Setup.exe /RESULT="C:\out\result.json")",
+       With([](Options& o) { o.resultFile = R"(C:\out\result.json)"; })},
+      {"Setup.exe /RESULT", Error(Kind::Malformed, "/RESULT")},
+      {"Setup.exe /RESULT=", Error(Kind::Malformed, "/RESULT=")},
+      {"Setup.exe /RESULT=a.json /RESULT=b.json", Error(Kind::Conflicting, "/RESULT=b.json", "/RESULT=a.json")},
+
+      // Switches accepted for the conventions.
+      {"Setup.exe /SUPPRESSMSGBOXES /NORESTART /SP-", With([](Options& o) {
+         o.suppressMessageBoxes = true, o.noRestart = true, o.skipPrompt = true;
+       })},
+      {"Setup.exe -sp- /suppressmsgboxes", With([](Options& o) { o.skipPrompt = true, o.suppressMessageBoxes = true; })},
+      {"Setup.exe /SP-=1", Error(Kind::Malformed, "/SP-=1")},
+      {"Setup.exe /SILENT /NOCANCEL", With([](Options& o) { o.quiet = Quiet::Silent, o.noCancel = true; })},
+
+      // Help, whatever else is on a line that is otherwise right.
+      {"Setup.exe /?", With([](Options& o) { o.mode = Mode::Help; })},
+      {"Setup.exe -help", With([](Options& o) { o.mode = Mode::Help; })},
+      {"Setup.exe /SILENT /HELP", With([](Options& o) { o.mode = Mode::Help, o.quiet = Quiet::Silent; })},
+      {"Setup.exe /? /HELP", With([](Options& o) { o.mode = Mode::Help; })},
+      {"Setup.exe /? /BOGUS", Error(Kind::Unknown, "/BOGUS")},
+      {"Setup.exe /?=x", Error(Kind::Malformed, "/?=x")},
+
+      // Uninstall and verify.
+      {R"(Setup.exe /UNINSTALL /DIR="C:\My Route")",
+       With([](Options& o) { o.mode = Mode::UninstallByRoute, o.route = R"(C:\My Route)"; })},
+      {"Setup.exe /uninstall=0123456789abcDEF", With([](Options& o) {
+         o.mode = Mode::UninstallByEntry, o.uninstallEntry = 0x0123456789ABCDEFull;
+       })},
+      {"Setup.exe /UNINSTALL=FFFFFFFFFFFFFFFF /UNINSTALL=ffffffffffffffff",
+       With([](Options& o) { o.mode = Mode::UninstallByEntry, o.uninstallEntry = ~0ull; })},
+      {"Setup.exe /UNINSTALL", Error(Kind::Incomplete, "/UNINSTALL", "/DIR")},
+      {"Setup.exe /UNINSTALL=0123456789ABCDE", Error(Kind::Malformed, "/UNINSTALL=0123456789ABCDE")},
+      {"Setup.exe /UNINSTALL=0123456789ABCDEF0", Error(Kind::Malformed, "/UNINSTALL=0123456789ABCDEF0")},
+      {"Setup.exe /UNINSTALL=0123456789ABCDEG", Error(Kind::Malformed, "/UNINSTALL=0123456789ABCDEG")},
+      {"Setup.exe /UNINSTALL=", Error(Kind::Malformed, "/UNINSTALL=")},
+      {R"(Setup.exe /UNINSTALL=0123456789ABCDEF /DIR=C:\R)",
+       Error(Kind::Conflicting, "/UNINSTALL=0123456789ABCDEF", R"(/DIR=C:\R)")},
+      {R"(Setup.exe /UNINSTALL /DIR=C:\R /UNINSTALL=0123456789ABCDEF)",
+       Error(Kind::Conflicting, "/UNINSTALL=0123456789ABCDEF", "/UNINSTALL")},
+      {"Setup.exe /VERIFY", With([](Options& o) { o.mode = Mode::Verify; })},
+      {R"(Setup.exe /VERIFY /DIR=C:\R)", With([](Options& o) { o.mode = Mode::Verify, o.route = R"(C:\R)"; })},
+      {R"(Setup.exe /UNINSTALL /DIR=C:\R -verify)", Error(Kind::Conflicting, "/UNINSTALL", "-verify")},
+      {"Setup.exe /VERIFY=yes", Error(Kind::Malformed, "/VERIFY=yes")},
+
+      // What is not a switch at all; the token is named as it stands, quotes and all.
+      {"Setup.exe install", Error(Kind::Unknown, "install")},
+      {"Setup.exe /", Error(Kind::Unknown, "/")},
+      {"Setup.exe -", Error(Kind::Unknown, "-")},
+      {R"(Setup.exe "")", Error(Kind::Unknown, R"("")")},
+      {R"(Setup.exe /SILENT "/NO SUCH")", Error(Kind::Unknown, R"("/NO SUCH")")},
+      {"Setup.exe /SILENT /FOO /BAR", Error(Kind::Unknown, "/FOO")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    app::ParsedCommandLine parsed = app::ParseCommandLine(c.line);
+    if (const Options* want = std::get_if<Options>(&c.expected)) {
+      ASSERT_TRUE(parsed.ok()) << Describe(parsed.error);
+      EXPECT_EQ(*parsed.options, *want) << "got  " << Describe(*parsed.options) << "\nwant "
+                                        << Describe(*want);
+    } else {
+      const auto& error = std::get<CommandLineError>(c.expected);
+      ASSERT_FALSE(parsed.ok()) << Describe(*parsed.options);
+      EXPECT_EQ(parsed.error, error) << "got  " << Describe(parsed.error) << "\nwant " << Describe(error);
+    }
+  }
+}
+
+TEST(CommandLine, MessagesNameTheTokenInEitherLanguage) {
+  app::ParsedCommandLine parsed = app::ParseCommandLine(R"(Setup.exe /LANG=es "/LANG=en")");
+  ASSERT_FALSE(parsed.ok());
+  std::string es = app::ErrorMessage(parsed.error, Language::Spanish);
+  std::string en = app::ErrorMessage(parsed.error, Language::English);
+  EXPECT_NE(es.find(R"(«"/LANG=en"»)"), std::string::npos) << es;
+  EXPECT_NE(es.find("«/LANG=es»"), std::string::npos) << es;
+  EXPECT_NE(en.find(R"(“"/LANG=en"”)"), std::string::npos) << en;
+  EXPECT_NE(es, en);
+  EXPECT_EQ(app::ErrorMessage(parsed.error, Language::Neither), en);
+}
+
+TEST(CommandLine, HelpListsEverySwitchAndExitCode) {
+  const char* names[] = {"/SILENT", "/VERYSILENT", "/S\t", "/DIR=", "/D=", "/LANG=", "/LOG",
+                         "/RESULT=", "/NOCANCEL", "/SUPPRESSMSGBOXES", "/NORESTART", "/SP-",
+                         "/?", "/HELP", "/UNINSTALL /DIR", "/UNINSTALL=", "/VERIFY"};
+  const int codes[] = {app::kExitOk, app::kExitBadCommandLine, app::kExitCancelledBefore,
+                       app::kExitFailed, app::kExitCancelledDuringCopy, app::kExitRefused};
+  for (Language language : {Language::Spanish, Language::English}) {
+    std::string help = app::HelpText(language);
+    for (const char* name : names) EXPECT_NE(help.find(name), std::string::npos) << name;
+    for (int code : codes) EXPECT_NE(help.find("\n" + std::to_string(code) + "\t"), std::string::npos) << code;
+  }
+  EXPECT_NE(app::HelpText(Language::Spanish), app::HelpText(Language::English));
+}
+
+}  // namespace
