@@ -1,0 +1,44 @@
+// The two files an unattended run writes: the log, line by line, and the result, whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/files/FileServices.h"
+#include "core/win32/Handles.h"
+
+namespace win32 {
+
+// An open log, UTF-8 without a byte order mark. Others may read it while it is written.
+class LogFile {
+ public:
+  LogFile(UniqueHandle file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+  LogFile(LogFile&&) = default;
+  LogFile& operator=(LogFile&&) = default;
+
+  // Writes one finished line (logtext::LogLine) at once and flushes it, so a
+  // run that is killed keeps its log up to that line.
+  files::Status Append(std::string_view line);
+  // The file's full path, for the run's messages and the result file.
+  const std::string& Path() const { return path_; }
+
+ private:
+  UniqueHandle file_;
+  std::string path_;
+};
+
+// Creates the named file, or empties it if it exists.
+files::Result<LogFile> CreateLog(const std::string& path);
+// A new "Setup Log YYYY-MM-DD #NNN.txt" in the temporary folder, with today's
+// local date and the first number from 001 that no file has yet.
+files::Result<LogFile> CreateDefaultLog();
+
+// Whether WriteResultFile can put a file there, asked before anything is
+// installed; leaves nothing behind and does not touch a file already there.
+files::Status CheckResultFile(const std::string& path);
+// Writes the text to a hidden temporary file beside `path`, flushes it and
+// moves it over `path`: the file is the old one or the new one, whole. The
+// temporary file is removed on any failure.
+files::Status WriteResultFile(const std::string& path, std::string_view text);
+
+}  // namespace win32
