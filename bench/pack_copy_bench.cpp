@@ -42,7 +42,7 @@ double PackCopy(const PackFolder& pack, const std::string& route) {
 // CopyFileW of each row, with or without a flush of each copy to disk.
 double CopyFiles(const PackFolder& pack, const std::string& route, bool flush) {
   double start = Seconds();
-  for (const wiz::PackFile& row : wiz::kPackFiles) {
+  for (const install::PackFile& row : install::kPackFiles) {
     std::wstring to = Raw(route + row.destination);
     if (!CopyFileW(Raw(pack.app + "\\" + row.source).c_str(), to.c_str(), FALSE)) Fail("CopyFileW");
     if (flush) {
@@ -56,7 +56,7 @@ double CopyFiles(const PackFolder& pack, const std::string& route, bool flush) {
 // Writes out what a copy without a flush left in the cache, so that the next
 // method timed does not pay for it.
 void FlushAfterwards(const std::string& route) {
-  for (const wiz::PackFile& row : wiz::kPackFiles) {
+  for (const install::PackFile& row : install::kPackFiles) {
     win32::UniqueHandle file(
         CreateFileW(Raw(route + row.destination).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid() || !FlushFileBuffers(file.Get())) Fail("FlushFileBuffers");
@@ -64,7 +64,7 @@ void FlushAfterwards(const std::string& route) {
 }
 
 void Empty(const std::string& route) {
-  for (const wiz::PackFile& row : wiz::kPackFiles) DeleteFileW(Raw(route + row.destination).c_str());
+  for (const install::PackFile& row : install::kPackFiles) DeleteFileW(Raw(route + row.destination).c_str());
 }
 
 }  // namespace
