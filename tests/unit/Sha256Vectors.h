@@ -33,16 +33,19 @@ inline std::vector<Vector> KnownVectors() {
 // Piece sizes that fall on, before and after the 64-byte block, in turn.
 inline const std::vector<std::size_t> kUneven = {1, 3, 63, 64, 65, 127, 0, 4093, 65543};
 
-// The digest of `input` fed in pieces of the sizes given, in turn; one piece when empty.
+// The digest of `input` fed in pieces of the sizes given, in turn; in one when none are.
 inline std::string HexInPieces(const std::string& input, const std::vector<std::size_t>& pieces) {
   files::Result<files::Sha256> hash = files::Sha256::Create();
   EXPECT_TRUE(hash.ok()) << hash.error.api << ": " << hash.error.reason;
   if (!hash.ok()) return {};
-  std::size_t at = 0;
-  for (std::size_t i = 0; at < input.size() || (i == 0 && pieces.empty()); ++i) {
-    std::size_t size = pieces.empty() ? input.size() : std::min(pieces[i % pieces.size()], input.size() - at);
+  auto feed = [&](std::size_t at, std::size_t size) {
     files::Status failed = hash.value->Update(input.data() + at, size);
     EXPECT_FALSE(failed) << failed->api << ": " << failed->reason;
+  };
+  if (pieces.empty()) feed(0, input.size());
+  for (std::size_t at = 0, i = 0; !pieces.empty() && at < input.size(); ++i) {
+    std::size_t size = std::min(pieces[i % pieces.size()], input.size() - at);
+    feed(at, size);
     at += size;
   }
   files::Result<files::Digest> digest = hash.value->Final();
