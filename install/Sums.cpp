@@ -1,0 +1,121 @@
+// Parsing SHA256SUMS line by line, refusing the whole file at its first bad line.
+#include "install/Sums.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/files/Text.h"
+
+namespace wiz {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsHex(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+struct NormalPath {
+  std::string path;  // "Shapes\Sorvane6y.s"; empty when refused
+  std::optional<SumsProblem> problem;
+};
+
+// The path with "\" separators, "." and empty components dropped, so that
+// "./Shapes//Sorvane6y.s" names what "Shapes\Sorvane6y.s" names.
+NormalPath Normalise(std::string_view path) {
+  if (path.empty()) return {{}, SumsProblem::MissingPath};
+  if (IsSeparator(path.front())) return {{}, SumsProblem::AbsolutePath};
+  if (path.size() >= 2 && path[1] == ':' && Lower(path[0]) >= 'a' && Lower(path[0]) <= 'z')
+    return {{}, SumsProblem::AbsolutePath};
+  std::string out;
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string_view part = path.substr(0, end);
+    path.remove_prefix(end < path.size() ? end + 1 : end);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return {{}, SumsProblem::ParentFolder};
+    if (!out.empty()) out += '\\';
+    out.append(part);
+  }
+  if (out.empty()) return {{}, SumsProblem::MissingPath};
+  return {std::move(out), std::nullopt};
+}
+
+}  // namespace
+
+const char* SumsProblemName(SumsProblem problem) {
+  switch (problem) {
+    case SumsProblem::BadHash: return "bad-hash";
+    case SumsProblem::NoBlank: return "no-blank-after-hash";
+    case SumsProblem::MissingPath: return "missing-path";
+    case SumsProblem::ParentFolder: return "parent-folder";
+    case SumsProblem::AbsolutePath: return "absolute-path";
+    case SumsProblem::Conflict: return "conflicting-hashes";
+  }
+  return "unknown";
+}
+
+bool PackSums::NoCase::operator()(const std::string& a, const std::string& b) const {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+std::optional<files::Digest> PackSums::Find(std::string_view relative) const {
+  NormalPath key = Normalise(relative);
+  if (key.problem) return std::nullopt;
+  auto found = digests_.find(key.path);
+  if (found == digests_.end()) return std::nullopt;
+  return found->second;
+}
+
+ParsedSums ParseSums(std::string_view text) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  constexpr std::size_t kHexDigits = 64;
+
+  ParsedSums parsed;
+  std::vector<std::string_view> lines = files::SplitLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto refuse = [&](SumsProblem problem) {
+      parsed.sums.digests_.clear();
+      parsed.refusal = SumsRefusal{i + 1, problem};
+      return std::move(parsed);
+    };
+    std::string_view line = TrimBlanks(lines[i]);
+    if (line.empty()) continue;
+
+    std::size_t hashEnd = 0;
+    while (hashEnd < line.size() && !IsBlank(line[hashEnd])) ++hashEnd;
+    std::optional<files::Digest> digest = files::DigestFromHex(line.substr(0, std::min(hashEnd, kHexDigits)));
+    if (!digest) return refuse(SumsProblem::BadHash);
+    // 64 hex digits and more of them is a longer hash; anything else runs on without a blank.
+    if (hashEnd > kHexDigits)
+      return refuse(IsHex(line.substr(kHexDigits, hashEnd - kHexDigits)) ? SumsProblem::BadHash
+                                                                         : SumsProblem::NoBlank);
+    std::string_view rest = TrimBlanks(line.substr(hashEnd));
+    if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);
+
+    NormalPath path = Normalise(rest);
+    if (path.problem) return refuse(*path.problem);
+    auto [at, added] = parsed.sums.digests_.emplace(std::move(path.path), *digest);
+    if (!added && at->second != *digest) return refuse(SumsProblem::Conflict);
+  }
+  return parsed;
+}
+
+}  // namespace wiz

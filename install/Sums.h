@@ -1,0 +1,65 @@
+// The pack's SHA256SUMS: the digest of each file it lists, in the usual sha256sum format.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/files/Sha256.h"
+
+namespace wiz {
+
+// Where a pack may carry its digests, relative to the application folder.
+inline constexpr char kSumsFile[] = "Archivos\\SHA256SUMS";
+// The outcome code of a file that is refused as a whole.
+inline constexpr char kSumsMalformed[] = "pack-sums-malformed";
+
+enum class SumsProblem {
+  BadHash,       // not 64 hex digits
+  NoBlank,       // the hash runs straight into the path
+  MissingPath,   // a hash and no path after it
+  ParentFolder,  // a ".." component would leave Archivos
+  AbsolutePath,  // "\...", "/...", "\\server\...", "X:..."
+  Conflict,      // a path listed before with another hash
+};
+
+// A stable short name for logs and result files ("bad-hash", ...).
+const char* SumsProblemName(SumsProblem problem);
+
+struct ParsedSums;
+
+struct SumsRefusal {
+  std::size_t line = 0;  // from 1
+  SumsProblem problem = SumsProblem::BadHash;
+};
+
+// Paths relative to Archivos, held with "\" separators and compared without
+// regard to the case of ASCII letters, as Windows compares the pack's names.
+class PackSums {
+ public:
+  // The digest listed for `relative` ("Shapes\\Sorvane6y.s", "/" works too),
+  // nullopt when the file lists none for it.
+  std::optional<files::Digest> Find(std::string_view relative) const;
+  std::size_t Size() const { return digests_.size(); }
+
+ private:
+  friend ParsedSums ParseSums(std::string_view text);
+  struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::map<std::string, files::Digest, NoCase> digests_;
+};
+
+struct ParsedSums {
+  PackSums sums;                       // what the file lists, when not refused
+  std::optional<SumsRefusal> refusal;  // the first line that refuses the whole file
+};
+
+// Lines end in LF, CR LF or CR; blank lines are skipped; a UTF-8 byte-order mark
+// is allowed. Lines for files outside the pack are kept but only ever looked up
+// by the pack's own paths, so they never matter once they pass the checks.
+ParsedSums ParseSums(std::string_view text);
+
+}  // namespace wiz
