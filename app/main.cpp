@@ -1,22 +1,12 @@
-// Setup.exe: hardens the process, then runs the wizard on the Win32 backend.
-// COM is entered only when the folder browser first asks whether a drive is ready.
+// Setup.exe: hardens the process, then lets the command line pick the wizard or an unattended run.
+// COM is entered only when a drive's readiness is first asked.
 #include <windows.h>
-#include <commctrl.h>
 
+#include "app/Run.h"
 #include "core/win32/Hardening.h"
-#include "core/win32/backend/Backend.h"
-#include "core/win32/files/Win32Files.h"
-#include "wizard/Wizard.h"
+#include "core/win32/Strings.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win32::HardenProcess();  // before anything else can load a DLL
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
-  win32::Backend backend;
-  win32::Win32Files files;
-  tk::Application app(backend, files);
-  backend.Attach(app);
-  wiz::Wizard w(app);
-  wiz::StartRun(w);
-  return backend.RunMessageLoop();
+  return app::Run(win32::Narrow(GetCommandLineW()));
 }

@@ -17,7 +17,7 @@ namespace {
   std::abort();
 }
 
-bool SameOutcome(const wiz::ParsedSums& a, const wiz::ParsedSums& b) {
+bool SameOutcome(const install::ParsedSums& a, const install::ParsedSums& b) {
   if (a.refusal.has_value() != b.refusal.has_value()) return false;
   if (a.refusal) return a.refusal->line == b.refusal->line && a.refusal->problem == b.refusal->problem;
   return a.sums.Size() == b.sums.Size();
@@ -27,7 +27,7 @@ bool SameOutcome(const wiz::ParsedSums& a, const wiz::ParsedSums& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  wiz::ParsedSums parsed = wiz::ParseSums(text);
+  install::ParsedSums parsed = install::ParseSums(text);
   if (parsed.refusal) {
     std::size_t lines = files::SplitLines(text).size();
     if (parsed.refusal->line < 1 || parsed.refusal->line > lines) Fail("a refusal names no line of the text", text);
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find('\r') == std::string_view::npos) {
     std::string crlf;
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    if (!SameOutcome(parsed, wiz::ParseSums(crlf))) Fail("CR LF line ends change the outcome", text);
+    if (!SameOutcome(parsed, install::ParseSums(crlf))) Fail("CR LF line ends change the outcome", text);
   }
 
   std::string upper(text);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (!SameOutcome(parsed, wiz::ParseSums(upper))) Fail("upper-case letters change the outcome", text);
+  if (!SameOutcome(parsed, install::ParseSums(upper))) Fail("upper-case letters change the outcome", text);
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "core/files/Text.h"
 
-namespace wiz {
+namespace install {
 
 namespace {
 
@@ -118,4 +118,4 @@ ParsedSums ParseSums(std::string_view text) {
   return parsed;
 }
 
-}  // namespace wiz
+}  // namespace install

@@ -9,7 +9,7 @@
 
 #include "core/files/Sha256.h"
 
-namespace wiz {
+namespace install {
 
 // Where a pack may carry its digests, relative to the application folder.
 inline constexpr char kSumsFile[] = "Archivos\\SHA256SUMS";
@@ -62,4 +62,4 @@ struct ParsedSums {
 // by the pack's own paths, so they never matter once they pass the checks.
 ParsedSums ParseSums(std::string_view text);
 
-}  // namespace wiz
+}  // namespace install

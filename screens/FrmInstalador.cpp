@@ -97,6 +97,7 @@ void FrmInstalador::CmdInstalar_Click() {
   install::Installer installer(App().Files(), route, std::move(progress), wizard.preset.log);
   const install::Result result = installer.Run();
   App().SetExitCode(install::ExitCode(result));
+  if (wizard.preset.installed) wizard.preset.installed(result);
   if (result.outcome != install::Outcome::Installed) {
     // The labels must not suggest that anything was installed; the screen
     // stays, with the route path, to try again.

@@ -1,6 +1,7 @@
 // The six screens of the wizard, owned in one place so that each reaches the others by name.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 
 namespace install {
 class Log;
+struct Result;
 }
 
 namespace wiz {
@@ -24,6 +26,7 @@ struct Preset {
   std::optional<std::string> route;
   std::optional<flow::Language> language;
   install::Log* log = nullptr;
+  std::function<void(const install::Result&)> installed;  // told each Install's outcome
 };
 
 // A plain container: no flow logic and no state of its own.

@@ -22,6 +22,7 @@ const char* KindName(Kind kind) {
     case Kind::DriveList: return "drive list";
     case Kind::FolderList: return "folder list";
     case Kind::FileList: return "file list";
+    case Kind::ProgressBar: return "progress bar";
   }
   return "control";
 }
@@ -63,6 +64,13 @@ std::string Label::Caption() {
 void Label::SetCaption(const std::string& caption) {
   Touch();
   SetAndNotify(*this, &ControlState::caption, caption, Prop::Caption);
+}
+
+void ProgressBar::SetPosition(int position) {
+  Touch();
+  if (position < 0) position = 0;
+  if (position > kProgressEnd) position = kProgressEnd;
+  SetAndNotify(*this, &ControlState::position, position, Prop::Value);
 }
 
 void Label::Refresh() {

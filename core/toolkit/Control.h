@@ -15,7 +15,7 @@ class Frame;
 
 enum class Kind {
   Label, TextBox, CommandButton, OptionButton, Frame, PictureBox, Line, Timer,
-  DriveList, FolderList, FileList
+  DriveList, FolderList, FileList, ProgressBar
 };
 
 const char* KindName(Kind kind);
@@ -57,6 +57,7 @@ struct ControlState {
   std::string pattern;          // file lists
   bool isDefault = false;       // command buttons: pressed by Enter
   bool isCancel = false;        // command buttons: pressed by Esc
+  int position = 0;             // progress bars: how far, 0 to kProgressEnd
   // Run-time only: set by the toolkit, never by a design.
   std::string drive;            // drive lists
   std::string path;             // folder and file lists
@@ -149,6 +150,14 @@ class PictureBox : public Control {
 class Line : public Control {
  public:
   Line(Form& form, std::string name) : Control(form, std::move(name), Kind::Line) {}
+};
+
+// A native progress bar: how much of the work is done, from 0 to kProgressEnd.
+class ProgressBar : public Control {
+ public:
+  static constexpr int kProgressEnd = 1000;
+  ProgressBar(Form& form, std::string name) : Control(form, std::move(name), Kind::ProgressBar) {}
+  void SetPosition(int position);  // Prop::Value
 };
 
 class Timer : public Control {

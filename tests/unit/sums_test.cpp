@@ -10,8 +10,8 @@
 
 namespace {
 
-using wiz::ParseSums;
-using wiz::SumsProblem;
+using install::ParseSums;
+using install::SumsProblem;
 
 const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const std::string kEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
@@ -85,15 +85,15 @@ TEST(Sums, ParsesTheUsualFormatAndRefusesAWholeFileAtItsFirstBadLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    wiz::ParsedSums parsed = ParseSums(c.text);
+    install::ParsedSums parsed = ParseSums(c.text);
     if (c.refused) {
       ASSERT_TRUE(parsed.refusal.has_value());
       EXPECT_EQ(parsed.refusal->line, c.refused->line);
-      EXPECT_STREQ(wiz::SumsProblemName(parsed.refusal->problem), wiz::SumsProblemName(c.refused->problem));
+      EXPECT_STREQ(install::SumsProblemName(parsed.refusal->problem), install::SumsProblemName(c.refused->problem));
       EXPECT_EQ(parsed.sums.Size(), 0u) << "a refused file lists nothing";
     } else {
       EXPECT_FALSE(parsed.refusal.has_value())
-          << "line " << parsed.refusal->line << ": " << wiz::SumsProblemName(parsed.refusal->problem);
+          << "line " << parsed.refusal->line << ": " << install::SumsProblemName(parsed.refusal->problem);
     }
     for (const auto& [path, hex] : c.finds) {
       std::optional<files::Digest> found = parsed.sums.Find(path);

@@ -171,7 +171,9 @@ TEST_F(RealInstall, AFolderWhereAPackFileGoesIsRefusedAndKept) {
     ASSERT_TRUE(run->ToDestination(route, true, why)) << why;
     if (afterChecks)
       run->files.beforeCopy = [&](int row) {
-        if (row == 0) ASSERT_TRUE(MakeFolders(folder));
+        if (row == 0) {
+          ASSERT_TRUE(MakeFolders(folder));
+        }
       };
     else
       ASSERT_TRUE(MakeFolders(folder));

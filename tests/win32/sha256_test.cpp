@@ -9,7 +9,7 @@
 #include "core/win32/Handles.h"
 #include "core/win32/files/ReadBack.h"
 #include "core/win32/files/Win32Files.h"
-#include "install/PackCopy.h"
+#include "install/Pack.h"
 #include "install/Sums.h"
 #include "tests/unit/Sha256Vectors.h"
 #include "tests/win32/Disk.h"
@@ -93,12 +93,12 @@ TEST(ReadBack, AFileOpenForWritingIsRefused) {
 // The build's dist folder carries a SHA256SUMS that names each pack row with its digest.
 TEST(DistSums, ListEveryPackFileWithTheDigestOfWhatTheDiskHolds) {
   std::string dist = win32::Win32Files().AppFolder() + "\\" + SETUP_DIST_FROM_TESTS;
-  files::Result<std::string> text = win32::Win32Files().ReadBytes(dist + "\\" + wiz::kSumsFile);
-  ASSERT_TRUE(text.ok()) << "the dist step writes " << dist << "\\" << wiz::kSumsFile;
-  wiz::ParsedSums parsed = wiz::ParseSums(*text.value);
+  files::Result<std::string> text = win32::Win32Files().ReadBytes(dist + "\\" + install::kSumsFile);
+  ASSERT_TRUE(text.ok()) << "the dist step writes " << dist << "\\" << install::kSumsFile;
+  install::ParsedSums parsed = install::ParseSums(*text.value);
   ASSERT_FALSE(parsed.refusal.has_value()) << "line " << parsed.refusal->line;
   const std::string archivos = "Archivos\\";
-  for (const wiz::PackFile& row : wiz::kPackFiles) {
+  for (const install::PackFile& row : install::kPackFiles) {
     std::string source = row.source;
     ASSERT_EQ(source.rfind(archivos, 0), 0u) << source;
     std::optional<files::Digest> listed = parsed.sums.Find(source.substr(archivos.size()));

@@ -151,6 +151,9 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
       ex |= WS_EX_CLIENTEDGE;
       style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
       break;
+    case tk::Kind::ProgressBar:
+      cls = PROGRESS_CLASSW;
+      break;
     case tk::Kind::Line:
     case tk::Kind::Timer:
       return;
@@ -174,6 +177,10 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
       break;
     case tk::Kind::OptionButton:
       SendMessageW(nc.hwnd, BM_SETCHECK, s.value ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case tk::Kind::ProgressBar:
+      SendMessageW(nc.hwnd, PBM_SETRANGE32, 0, tk::ProgressBar::kProgressEnd);
+      SendMessageW(nc.hwnd, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
       break;
     case tk::Kind::DriveList:
     case tk::Kind::FolderList:
@@ -286,6 +293,10 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
       EnableWindow(nc->hwnd, s.enabled);
       break;
     case tk::Prop::Value:
+      if (control.GetKind() == tk::Kind::ProgressBar) {
+        SendMessageW(nc->hwnd, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
+        break;
+      }
       SendMessageW(nc->hwnd, BM_SETCHECK, s.value ? BST_CHECKED : BST_UNCHECKED, 0);
       UpdateRadioTabStops();
       break;

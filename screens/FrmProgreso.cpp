@@ -1,0 +1,86 @@
+// The /SILENT window: steps the install engine on its timer, so input is handled between chunks.
+#include "screens/FrmProgreso.h"
+
+#include "install/Messages.h"
+#include "install/Pack.h"
+
+namespace wiz {
+
+using namespace tk;
+
+namespace {
+
+bool English(const SilentInstall& run) { return run.language == flow::Language::English; }
+
+}  // namespace
+
+FrmProgreso::FrmProgreso(tk::Application& app, SilentInstall run)
+    : Form(app, "FrmProgreso"), run_(std::move(run)) {
+  Timer1.onTick = [this] { Timer1_Tick(); };
+  CmdCancelar.onClick = [this] { CmdCancelar_Click(); };
+}
+
+void FrmProgreso::Design() {
+  Form::Design({.caption = "Quillmere Beta 0.1 - Maruvel Sorvane 6",
+                .border = FormBorder::FixedDialog,
+                .showInTaskbar = true,
+                .icon = "logo",
+                .clientWidth = 5400,
+                .clientHeight = 1560});
+  Timer1.Design({.interval = 10});
+  CmdCancelar.Design({.rect = {4065, 945, 1215, 495},
+                      .caption = English(run_) ? "&Cancel" : "&Cancelar",
+                      .visible = !run_.noCancel, .tabIndex = 2, .isCancel = true});
+  Progreso1.Design({.rect = {120, 480, 5160, 285}, .tabIndex = 1});
+  lblarchivo.Design({.rect = {120, 120, 5160, 255}, .tabIndex = 0});
+  installer_.reset();
+  result_ = {};
+}
+
+void FrmProgreso::OnLoad() {
+  install::Progress progress;
+  progress.copying = [this](std::size_t row) {
+    lblarchivo.SetCaption((English(run_) ? "Copying " : "Copiando ") +
+                          std::string(install::kPackFiles[row].caption));
+  };
+  progress.bytes = [this](std::uint64_t done, std::uint64_t total) {
+    Progreso1.SetPosition(total ? static_cast<int>(done * ProgressBar::kProgressEnd / total) : 0);
+  };
+  progress.placing = [this] {
+    // From here on the route changes: the files go in place whatever is pressed.
+    CmdCancelar.SetEnabled(false);
+    lblarchivo.SetCaption(English(run_) ? "Putting the files in place" : "Colocando los archivos");
+  };
+  installer_ = std::make_unique<install::Installer>(App().Files(), run_.route, std::move(progress),
+                                                   run_.log);
+}
+
+void FrmProgreso::Timer1_Tick() {
+  if (!installer_) return;  // finished: the window is on its way out
+  for (int i = 0; i < kStepsPerTick; ++i)
+    if (!installer_->Step()) return Finish();
+}
+
+void FrmProgreso::CmdCancelar_Click() {
+  if (installer_ && !installer_->Placing()) installer_->Cancel();
+}
+
+// The close box cancels as Cancel does, and only where Cancel is offered.
+void FrmProgreso::OnClose() {
+  if (!run_.noCancel) CmdCancelar_Click();
+}
+
+void FrmProgreso::Finish() {
+  result_ = installer_->Outcome();
+  installer_.reset();  // the route's lock goes with the run
+  App().SetExitCode(install::ExitCode(result_));
+  // The user who cancelled knows it; a refusal or a failure is told once.
+  const bool failed = result_.outcome == install::Outcome::Refused ||
+                      result_.outcome == install::Outcome::Failed;
+  if (failed && run_.showFailure)
+    App().GetBackend().ShowMessage(*this, Peek().caption, install::Message(result_, run_.language),
+                                   MessageIcon::Error);
+  Unload();
+}
+
+}  // namespace wiz

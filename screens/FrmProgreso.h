@@ -1,0 +1,51 @@
+// The small window of a /SILENT install: the file being copied, a progress bar and Cancel.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/flow/Language.h"
+#include "core/toolkit/Application.h"
+#include "install/Engine.h"
+
+namespace wiz {
+
+// What the unattended run asks of the window.
+struct SilentInstall {
+  std::string route;
+  flow::Language language = flow::Language::Spanish;
+  install::Log* log = nullptr;
+  bool noCancel = false;       // no Cancel at all
+  bool showFailure = true;     // a message box when the install does not succeed
+};
+
+class FrmProgreso : public tk::Form {
+ public:
+  FrmProgreso(tk::Application& app, SilentInstall run);
+
+  tk::Timer Timer1{*this, "Timer1"};
+  tk::CommandButton CmdCancelar{*this, "CmdCancelar"};
+  tk::ProgressBar Progreso1{*this, "Progreso1"};
+  tk::Label lblarchivo{*this, "lblarchivo"};  // the file being copied
+
+  // The install's outcome once the window has gone.
+  const install::Result& Outcome() const { return result_; }
+
+  // Chunks copied per tick: large enough to keep pace with a plain copy, small
+  // enough that Cancel answers at once.
+  static constexpr int kStepsPerTick = 16;
+
+ private:
+  void Design() override;
+  void OnLoad() override;
+  void OnClose() override;
+  void Timer1_Tick();
+  void CmdCancelar_Click();
+  void Finish();
+
+  const SilentInstall run_;
+  std::unique_ptr<install::Installer> installer_;
+  install::Result result_;
+};
+
+}  // namespace wiz
