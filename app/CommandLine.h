@@ -7,16 +7,17 @@
 #include <string_view>
 
 #include "core/flow/Language.h"
+#include "install/Outcome.h"
 
 namespace app {
 
-// What Setup.exe returns, in every mode.
-inline constexpr int kExitOk = 0;                  // installed (or uninstalled, verified)
-inline constexpr int kExitBadCommandLine = 1;      // also a log or result file that cannot be created
-inline constexpr int kExitCancelledBefore = 2;     // before anything was installed; uninstall declined
-inline constexpr int kExitFailed = 4;              // failed while installing
-inline constexpr int kExitCancelledDuringCopy = 5;
-inline constexpr int kExitRefused = 7;             // refused by the checks; nothing to uninstall
+// What Setup.exe returns, in every mode (the engine's codes, named for the command line).
+inline constexpr int kExitOk = install::exit_codes::kInstalled;
+inline constexpr int kExitBadCommandLine = install::exit_codes::kUsage;
+inline constexpr int kExitCancelledBefore = install::exit_codes::kCancelledBefore;
+inline constexpr int kExitFailed = install::exit_codes::kFailed;
+inline constexpr int kExitCancelledDuringCopy = install::exit_codes::kCancelledDuring;
+inline constexpr int kExitRefused = install::exit_codes::kRefused;
 
 // How much the run shows. /SILENT with /VERYSILENT (or /S): the quieter wins.
 enum class Quiet { Wizard, Silent, VerySilent };
