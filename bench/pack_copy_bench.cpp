@@ -63,6 +63,36 @@ void FlushAfterwards(const std::string& route) {
   }
 }
 
+// Setup.exe /VERYSILENT as a deployment script starts it, timed from start to exit.
+double Unattended(const std::string& setup, const std::string& route) {
+  std::wstring line = L"\"" + Raw(setup) + L"\" /VERYSILENT \"/DIR=" + Raw(route) + L"\"";
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  double start = Seconds();
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    Fail("start " + setup);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  double took = Seconds() - start;
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (code != 0) Fail("Setup.exe /VERYSILENT exited with " + std::to_string(code));
+  return took;
+}
+
+// Setup.exe of the build, copied beside the benchmark's pack so that it installs that pack.
+std::string PlaceSetup(const PackFolder& pack) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  folder.resize(folder.find_last_of(L'\\'));
+  std::wstring built = folder.substr(0, folder.find_last_of(L'\\')) + L"\\dist\\Setup.exe";
+  std::string setup = pack.app + "\\Setup.exe";
+  if (!CopyFileW(built.c_str(), Raw(setup).c_str(), FALSE)) Fail("copy dist\\Setup.exe beside the pack");
+  return setup;
+}
+
 void Empty(const std::string& route) {
   for (const install::PackFile& row : install::kPackFiles) DeleteFileW(Raw(route + row.destination).c_str());
 }
@@ -76,8 +106,9 @@ int main(int argc, char** argv) {
   TempFolder root("pack-copy-bench");
   PackFolder pack;
   if (!pack.Lay(root.Path() + "\\Setup", std::vector<std::size_t>(4, megabytes << 20))) Fail("lay out the pack");
-  const std::string routes[3] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
-                                 root.Path() + "\\Copy only"};
+  const std::string setup = PlaceSetup(pack);
+  const std::string routes[4] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
+                                 root.Path() + "\\Copy only", root.Path() + "\\Unattended"};
   for (const std::string& r : routes)
     if (!MakeRoute(r)) Fail("make " + r);
 
@@ -90,19 +121,21 @@ int main(int argc, char** argv) {
     CopyFiles(pack, routes[1], true);
     CopyFiles(pack, routes[2], false);
     FlushAfterwards(routes[2]);
-    std::vector<double> pack_s, flushed_s, plain_s;
+    Unattended(setup, routes[3]);
+    std::vector<double> pack_s, flushed_s, plain_s, unattended_s;
     for (int i = 0; i < repetitions; ++i) {
       if (!over)
         for (const std::string& r : routes) Empty(r);
       // The order turns each time so no method always follows the same one.
-      for (int k = 0; k < 3; ++k) {
-        switch ((i + k) % 3) {
+      for (int k = 0; k < 4; ++k) {
+        switch ((i + k) % 4) {
           case 0: pack_s.push_back(PackCopy(pack, routes[0])); break;
           case 1: flushed_s.push_back(CopyFiles(pack, routes[1], true)); break;
           case 2:
             plain_s.push_back(CopyFiles(pack, routes[2], false));
             FlushAfterwards(routes[2]);
             break;
+          case 3: unattended_s.push_back(Unattended(setup, routes[3])); break;
         }
       }
     }
@@ -117,6 +150,11 @@ int main(int argc, char** argv) {
     std::printf("  ratio pack copy / CopyFileW + flush: %.2f (target <= 1.2: %s)\n", p / f,
                 p / f <= 1.2 ? "met" : "NOT met");
     std::printf("  ratio pack copy / CopyFileW alone:   %.2f (for information)\n", p / c);
+    const double u = Median(unattended_s);
+    std::printf("  Setup.exe /VERYSILENT, start to exit        median %7.3f s  min %7.3f s\n", u,
+                *std::min_element(unattended_s.begin(), unattended_s.end()));
+    std::printf("  ratio Setup.exe /VERYSILENT / CopyFileW + flush: %.2f (target <= 1.2: %s)\n", u / f,
+                u / f <= 1.2 ? "met" : "NOT met");
     // Each repetition times the methods back to back, so its own ratio is the
     // least disturbed by what else the machine does meanwhile.
     std::vector<double> paired;
