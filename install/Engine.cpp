@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/Pack.h"
+#include "install/Sums.h"
 
 namespace install {
 
@@ -90,6 +91,8 @@ const char* CodeName(Code code) {
     case Code::AccessDenied: return "access-denied";
     case Code::DiskFull: return "disk-full";
     case Code::LeftoverTemporary: return "leftover-temporary";
+    case Code::PackDamaged: return "pack-damaged";
+    case Code::PackSumsMalformed: return "pack-sums-malformed";
     case Code::Other: return "other";
   }
   return "other";
@@ -139,6 +142,8 @@ struct Installer::Row {
   std::size_t index;
   std::string source, destination, temporary;
   bool copied = false;
+  std::optional<files::Digest> expected;  // what the pack's SHA256SUMS lists for it
+  files::Digest digest{};                 // of the bytes copied
 };
 
 Installer::Installer(files::FileServices& fs, std::string route, Progress progress, Log* log)
@@ -232,6 +237,8 @@ void Installer::Check() {
     needed += *size.value;
   }
 
+  ReadSums();
+
   for (const char* folder : kRouteFolders)
     if (!fs_.FolderExists(route_ + folder)) problems.push_back(Simple(Code::MissingFolder, route_ + folder));
 
@@ -247,6 +254,34 @@ void Installer::Check() {
     p.available = *free.value;
     problems.push_back(std::move(p));
   }
+}
+
+// The digests the pack carries, if it carries any: each file is checked against
+// its own as it is copied, before anything is put in place.
+void Installer::ReadSums() {
+  const std::string path = fs_.AppFolder() + "\\" + kSumsFile;
+  if (fs_.Inspect(path).kind == files::PathKind::None) {
+    Note("the pack carries no SHA256SUMS: its files are copied unchecked");
+    return;
+  }
+  files::Result<std::string> text = fs_.ReadBytes(path);
+  if (!text.ok()) {
+    Problem p = FromError(text.error, Step::Check, path);
+    p.code = Code::PackFileUnreadable;
+    result_.problems.push_back(std::move(p));
+    return;
+  }
+  ParsedSums parsed = ParseSums(*text.value);
+  if (parsed.refusal) {
+    Problem p = Simple(Code::PackSumsMalformed, path);
+    p.line = parsed.refusal->line;
+    p.detail = SumsProblemName(parsed.refusal->problem);
+    result_.problems.push_back(std::move(p));
+    return;
+  }
+  const std::size_t archivos = std::string("Archivos\\").size();
+  for (Row& r : rows_) r.expected = parsed.sums.Find(std::string(kPackFiles[r.index].source).substr(archivos));
+  Note("the pack's SHA256SUMS lists its files: each is checked as it is copied");
 }
 
 // What is already at a destination must be a file that a replace may take.
@@ -273,6 +308,7 @@ bool Installer::Step() {
   if (finished_) return false;
   if (cancelRequested_ && !placing_) {
     copy_.reset();  // its temporary goes with it
+    hash_.reset();
     RemoveTemporaries(0);
     result_.outcome = Outcome::Cancelled;
     finished_ = true;
@@ -303,12 +339,33 @@ bool Installer::CopyStep() {
       return false;
     }
     copy_ = std::move(*started.value);
+    files::Result<files::Sha256> hash = files::Sha256::Create();
+    if (!hash.ok()) {
+      copy_.reset();
+      Fail(copyFailure(hash.error));
+      return false;
+    }
+    hash_.emplace(std::move(*hash.value));
   }
+  // The digest is taken from the bytes the copy reads anyway, not by a second read.
   bool done = false;
-  files::Status failed = copy_->Next([this](const char*, std::size_t n) { done_ += n; }, done);
+  files::Status hashFailed;
+  files::Status failed = copy_->Next(
+      [this, &hashFailed](const char* data, std::size_t n) {
+        done_ += n;
+        if (!hashFailed) hashFailed = hash_->Update(data, n);
+      },
+      done);
+  if (!failed) failed = hashFailed;
+  files::Result<files::Digest> digest;
+  if (!failed && done) {
+    digest = hash_->Final();
+    if (!digest.ok()) failed = digest.error;
+  }
   if (!failed && done) failed = copy_->Finish();
   if (failed) {
     copy_.reset();
+    hash_.reset();
     Fail(copyFailure(*failed));
     return false;
   }
@@ -316,9 +373,24 @@ bool Installer::CopyStep() {
   if (!done) return true;
   const std::uint64_t bytes = copy_->Size();
   copy_.reset();
+  hash_.reset();
   row.copied = true;
-  result_.files.push_back({row.source, row.destination, bytes});
-  Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(bytes) + " bytes)");
+  row.digest = *digest.value;
+  if (row.expected && *row.expected != row.digest) {
+    // A damaged download or medium: nothing of it may reach the route.
+    Problem p = Simple(Code::PackDamaged, row.source);
+    p.step = Step::Copy;
+    p.source = row.source;
+    p.destination = row.destination;
+    Note("the pack file \"" + row.source + "\" is damaged: SHA-256 " + files::ToHex(row.digest) +
+         ", SHA256SUMS lists " + files::ToHex(*row.expected));
+    Fail(std::move(p));
+    result_.outcome = Outcome::Refused;
+    return false;
+  }
+  result_.files.push_back({row.source, row.destination, bytes, row.digest});
+  Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(bytes) +
+       " bytes, SHA-256 " + files::ToHex(row.digest) + ")");
   if (progress_.copied) progress_.copied(row.index);
   ++current_;
   return true;

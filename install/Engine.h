@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/files/FileServices.h"
+#include "core/files/Sha256.h"
 #include "install/Outcome.h"
 
 namespace install {
@@ -62,6 +64,7 @@ class Installer {
   void Fail(Problem problem);
   void Note(const std::string& text);
   void RemoveTemporaries(std::size_t from);
+  void ReadSums();
 
   files::FileServices& fs_;
   const std::string route_;
@@ -72,6 +75,7 @@ class Installer {
   std::vector<Row> rows_;
   std::size_t current_ = 0;           // the row being copied
   std::unique_ptr<files::Copy> copy_;  // its copy under way
+  std::optional<files::Sha256> hash_;  // of the bytes that copy reads
   std::uint64_t total_ = 0, done_ = 0;
   bool begun_ = false, finished_ = false, placing_ = false, cancelRequested_ = false;
 };

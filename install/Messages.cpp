@@ -14,7 +14,7 @@ enum Text : std::size_t {
   kRefusedHead, kRefusedTail,
   kMissingFolder, kNotFullPath, kDriveNotReady, kNotAFile, kPackFileMissing, kPackFileUnreadable,
   kNotEnoughSpace, kReadOnly, kInUseNamed, kInUse, kRouteInUse, kAccessDenied, kDiskFull,
-  kLeftoverTemporary, kOther,
+  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kOther,
   kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kPlacedList, kNotPlacedList, kNone, kStuck,
   kCancelled, kInstalled,
   kTextCount
@@ -23,7 +23,7 @@ enum Text : std::size_t {
 using Table = std::array<const char*, kTextCount>;
 
 // Placeholders: {path} the file or folder, {source} and {destination} the row, {system} the
-// system's own words, {holder} a program, {drive} "X:", {needed} and {free} sizes.
+// system's own words, {line} and {detail} a refused line, {holder} a program, {drive} "X:", {needed} and {free} sizes.
 constexpr Table kSpanish = {
     "No se puede instalar el paquete:",
     "No se ha copiado ningún archivo.",
@@ -43,6 +43,9 @@ constexpr Table kSpanish = {
     "administrador o elija otra ruta.",
     "El disco de \"{path}\" está lleno: {system} Libere espacio y vuelva a intentarlo.",
     "No se puede borrar el archivo temporal \"{path}\" que dejó una instalación anterior: {system}",
+    "El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS. "
+    "Vuelva a descargar o a copiar el paquete.",
+    "La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
     "No se puede usar \"{path}\": {system}",
     "No se puede copiar el archivo \"{source}\" a \"{destination}\".",
     "No se ha instalado ningún archivo: la ruta queda como estaba.",
@@ -73,6 +76,9 @@ constexpr Table kEnglish = {
     "\"{path}\" cannot be written: {system} Run Setup as an administrator or choose another route.",
     "The disk of \"{path}\" is full: {system} Free some space and try again.",
     "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}",
+    "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives. Download "
+    "or copy the pack again.",
+    "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked.",
     "\"{path}\" cannot be used: {system}",
     "The file \"{source}\" cannot be copied to \"{destination}\".",
     "No file has been installed: the route is as it was.",
@@ -139,6 +145,8 @@ Text TextOf(const Problem& p) {
     case Code::AccessDenied: return kAccessDenied;
     case Code::DiskFull: return kDiskFull;
     case Code::LeftoverTemporary: return kLeftoverTemporary;
+    case Code::PackDamaged: return kPackDamaged;
+    case Code::PackSumsMalformed: return kPackSumsMalformed;
     case Code::Other: return kOther;
   }
   return kOther;
@@ -186,6 +194,8 @@ std::string Describe(const Problem& p, flow::Language language) {
                              {"holder", p.holder},
                              {"drive", Drive(p.path)},
                              {"needed", needed},
+                             {"line", std::to_string(p.line)},
+                             {"detail", p.detail},
                              {"free", available}});
 }
 

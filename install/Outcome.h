@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/Sha256.h"
+
 namespace install {
 
 // Stable codes: the log and the result file carry them as these names.
@@ -23,6 +25,8 @@ enum class Code {
   AccessDenied,       // "access-denied"
   DiskFull,           // "disk-full"
   LeftoverTemporary,  // "leftover-temporary"
+  PackDamaged,        // "pack-damaged"
+  PackSumsMalformed,  // "pack-sums-malformed"
   Other,              // "other"
 };
 const char* CodeName(Code code);
@@ -40,6 +44,8 @@ struct Problem {
   std::string holder;         // in-use: the program holding the file, when the system names it
   bool routeInUse = false;    // in-use: another run holds the route itself
   std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
+  std::size_t line = 0;  // pack-sums-malformed: the first line refused
+  std::string detail;    // pack-sums-malformed: what is wrong with it
 };
 
 enum class Outcome { Installed, Refused, Failed, Cancelled };
@@ -48,6 +54,7 @@ const char* OutcomeName(Outcome outcome);
 struct InstalledFile {
   std::string source, destination;
   std::uint64_t bytes = 0;
+  files::Digest sha256{};  // of the bytes copied
 };
 
 struct Result {

@@ -33,7 +33,7 @@ std::string ResultJson(const Result& r, const RunFacts& facts) {
   for (std::size_t i = 0; i < shown && i < r.files.size(); ++i) {
     const InstalledFile& f = r.files[i];
     w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
-    w.Key("bytes").UInt(f.bytes).EndObject();
+    w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256)).EndObject();
   }
   w.EndArray();
   w.Key("problems").BeginArray();

@@ -1,6 +1,7 @@
 // The install engine on its own, over the in-memory machine: checks, steps, cancelling, exit codes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "core/files/Sha256.h"
 
 namespace {
 
@@ -119,7 +121,9 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
     EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English).rfind(c.english, 0), 0u)
         << install::Describe(r.problems[0], flow::Language::English);
     for (const std::string& op : m.files.ops) EXPECT_NE(op.rfind("copy ", 0), 0u) << op;
-    if (c.codes[0] != Code::LeftoverTemporary) EXPECT_EQ(m.files.FilesUnder("C:\\"), before);
+    if (c.codes[0] != Code::LeftoverTemporary) {
+      EXPECT_EQ(m.files.FilesUnder("C:\\"), before);
+    }
   }
 }
 
@@ -187,6 +191,67 @@ TEST(Steps, CancelLeavesTheRouteAsItWas) {
     EXPECT_EQ(m.files.FilesUnder("C:\\"), before) << "no temporary left";
     EXPECT_EQ(m.files.Contents(m.Dest(0)), "old");
   }
+}
+
+struct Lines : install::Log {
+  std::vector<std::string> lines;
+  void Line(const std::string& text) override { lines.push_back(text); }
+  bool Has(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The pack's SHA256SUMS, when it carries one, stops a damaged file before anything is in place.
+TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
+  const std::string sums = "C:\\Setup\\Archivos\\SHA256SUMS";
+  auto listing = [](const std::string& sd) {
+    std::string out;
+    for (const auto& row : kPackFiles) {
+      std::string relative = std::string(row.source).substr(9);
+      std::string digest = files::ToHex(*files::Sha256::Of(std::string(5000, 'n')).value);
+      out += (relative == "Shapes\\Sorvane6y.sd" && !sd.empty() ? sd : digest) + " *" + relative + "\n";
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // nullopt: no SHA256SUMS at all
+    Outcome outcome;
+    std::vector<Code> codes;
+    std::string logged;
+  };
+  const std::string wrong(64, 'a');
+  const Case cases[] = {
+      {"none", std::nullopt, Outcome::Installed, {}, "carries no SHA256SUMS"},
+      {"all good", listing(""), Outcome::Installed, {}, "checked as it is copied"},
+      {"one damaged", listing(wrong), Outcome::Refused, {Code::PackDamaged}, "is damaged"},
+      {"a line leaving Archivos", listing("") + wrong + "  ..\\x\n", Outcome::Refused,
+       {Code::PackSumsMalformed}, "check failed: pack-sums-malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.text) m.files.AddFile(sums, *c.text);
+    const auto before = m.files.FilesUnder(kRoute);
+    Lines log;
+    install::Result r = Installer(m.files, kRoute, {}, &log).Run();
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(Codes(r), c.codes);
+    EXPECT_TRUE(log.Has(c.logged)) << c.logged;
+    if (c.outcome == Outcome::Refused) {
+      EXPECT_EQ(install::ExitCode(r), 7);
+      EXPECT_EQ(m.files.FilesUnder(kRoute), before) << "nothing put in place, no temporary left";
+    }
+  }
+  Machine m;
+  m.files.AddFile(sums, listing(wrong));
+  install::Result r = Installer(m.files, kRoute).Run();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
+            "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "
+            "the one SHA256SUMS gives. Download or copy the pack again.");
 }
 
 TEST(Messages, SizesReadAsPeopleReadThem) {
