@@ -529,6 +529,39 @@ def browser_install(s):
     s.check_run_ended(0)
 
 
+def route_and_english(s):
+    return [f"/DIR={windows_path(s.route)}", "/LANG=en"]
+
+
+@walk("preset-route-english", switches=route_and_english)
+def preset_route_english(s):
+    """/DIR and /LANG fill the wizard at each load: English chosen, the route in the path box."""
+    t = TEXTS["en"]
+    at_welcome(s)
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "en")
+    s.shot("language-preset")
+    step("Spanish chosen, Back, Next: the language screen loads with English again")
+    choose_language(s, "es")
+    s.click(LANGUAGE, "Button", TEXTS["es"]["back"])
+    s.wait_control(WELCOME, "Button", WELCOME_NEXT)
+    s.expect("the language screen has gone", lambda: LANGUAGE not in s.titles())
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "en")
+    to_licence(s, "en")
+    s.click(t["licence_title"], "Button", t["next"])
+    step("destination screen: the route already in the path box")
+    s.wait_control(DESTINATION, "Button", t["install"])
+    s.expect_equal("the path box holds the route", lambda: s.text(DESTINATION, "Edit", "#0"),
+                   windows_path(s.route))
+    install_enabled(s, "en")
+    s.shot("destination-preset")
+    s.click(DESTINATION, "Button", t["install"])
+    at_finish(s, "en")
+    s.click(FINISH, "Button", t["exit"])
+    s.check_run_ended(EXIT_INSTALLED)
+
+
 @walk("demo")
 def demo(s):
     """What scripts/run shows with no display: a whole install, every screen photographed."""
