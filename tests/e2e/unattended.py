@@ -20,7 +20,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import (EXIT_CANCELLED_DURING, EXIT_INSTALLED, EXIT_REFUSED,  # noqa: E402
-                     EXIT_USAGE, PACK_FILES, START_TIMEOUT, STEP_TIMEOUT, Session, StepFailed,
+                     EXIT_USAGE, PACK_FILES, START_TIMEOUT, Session, StepFailed,
                      windows_path)
 
 TITLE = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
@@ -164,14 +164,6 @@ def lay_out_big_pack(build, folder, megabytes):
     return dist
 
 
-def wait_for(what, check, timeout=STEP_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not check():
-        if time.monotonic() > deadline:
-            raise StepFailed(what)
-        time.sleep(0.02)
-
-
 # ---- the tests ----
 
 @test("verysilent-installs", launch=False)
@@ -292,7 +284,7 @@ def route_in_use(s):
         first = start(s, "/SILENT", f"/DIR={route}", f"/LOG={in_work(s, 'first-log.txt')}")
         log = s.work / "first-log.txt"
         step("the first run past its checks: it holds the route")
-        wait_for("the first run did not pass its checks",
+        s.expect("the first run passes its checks",
                  lambda: log.exists() and "checks passed" in log.read_text(encoding="utf-8"),
                  START_TIMEOUT)
         # Stopped, it holds the route for as long as the second run needs.
