@@ -26,6 +26,14 @@ START_TIMEOUT = 60.0
 STEP_TIMEOUT = 20.0
 DESKTOP_SIZE = "800x600"
 
+# What Setup.exe returns, in every mode.
+EXIT_INSTALLED = 0
+EXIT_USAGE = 1  # a bad command line, a log or result file that cannot be made, no route when silent
+EXIT_CANCELLED_BEFORE = 2
+EXIT_FAILED = 4
+EXIT_CANCELLED_DURING = 5
+EXIT_REFUSED = 7
+
 # The four pack files, as the setup lays them out under the route.
 PACK_FILES = [
     "Shapes/Sorvane6y.s",
@@ -144,11 +152,17 @@ def clone_prefix(base, dest):
 class Session:
     """One run of Setup.exe on its own display, prefix and route, with a driver attached."""
 
-    def __init__(self, build, name, source_dir, route=None):
+    def __init__(self, build, name, source_dir, route=None, switches=None, dist=None,
+                 launch=True):
+        """switches(session) gives Setup.exe's command line once the route exists;
+        dist replaces the build's dist folder; without launch, only the display,
+        prefix and route are made, and the caller starts Setup.exe itself."""
         self.build = Path(build).resolve()
         self.source_dir = Path(source_dir).resolve()
         self.name = name
-        self.dist = self.build / "dist"
+        self.dist = Path(dist).resolve() if dist else self.build / "dist"
+        self.switches = switches or (lambda session: [])
+        self.launch = launch
         self.driver_exe = self.build / "e2e" / "driver.exe"
         self.sample_route = self.build / "sample-route" / "Route"
         self.shots = self.build / "e2e-shots" / name
@@ -211,8 +225,9 @@ class Session:
         # One server up before any Wine process: two first starts in a fresh
         # prefix race to create the server's folder, and one of them loses.
         subprocess.run(["wineserver", "-p10"], env=self.env, check=True, timeout=START_TIMEOUT)
-        self.start_setup()
-        self.start_driver()
+        if self.launch:
+            self.start_setup()
+            self.start_driver()
 
     def start_xvfb(self):
         """Takes the first free display of the range; Xvfb's own lock settles races."""
@@ -261,7 +276,8 @@ class Session:
     def start_setup(self):
         """As a user starts it: from the dist folder, in a virtual desktop with window frames."""
         self.setup = subprocess.Popen(
-            ["wine", "explorer", f"/desktop={self.desktop},{DESKTOP_SIZE}", "Setup.exe"],
+            ["wine", "explorer", f"/desktop={self.desktop},{DESKTOP_SIZE}", "Setup.exe",
+             *self.switches(self)],
             cwd=self.dist, env=self.env, stdin=subprocess.DEVNULL,
             stdout=self._log("setup.log"), stderr=subprocess.STDOUT, start_new_session=True)
 

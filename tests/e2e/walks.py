@@ -12,8 +12,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import (PACK_FILES, START_TIMEOUT, Session, StepFailed,  # noqa: E402
-                     split_lines, windows_path)
+from harness import (EXIT_CANCELLED_BEFORE, EXIT_INSTALLED, PACK_FILES,  # noqa: E402
+                     START_TIMEOUT, Session, StepFailed, split_lines, windows_path)
 
 # ---- what each screen shows ----
 
@@ -51,11 +51,14 @@ TEXTS = {
 }
 
 WALKS = {}
+SWITCHES = {}  # walk: its command line, a function of the session
 
 
-def walk(name):
+def walk(name, switches=None):
     def register(fn):
         WALKS[name] = fn
+        if switches:
+            SWITCHES[name] = switches
         return fn
     return register
 
@@ -255,7 +258,7 @@ def licence_from_the_top(s):
 def cancel_button(s):
     at_welcome(s)
     s.click(WELCOME, "Button", WELCOME_CANCEL)
-    s.check_run_ended(0)
+    s.check_run_ended(EXIT_CANCELLED_BEFORE)
     s.check_nothing_installed()
 
 
@@ -264,7 +267,7 @@ def cancel_escape(s):
     at_welcome(s)
     s.activate(WELCOME)
     s.key("Escape")
-    s.check_run_ended(0)
+    s.check_run_ended(EXIT_CANCELLED_BEFORE)
     s.check_nothing_installed()
 
 
@@ -292,13 +295,14 @@ def back_and_next(s):
     s.click(WELCOME, "Button", WELCOME_NEXT)
     at_language(s, "es")
     s.d("close", LANGUAGE)
-    s.check_run_ended(0)
+    s.check_run_ended(EXIT_CANCELLED_BEFORE)
 
 
-def close_ends_run(s, title):
+def close_ends_run(s, title, code=EXIT_CANCELLED_BEFORE):
+    """The close box ends the run: cancelled, unless the pack is already installed."""
     step(f"close box of \"{title}\"")
     s.d("close", title)
-    s.check_run_ended(0)
+    s.check_run_ended(code)
 
 
 @walk("close-welcome")
@@ -338,7 +342,7 @@ def close_finish(s):
     install_enabled(s, "es")
     s.click(DESTINATION, "Button", TEXTS["es"]["install"])
     at_finish(s, "es")
-    close_ends_run(s, FINISH)
+    close_ends_run(s, FINISH, EXIT_INSTALLED)
 
 
 @walk("close-browser")
@@ -525,6 +529,39 @@ def browser_install(s):
     s.check_run_ended(0)
 
 
+def route_and_english(s):
+    return [f"/DIR={windows_path(s.route)}", "/LANG=en"]
+
+
+@walk("preset-route-english", switches=route_and_english)
+def preset_route_english(s):
+    """/DIR and /LANG fill the wizard at each load: English chosen, the route in the path box."""
+    t = TEXTS["en"]
+    at_welcome(s)
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "en")
+    s.shot("language-preset")
+    step("Spanish chosen, Back, Next: the language screen loads with English again")
+    choose_language(s, "es")
+    s.click(LANGUAGE, "Button", TEXTS["es"]["back"])
+    s.wait_control(WELCOME, "Button", WELCOME_NEXT)
+    s.expect("the language screen has gone", lambda: LANGUAGE not in s.titles())
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "en")
+    to_licence(s, "en")
+    s.click(t["licence_title"], "Button", t["next"])
+    step("destination screen: the route already in the path box")
+    s.wait_control(DESTINATION, "Button", t["install"])
+    s.expect_equal("the path box holds the route", lambda: s.text(DESTINATION, "Edit", "#0"),
+                   windows_path(s.route))
+    install_enabled(s, "en")
+    s.shot("destination-preset")
+    s.click(DESTINATION, "Button", t["install"])
+    at_finish(s, "en")
+    s.click(FINISH, "Button", t["exit"])
+    s.check_run_ended(EXIT_INSTALLED)
+
+
 @walk("demo")
 def demo(s):
     """What scripts/run shows with no display: a whole install, every screen photographed."""
@@ -559,7 +596,8 @@ def main():
     print(f"walk {args.walk}", flush=True)
     started = time.monotonic()
     try:
-        with Session(args.build, args.walk, args.source, route=args.route) as s:
+        with Session(args.build, args.walk, args.source, route=args.route,
+                     switches=SWITCHES.get(args.walk)) as s:
             WALKS[args.walk](s)
     except StepFailed as e:
         print(f"FAILED {args.walk}: {e}", file=sys.stderr)

@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""The unattended modes of the real Setup.exe under Wine: switches, exit codes, the log, the result file and what shows on the screen.
+
+usage: unattended.py --build BUILD_DIR --source SOURCE_DIR TEST
+       unattended.py --list
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from harness import (EXIT_CANCELLED_DURING, EXIT_INSTALLED, EXIT_REFUSED,  # noqa: E402
+                     EXIT_USAGE, PACK_FILES, START_TIMEOUT, Session, StepFailed,
+                     windows_path)
+
+TITLE = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
+RESULT_KEYS = {"exitCode", "outcome", "language", "route", "log", "files", "problems"}
+PROBLEM_KEYS = {"code", "path", "message", "step", "systemCode", "systemMessage"}
+LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  \S")
+
+TESTS = {}
+
+
+def test(name, **session):
+    def register(fn):
+        TESTS[name] = (fn, session)
+        return fn
+    return register
+
+
+def step(text):
+    print(f"  {text}", flush=True)
+
+
+# ---- running Setup.exe outside any desktop, and watching the display ----
+
+class WindowWatch:
+    """Every window that becomes visible on the session's display, polled until stopped."""
+
+    def __init__(self, s):
+        self.env = s.env
+        self.seen = {}  # X window id: (title, unix pid or None)
+        self.root = self._xdotool("search", "--maxdepth", "0", "--name", "").split()
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def _xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def poll(self):
+        for wid in self._xdotool("search", "--onlyvisible", "--name", "").split():
+            if wid in self.root or wid in self.seen:
+                continue
+            pid = self._xdotool("getwindowpid", wid).strip()
+            self.seen[wid] = (self._xdotool("getwindowname", wid).strip(),
+                              int(pid) if pid.isdigit() else None)
+
+    def _run(self):
+        while not self._stop.is_set():
+            self.poll()
+            self._stop.wait(0.02)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+        self.poll()  # one last look: a window shown as the run ended
+        return False
+
+    def windows(self, pid=None):
+        return [(title, p) for title, p in self.seen.values() if pid is None or p == pid]
+
+
+def start(s, *switches):
+    """Setup.exe as a script starts it: no virtual desktop, so each window is an X window of its own."""
+    return subprocess.Popen(["wine", str(s.dist / "Setup.exe"), *switches], cwd=s.dist,
+                            env=s.env, stdin=subprocess.DEVNULL,
+                            stdout=s._log("setup.log"), stderr=subprocess.STDOUT)
+
+
+def finish(proc, timeout=START_TIMEOUT):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise StepFailed(f"Setup.exe is still running after {timeout:.0f} s")
+
+
+def run_unseen(s, *switches, code):
+    """Runs Setup.exe to its end, checks its exit code and that no window of it ever showed."""
+    step("Setup.exe " + " ".join(switches))
+    with WindowWatch(s) as watch:
+        got = finish(start(s, *switches))
+    if got != code:
+        raise StepFailed(f"Setup.exe exited with {got}, wanted {code}")
+    if watch.windows():
+        raise StepFailed(f"windows showed during the run: {watch.windows()}")
+
+
+def in_work(s, name):
+    return windows_path(s.work / name)
+
+
+def read_result(s, name="result.json"):
+    path = s.work / name
+    if not path.is_file():
+        raise StepFailed(f"no result file {path.name}")
+    result = json.loads(path.read_text(encoding="utf-8"))
+    if set(result) != RESULT_KEYS:
+        raise StepFailed(f"the result's keys are {sorted(result)}, wanted {sorted(RESULT_KEYS)}")
+    for problem in result["problems"]:
+        if set(problem) != PROBLEM_KEYS:
+            raise StepFailed(f"a problem's keys are {sorted(problem)}, wanted {sorted(PROBLEM_KEYS)}")
+    return result
+
+
+def read_log(s, name="setup-log.txt"):
+    path = s.work / name
+    if not path.is_file():
+        raise StepFailed(f"no log {path.name}")
+    lines = path.read_text(encoding="utf-8").splitlines()
+    stray = [line for line in lines if not LOG_LINE.match(line)]
+    if not lines or stray:
+        raise StepFailed(f"log lines not stamped: {stray or 'the log is empty'}")
+    return [line[25:] for line in lines]
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        raise StepFailed(f"{what}: wanted {wanted!r}, saw {got!r}")
+
+
+def copy_route(s, name):
+    """A fresh copy of the sample route under the session's folder, now the session's route."""
+    s.route = s.work / name
+    shutil.copytree(s.sample_route, s.route)
+    s.route_before = s.files_under(s.route)
+    return windows_path(s.route)
+
+
+def lay_out_big_pack(build, folder, megabytes):
+    """A copy of the dist folder whose four pack files are large, so that the copy takes a while."""
+    dist = folder / "dist"
+    shutil.copytree(build / "dist", dist)
+    block = os.urandom(1 << 20)
+    for rel in PACK_FILES:
+        with open(dist / "Archivos" / rel, "wb") as f:
+            for _ in range(megabytes):
+                f.write(block)
+    (dist / "Archivos" / "SHA256SUMS").unlink()  # it describes the shipped pack, not this one
+    return dist
+
+
+# ---- the tests ----
+
+@test("verysilent-installs", launch=False)
+def verysilent_installs(s):
+    """/VERYSILENT with a route: the pack byte for byte, no window at all, a full log and result."""
+    route = windows_path(s.route)
+    log, result = in_work(s, "setup-log.txt"), in_work(s, "result.json")
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", "/LANG=es", f"/LOG={log}", f"/RESULT={result}",
+               code=EXIT_INSTALLED)
+    s.check_pack_installed()
+    step("the four files are installed byte for byte")
+
+    r = read_result(s)
+    expect("exitCode", r["exitCode"], EXIT_INSTALLED)
+    expect("outcome", r["outcome"], "installed")
+    expect("language", r["language"], "es")
+    expect("route", r["route"], route)
+    expect("log", r["log"], log)
+    expect("problems", r["problems"], [])
+    wanted = [{"source": windows_path(s.dist / "Archivos" / rel),
+               "destination": windows_path(s.route / rel),
+               "bytes": (s.dist / "Archivos" / rel).stat().st_size} for rel in PACK_FILES]
+    expect("files", r["files"], wanted)
+
+    lines = read_log(s)
+    for f in wanted:
+        if f"put in place \"{f['destination']}\" ({f['bytes']} bytes)" not in lines:
+            raise StepFailed(f"the log does not say {f['destination']} was put in place")
+    expect("the log's last line", lines[-1], "outcome: installed, exit code 0")
+
+
+@test("s-and-d-with-blanks", launch=False)
+def s_and_d_with_blanks(s):
+    """/S with /D= last on the line, unquoted: the route is the rest of the line, blanks and all."""
+    route = copy_route(s, "Maruvel Sorvane Route")
+    result = in_work(s, "result.json")
+    # Separate arguments, so that Wine joins them with single blanks and no quotes.
+    run_unseen(s, "/S", f"/RESULT={result}", *f"/D={route}".split(" "), code=EXIT_INSTALLED)
+    s.check_pack_installed()
+    expect("the result's route", read_result(s)["route"], route)
+
+
+@test("refused-missing-folder", launch=False)
+def refused_missing_folder(s):
+    """A route without Textures\\Night: refused by the checks, the folder named, nothing copied."""
+    shutil.rmtree(s.route / "Textures" / "Night")
+    s.route_before = s.files_under(s.route)
+    route = windows_path(s.route)
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", "/LANG=en", f"/LOG={in_work(s, 'setup-log.txt')}",
+               f"/RESULT={in_work(s, 'result.json')}", code=EXIT_REFUSED)
+    s.check_nothing_installed()
+    folder = route + "\\Textures\\Night"
+    r = read_result(s)
+    expect("outcome", r["outcome"], "refused")
+    expect("files", r["files"], [])
+    expect("problems", [(p["code"], p["path"], p["step"]) for p in r["problems"]],
+           [("missing-folder", folder, "check")])
+    if folder not in r["problems"][0]["message"]:
+        raise StepFailed(f"the message does not name the folder: {r['problems'][0]['message']!r}")
+    lines = read_log(s)
+    if f"check failed: missing-folder \"{folder}\"" not in lines:
+        raise StepFailed(f"the log does not name the missing folder: {lines}")
+    expect("the log's last line", lines[-1], "outcome: refused, exit code 7")
+
+
+@test("bad-command-lines", launch=False)
+def bad_command_lines(s):
+    """Lines that must stop before anything is installed: exit 1, no window, route unchanged."""
+    route = windows_path(s.route)
+    missing = in_work(s, "no such folder")
+    cases = [
+        ("no route", ["/VERYSILENT", f"/RESULT={in_work(s, 'result.json')}"]),
+        ("an unknown switch", ["/VERYSILENT", f"/DIR={route}", "/BOGUS"]),
+        ("a result file in a missing folder", ["/VERYSILENT", f"/DIR={route}",
+                                                f"/RESULT={missing}\\result.json"]),
+        ("a log in a missing folder", ["/VERYSILENT", f"/DIR={route}", f"/LOG={missing}\\log.txt"]),
+    ]
+    for what, switches in cases:
+        step(what)
+        run_unseen(s, *switches, code=EXIT_USAGE)
+        s.check_nothing_installed()
+        if (s.work / "no such folder").exists():
+            raise StepFailed(f"{what}: the missing folder was created")
+
+
+# Some ten seconds of copying under Wine: time to photograph the window and press Cancel.
+@test("silent-cancel", big_pack_mb=256,
+      switches=lambda s: ["/SILENT", f"/DIR={windows_path(s.route)}", "/LANG=en",
+                          f"/LOG={in_work(s, 'setup-log.txt')}",
+                          f"/RESULT={in_work(s, 'result.json')}"])
+def silent_cancel(s):
+    """/SILENT shows its progress window; Cancel during the copy gives 5 and leaves the route as it was."""
+    step("the progress window")
+    s.wait_window(TITLE, START_TIMEOUT)
+    s.attach(TITLE)
+    s.wait_control(TITLE, "Button", "&Cancel")
+    s.d("wait-control", TITLE, "msctls_progress32", "#0", 5000)
+    s.expect("the label names the file being copied",
+             lambda: s.text(TITLE, "Static", "#0").startswith("Copying Sorvane6y."))
+    s.shot("copying")
+    step("Cancel")
+    s.click(TITLE, "Button", "&Cancel")
+    s.check_run_ended(EXIT_CANCELLED_DURING)
+    s.check_nothing_installed()
+    r = read_result(s)
+    expect("outcome", r["outcome"], "cancelled")
+    expect("files", r["files"], [])
+    lines = read_log(s)
+    if "cancelled during the copy: the route is as it was" not in lines:
+        raise StepFailed(f"the log does not tell the cancel: {lines}")
+
+
+@test("route-in-use", launch=False, big_pack_mb=64)
+def route_in_use(s):
+    """A second run on a route that a /SILENT run holds is refused; the first then installs."""
+    route = windows_path(s.route)
+    with WindowWatch(s) as watch:
+        first = start(s, "/SILENT", f"/DIR={route}", f"/LOG={in_work(s, 'first-log.txt')}")
+        log = s.work / "first-log.txt"
+        step("the first run past its checks: it holds the route")
+        s.expect("the first run passes its checks",
+                 lambda: log.exists() and "checks passed" in log.read_text(encoding="utf-8"),
+                 START_TIMEOUT)
+        # Stopped, it holds the route for as long as the second run needs.
+        os.kill(first.pid, signal.SIGSTOP)
+        try:
+            second = start(s, "/VERYSILENT", f"/DIR={route}",
+                           f"/RESULT={in_work(s, 'result.json')}")
+            got = finish(second)
+        finally:
+            os.kill(first.pid, signal.SIGCONT)
+        expect("the second run's exit code", got, EXIT_REFUSED)
+        r = read_result(s)
+        expect("the second run's problems", [(p["code"], p["path"]) for p in r["problems"]],
+               [("in-use", route)])
+        step("the first run carries on and installs")
+        expect("the first run's exit code", finish(first), EXIT_INSTALLED)
+    s.check_pack_installed()
+    if not any(title == TITLE for title, _ in watch.windows(first.pid)):
+        raise StepFailed(f"the /SILENT window was not seen; windows seen: {watch.windows()}")
+    if watch.windows(second.pid):
+        raise StepFailed(f"the /VERYSILENT run showed windows: {watch.windows(second.pid)}")
+
+
+# ---- running one test ----
+
+TEST_LIMIT_S = 110  # CTest stops a test at 120 s; stopping first still cleans up
+
+
+def _out_of_time(signum, frame):
+    raise StepFailed(f"the test took longer than {TEST_LIMIT_S} s")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", help="the windows-cross build folder (with dist/ and e2e/)")
+    ap.add_argument("--source", default=str(Path(__file__).resolve().parents[2]))
+    ap.add_argument("--list", action="store_true", help="print the tests' names")
+    ap.add_argument("test", nargs="?")
+    args = ap.parse_args()
+    if args.list:
+        print("\n".join(TESTS))
+        return 0
+    if not args.build or args.test not in TESTS:
+        ap.error(f"give --build and one of: {', '.join(TESTS)}")
+    fn, options = TESTS[args.test][0], dict(TESTS[args.test][1])
+    signal.signal(signal.SIGALRM, _out_of_time)
+    signal.alarm(TEST_LIMIT_S)
+    print(f"test {args.test}", flush=True)
+    started = time.monotonic()
+    packs = Path(tempfile.mkdtemp(prefix=f"unattended-{args.test}-pack-"))
+    try:
+        if "big_pack_mb" in options:
+            options["dist"] = lay_out_big_pack(Path(args.build), packs, options.pop("big_pack_mb"))
+        with Session(args.build, f"unattended-{args.test}", args.source, **options) as s:
+            fn(s)
+    except StepFailed as e:
+        print(f"FAILED {args.test}: {e}", file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+        shutil.rmtree(packs, ignore_errors=True)
+    print(f"passed {args.test} in {time.monotonic() - started:.1f} s", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
