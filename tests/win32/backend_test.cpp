@@ -3,19 +3,17 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/headless/MemoryFiles.h"
-#include "core/win32/Strings.h"
-#include "core/win32/backend/Backend.h"
+#include "OnScreen.h"
 #include "core/win32/backend/Dpi.h"
 
 namespace {
 
+using onscreen::Text;
 using tk::peek;
 using win32::TwipsToPixels;
 
@@ -54,12 +52,6 @@ struct Probe : tk::Form {
   std::vector<std::string> log;
 };
 
-std::string Text(HWND hwnd) {
-  wchar_t buffer[512] = {};
-  GetWindowTextW(hwnd, buffer, 512);
-  return win32::Narrow(buffer);
-}
-
 std::string ListRow(HWND list, int row, bool combo) {
   wchar_t buffer[512] = {};
   SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row),
@@ -70,42 +62,22 @@ std::string ListRow(HWND list, int row, bool combo) {
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // One probe screen, shown through the real backend on an in-memory machine.
-class Backend : public ::testing::Test {
+class Backend : public onscreen::OnScreen {
  protected:
   void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    backend = std::make_unique<win32::Backend>();
-    app = std::make_unique<tk::Application>(*backend, files);
-    backend->Attach(*app);
+    OnScreen::SetUp();
     files.AddDrive('D', true, "DATA");
     files.AddFolder("C:\\Setup\\Sub");
     files.SetCurrentFolder("C:\\Setup");
   }
-  void TearDown() override {
-    probe.reset();
-    app.reset();
-    backend.reset();
-    MSG msg;  // the run's WM_QUIT must not reach the next test
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    CoUninitialize();
-  }
+  void Drop() override { probe.reset(); }
   Probe& Show(bool withCancel = true) {
     probe = std::make_unique<Probe>(*app, withCancel);
     app->Start([this] { probe->Show(); });
     backend->ProcessPendingMessages();
     return *probe;
   }
-  HWND Hwnd(const tk::Control& c) { return backend->WindowOf(c); }
-  // Runs a model change the way a handler would make it.
-  void Handler(const std::function<void()>& change) {
-    app->Start(change, "test");
-    backend->ProcessPendingMessages();
-  }
 
-  headless::MemoryFiles files;
-  std::unique_ptr<win32::Backend> backend;
-  std::unique_ptr<tk::Application> app;
   std::unique_ptr<Probe> probe;
 };
 

@@ -87,6 +87,7 @@ void FormWindow::CreateControls() {
     previous = c;
   }
   UpdateRadioTabStops();
+  FitCaptions();
   if (NativeControl* def = DefaultButton()) SendMessageW(hwnd_, DM_SETDEFID, static_cast<WPARAM>(def->id), 0);
 }
 
@@ -101,12 +102,17 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
   const wchar_t* cls = L"STATIC";
   std::wstring text;
   const RECT r = PixelRect(*nc.model);
+  const bool oneLine = HasOneLineCaption(*nc.model, r);
+  nc.place = r;
+  nc.fitsCaption = oneLine && !(nc.model->GetKind() == tk::Kind::Label && s.caption.empty());
   switch (nc.model->GetKind()) {
     case tk::Kind::Label: {
-      // Data shown in a label (a path) keeps its "&"; a one-line label ends in
-      // an ellipsis rather than lose its end out of sight.
+      // Data shown in a label (a path) keeps its "&". A one-line label laid out
+      // with no caption shows what the run fills in (the paths of the destination
+      // screen and the folder browser): it ends in an ellipsis rather than lose
+      // its end out of sight. A caption of the design widens its window instead.
       style |= SS_NOPREFIX | AlignStyle(s.align, SS_LEFT, SS_CENTER, SS_RIGHT);
-      if (!s.multiLine && r.bottom - r.top < 2 * fonts_.LineHeight(s.font)) style |= SS_PATHELLIPSIS;
+      if (oneLine && s.caption.empty()) style |= SS_PATHELLIPSIS;
       if (s.border) style |= SS_SUNKEN;
       text = Widen(s.caption);
       break;
@@ -218,6 +224,7 @@ POINT FormWindow::PixelPoint(const tk::Control& line, tk::Point p) const {
 
 void FormWindow::Layout(NativeControl& nc) {
   RECT r = PixelRect(*nc.model);
+  nc.place = r;
   int height = r.bottom - r.top;
   if (nc.model->GetKind() == tk::Kind::DriveList) {
     // The design's height is the closed box; the window also holds the drop-down.
@@ -250,12 +257,14 @@ void FormWindow::WriteText(NativeControl& nc, const std::string& utf8) {
 void FormWindow::SetLabelCaption(NativeControl& nc) {
   std::wstring text = Widen(nc.model->Peek().caption);
   if (NativeText(nc.hwnd) == text) return;
+  const RECT before = nc.place;
   SetWindowTextW(nc.hwnd, text.c_str());
+  if (nc.fitsCaption) FitCaptions();
   if (nc.model->Peek().transparent) {
-    // Nothing of its own behind the text: the form paints that part again.
+    // Nothing of its own behind the text: the form paints that part again,
+    // where the label was and where it is now.
     RECT r;
-    GetWindowRect(nc.hwnd, &r);
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    UnionRect(&r, &before, &nc.place);
     RedrawWindow(hwnd_, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 }
@@ -271,8 +280,12 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
   }
   switch (prop) {
     case tk::Prop::Caption:
-      if (control.GetKind() == tk::Kind::Label) SetLabelCaption(*nc);
-      else WriteText(*nc, s.caption);
+      if (control.GetKind() == tk::Kind::Label) {
+        SetLabelCaption(*nc);
+      } else {
+        WriteText(*nc, s.caption);
+        if (nc->fitsCaption) FitCaptions();
+      }
       break;
     case tk::Prop::Text:
       WriteText(*nc, s.text);
@@ -280,6 +293,7 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
     case tk::Prop::Visible:
       if (!s.visible) MoveFocusOffIf(nc->hwnd);
       ShowWindow(nc->hwnd, s.visible ? SW_SHOWNA : SW_HIDE);
+      FitCaptions();  // a neighbour shown or hidden takes or gives room
       break;
     case tk::Prop::Enabled:
       if (!s.enabled) MoveFocusOffIf(nc->hwnd);

@@ -282,6 +282,7 @@ void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
     ApplyFont(nc);
     Layout(nc);
   }
+  FitCaptions();
   ApplyIcons();
   FitClient([&](SIZE) { return POINT{suggested.left, suggested.top}; });
   centredIn_ = RECT{};  // to be centred again at its next first show
