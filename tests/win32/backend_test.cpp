@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OnScreen.h"
@@ -266,6 +268,67 @@ TEST_F(Backend, TheCloseBoxAsksTheModelAndEscClosesNothing) {
   backend->ProcessPendingMessages();
   EXPECT_FALSE(IsWindow(form)) << "destroyed once its message was handled";
   EXPECT_EQ(backend->RunMessageLoop(), 0) << "a run that ended returns at once";
+}
+
+// What a message box shows, read from another thread while it is up, then closed with OK.
+struct MessageSeen {
+  RECT box{};
+  std::wstring text;
+};
+
+MessageSeen CloseMessageOf(DWORD thread) {
+  MessageSeen seen;
+  for (int tries = 0; tries < 500; ++tries) {
+    HWND box = nullptr;
+    EnumThreadWindows(thread, [](HWND w, LPARAM found) {
+      wchar_t cls[16] = {};
+      GetClassNameW(w, cls, 16);
+      if (std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+      *reinterpret_cast<HWND*>(found) = w;
+      return FALSE;
+    }, reinterpret_cast<LPARAM>(&box));
+    if (box) {
+      GetWindowRect(box, &seen.box);
+      seen.text = win32::Widen(Text(GetDlgItem(box, 0xFFFF)));  // the message's own static text
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return seen;
+    }
+    Sleep(10);
+  }
+  return seen;
+}
+
+TEST_F(Backend, AMessageWithAPathLongerThanTheScreenFitsItsWorkAreaAndKeepsEveryCharacter) {
+  Probe& p = Show();
+  // No space in it where the box could wrap the line by itself.
+  std::string route = "C:\\Rutas";
+  while (route.size() < 300) route += "\\Una_carpeta_de_rutas_con_un_nombre_muy_largo";
+  const std::string text = "No se pudo copiar el archivo en " + route + "\\Shapes\\Sorvane6y.s: Acceso denegado.";
+  MessageSeen seen;
+  std::thread person([&, thread = GetCurrentThreadId()] { seen = CloseMessageOf(thread); });
+  Handler([&] { backend->ShowMessage(p, "Probe", text, tk::MessageIcon::Error); });
+  person.join();
+  ASSERT_FALSE(seen.text.empty()) << "no message box came up";
+
+  RECT work = win32::WorkArea(MonitorFromRect(&seen.box, MONITOR_DEFAULTTONEAREST));
+  EXPECT_GE(seen.box.left, work.left);
+  EXPECT_LE(seen.box.right, work.right) << "the box is " << seen.box.right - seen.box.left << " pixels wide";
+  std::wstring whole = seen.text;
+  std::erase(whole, L'\n');
+  EXPECT_EQ(whole, win32::Widen(text)) << "the breaks only add line ends";
+  EXPECT_NE(seen.text.find(L"\\\n"), std::wstring::npos) << "broken after a separator";
+  // No line wider than 60 % of the work area, in the message font.
+  LOGFONTW lf = win32::MessageFont(win32::WindowDpi(backend->WindowOf(p)));
+  win32::GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  win32::WindowDc dc(nullptr);
+  win32::ScopedSelect select(dc.Get(), font.Get());
+  for (std::size_t start = 0; start <= seen.text.size();) {
+    std::size_t end = std::min(seen.text.find(L'\n', start), seen.text.size());
+    SIZE size{};
+    GetTextExtentPoint32W(dc.Get(), seen.text.data() + start, static_cast<int>(end - start), &size);
+    EXPECT_LE(size.cx, (work.right - work.left) * 6 / 10) << win32::Narrow(seen.text.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 }  // namespace
