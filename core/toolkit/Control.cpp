@@ -1,6 +1,7 @@
 // Control properties: every run-time accessor loads its screen first.
 #include "core/toolkit/Control.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/files/FileServices.h"
@@ -22,6 +23,7 @@ const char* KindName(Kind kind) {
     case Kind::DriveList: return "drive list";
     case Kind::FolderList: return "folder list";
     case Kind::FileList: return "file list";
+    case Kind::ProgressBar: return "progress bar";
   }
   return "control";
 }
@@ -115,6 +117,25 @@ void OptionButton::SetValue(bool selected) {
 void Frame::SetCaption(const std::string& caption) {
   Touch();
   SetAndNotify(*this, &ControlState::caption, caption, Prop::Caption);
+}
+
+int ProgressBar::Position() {
+  Touch();
+  return state_.position;
+}
+
+void ProgressBar::SetPosition(int position) {
+  Touch();
+  SetAndNotify(*this, &ControlState::position, std::clamp(position, 0, state_.max), Prop::Progress);
+}
+
+void ProgressBar::SetMax(int max) {
+  Touch();
+  max = std::max(max, 1);
+  if (max == state_.max) return;
+  state_.max = max;
+  state_.position = std::min(state_.position, max);
+  Notify(Prop::Progress);
 }
 
 bool Timer::Running() const {

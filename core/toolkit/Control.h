@@ -15,7 +15,7 @@ class Frame;
 
 enum class Kind {
   Label, TextBox, CommandButton, OptionButton, Frame, PictureBox, Line, Timer,
-  DriveList, FolderList, FileList
+  DriveList, FolderList, FileList, ProgressBar
 };
 
 const char* KindName(Kind kind);
@@ -57,14 +57,16 @@ struct ControlState {
   std::string pattern;          // file lists
   bool isDefault = false;       // command buttons: pressed by Enter
   bool isCancel = false;        // command buttons: pressed by Esc
+  int max = 100;                // progress bars: the position when full
   // Run-time only: set by the toolkit, never by a design.
   std::string drive;            // drive lists
   std::string path;             // folder and file lists
   std::vector<ListEntry> entries;  // drive, folder and file lists
+  int position = 0;             // progress bars: 0 to max
 };
 
 // What changed, for the backend's mirror.
-enum class Prop { Caption, Text, Visible, Enabled, Value, Drive, Path, Entries, Front };
+enum class Prop { Caption, Text, Visible, Enabled, Value, Drive, Path, Entries, Front, Progress };
 
 class Control {
  public:
@@ -192,6 +194,15 @@ class FileList : public Control {
  public:
   FileList(Form& form, std::string name) : Control(form, std::move(name), Kind::FileList) {}
   void SetPath(const std::string& text);
+};
+
+// A bar that fills as work goes on: the position runs from 0 to the maximum.
+class ProgressBar : public Control {
+ public:
+  ProgressBar(Form& form, std::string name) : Control(form, std::move(name), Kind::ProgressBar) {}
+  int Position();
+  void SetPosition(int position);  // held within 0 and the maximum
+  void SetMax(int max);            // at least 1; the position stays within it
 };
 
 }  // namespace tk

@@ -38,6 +38,7 @@ struct Probe : tk::Form {
     B.Design({.container = &Box, .rect = {120, 600, 1500, 300}, .caption = "B", .tabIndex = 6});
     Drive1.Design({.rect = {3240, 120, 1440, 315}, .tabIndex = 7});
     Dir1.Design({.rect = {3240, 480, 1440, 1800}, .tabIndex = 8});
+    Bar.Design({.rect = {120, 2400, 3000, 255}, .tabIndex = 9, .max = 8});
   }
   void OnLoad() override { A.SetValue(true); }
 
@@ -50,6 +51,7 @@ struct Probe : tk::Form {
   tk::OptionButton B{*this, "B"};
   tk::DriveList Drive1{*this, "Drive1"};
   tk::FolderList Dir1{*this, "Dir1"};
+  tk::ProgressBar Bar{*this, "Bar"};
   bool withCancel;
   std::vector<std::string> log;
 };
@@ -268,6 +270,26 @@ TEST_F(Backend, TheCloseBoxAsksTheModelAndEscClosesNothing) {
   backend->ProcessPendingMessages();
   EXPECT_FALSE(IsWindow(form)) << "destroyed once its message was handled";
   EXPECT_EQ(backend->RunMessageLoop(), 0) << "a run that ended returns at once";
+}
+
+TEST_F(Backend, AProgressBarIsTheNativeOneAndFollowsTheModel) {
+  INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};  // as Setup.exe's start does
+  InitCommonControlsEx(&progress);
+  Probe& p = Show();
+  HWND bar = Hwnd(p.Bar);
+  ASSERT_TRUE(bar) << "no window: the tests need an X display";
+  wchar_t cls[32] = {};
+  GetClassNameW(bar, cls, 32);
+  EXPECT_STREQ(cls, PROGRESS_CLASSW);
+  auto range = [&] { return SendMessageW(bar, PBM_GETRANGE, FALSE, 0); };
+  auto position = [&] { return SendMessageW(bar, PBM_GETPOS, 0, 0); };
+  EXPECT_EQ(range(), 8);
+  EXPECT_EQ(position(), 0);
+  Handler([&] { p.Bar.SetPosition(3); });
+  EXPECT_EQ(position(), 3);
+  Handler([&] { p.Bar.SetMax(2); });
+  EXPECT_EQ(range(), 2);
+  EXPECT_EQ(position(), 2);
 }
 
 // What a message box shows, read from another thread while it is up, then closed with OK.

@@ -157,6 +157,9 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
       ex |= WS_EX_CLIENTEDGE;
       style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
       break;
+    case tk::Kind::ProgressBar:
+      cls = PROGRESS_CLASSW;
+      break;
     case tk::Kind::Line:
     case tk::Kind::Timer:
       return;
@@ -185,6 +188,9 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
     case tk::Kind::FolderList:
     case tk::Kind::FileList:
       FillList(nc);
+      break;
+    case tk::Kind::ProgressBar:
+      SetProgress(nc);
       break;
     default:
       break;
@@ -310,9 +316,17 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
     case tk::Prop::Entries:
       FillList(*nc);
       break;
+    case tk::Prop::Progress:
+      SetProgress(*nc);
+      break;
     case tk::Prop::Front:
       break;
   }
+}
+
+void FormWindow::SetProgress(NativeControl& nc) {
+  SendMessageW(nc.hwnd, PBM_SETRANGE32, 0, nc.model->Peek().max);
+  SendMessageW(nc.hwnd, PBM_SETPOS, static_cast<WPARAM>(nc.model->Peek().position), 0);
 }
 
 void FormWindow::Repaint(tk::Control& control) {

@@ -81,6 +81,7 @@ class FormWindow {
   void ApplyFont(NativeControl& nc, bool redraw = true);
   void WriteText(NativeControl& nc, const std::string& utf8);
   void SetLabelCaption(NativeControl& nc);
+  void SetProgress(NativeControl& nc);
 
   // Captions.cpp: one-line captions widened to fit.
   bool HasOneLineCaption(const tk::Control& control, const RECT& r);
