@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +17,6 @@
 namespace {
 
 using onscreen::PlaceIn;
-using onscreen::Text;
 using tk::peek;
 using win32::TwipsToPixels;
 

@@ -103,16 +103,18 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
   std::wstring text;
   const RECT r = PixelRect(*nc.model);
   const bool oneLine = HasOneLineCaption(*nc.model, r);
+  // A one-line label laid out with no caption shows what the run fills in: the
+  // paths of the destination screen and the folder browser.
+  const bool showsData = oneLine && nc.model->GetKind() == tk::Kind::Label && s.caption.empty();
   nc.place = r;
-  nc.fitsCaption = oneLine && !(nc.model->GetKind() == tk::Kind::Label && s.caption.empty());
+  nc.fitsCaption = oneLine && !showsData;
   switch (nc.model->GetKind()) {
     case tk::Kind::Label: {
-      // Data shown in a label (a path) keeps its "&". A one-line label laid out
-      // with no caption shows what the run fills in (the paths of the destination
-      // screen and the folder browser): it ends in an ellipsis rather than lose
-      // its end out of sight. A caption of the design widens its window instead.
+      // Data shown in a label (a path) keeps its "&", and ends in an ellipsis
+      // rather than lose its end out of sight; a caption of the design widens
+      // its window instead (Captions.cpp).
       style |= SS_NOPREFIX | AlignStyle(s.align, SS_LEFT, SS_CENTER, SS_RIGHT);
-      if (oneLine && s.caption.empty()) style |= SS_PATHELLIPSIS;
+      if (showsData) style |= SS_PATHELLIPSIS;
       if (s.border) style |= SS_SUNKEN;
       text = Widen(s.caption);
       break;
