@@ -31,7 +31,7 @@ void FrmProgreso::Design() {
   CmdCancelar.Design({.rect = {4065, 945, 1215, 495},
                       .caption = English(run_) ? "&Cancel" : "&Cancelar",
                       .visible = !run_.noCancel, .tabIndex = 2, .isCancel = true});
-  Progreso1.Design({.rect = {120, 480, 5160, 285}, .tabIndex = 1});
+  Progreso1.Design({.rect = {120, 480, 5160, 285}, .tabIndex = 1, .max = kProgressEnd});
   lblarchivo.Design({.rect = {120, 120, 5160, 255}, .tabIndex = 0});
   installer_.reset();
   result_ = {};
@@ -44,7 +44,7 @@ void FrmProgreso::OnLoad() {
                           std::string(install::kPackFiles[row].caption));
   };
   progress.bytes = [this](std::uint64_t done, std::uint64_t total) {
-    Progreso1.SetPosition(total ? static_cast<int>(done * ProgressBar::kProgressEnd / total) : 0);
+    Progreso1.SetPosition(total ? static_cast<int>(done * kProgressEnd / total) : 0);
   };
   progress.placing = [this] {
     // From here on the route changes: the files go in place whatever is pressed.

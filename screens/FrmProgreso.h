@@ -34,6 +34,7 @@ class FrmProgreso : public tk::Form {
   // Chunks copied per tick: large enough to keep pace with a plain copy, small
   // enough that Cancel answers at once.
   static constexpr int kStepsPerTick = 16;
+  static constexpr int kProgressEnd = 1000;  // the bar's steps, for a smooth fill
 
  private:
   void Design() override;

@@ -1,6 +1,7 @@
 // Control properties: every run-time accessor loads its screen first.
 #include "core/toolkit/Control.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/files/FileServices.h"
@@ -66,13 +67,6 @@ void Label::SetCaption(const std::string& caption) {
   SetAndNotify(*this, &ControlState::caption, caption, Prop::Caption);
 }
 
-void ProgressBar::SetPosition(int position) {
-  Touch();
-  if (position < 0) position = 0;
-  if (position > kProgressEnd) position = kProgressEnd;
-  SetAndNotify(*this, &ControlState::position, position, Prop::Value);
-}
-
 void Label::Refresh() {
   Touch();
   Owner().App().GetBackend().Repaint(*this);
@@ -123,6 +117,25 @@ void OptionButton::SetValue(bool selected) {
 void Frame::SetCaption(const std::string& caption) {
   Touch();
   SetAndNotify(*this, &ControlState::caption, caption, Prop::Caption);
+}
+
+int ProgressBar::Position() {
+  Touch();
+  return state_.position;
+}
+
+void ProgressBar::SetPosition(int position) {
+  Touch();
+  SetAndNotify(*this, &ControlState::position, std::clamp(position, 0, state_.max), Prop::Progress);
+}
+
+void ProgressBar::SetMax(int max) {
+  Touch();
+  max = std::max(max, 1);
+  if (max == state_.max) return;
+  state_.max = max;
+  state_.position = std::min(state_.position, max);
+  Notify(Prop::Progress);
 }
 
 bool Timer::Running() const {

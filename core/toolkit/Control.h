@@ -57,15 +57,16 @@ struct ControlState {
   std::string pattern;          // file lists
   bool isDefault = false;       // command buttons: pressed by Enter
   bool isCancel = false;        // command buttons: pressed by Esc
-  int position = 0;             // progress bars: how far, 0 to kProgressEnd
+  int max = 100;                // progress bars: the position when full
   // Run-time only: set by the toolkit, never by a design.
   std::string drive;            // drive lists
   std::string path;             // folder and file lists
   std::vector<ListEntry> entries;  // drive, folder and file lists
+  int position = 0;             // progress bars: 0 to max
 };
 
 // What changed, for the backend's mirror.
-enum class Prop { Caption, Text, Visible, Enabled, Value, Drive, Path, Entries, Front };
+enum class Prop { Caption, Text, Visible, Enabled, Value, Drive, Path, Entries, Front, Progress };
 
 class Control {
  public:
@@ -152,14 +153,6 @@ class Line : public Control {
   Line(Form& form, std::string name) : Control(form, std::move(name), Kind::Line) {}
 };
 
-// A native progress bar: how much of the work is done, from 0 to kProgressEnd.
-class ProgressBar : public Control {
- public:
-  static constexpr int kProgressEnd = 1000;
-  ProgressBar(Form& form, std::string name) : Control(form, std::move(name), Kind::ProgressBar) {}
-  void SetPosition(int position);  // Prop::Value
-};
-
 class Timer : public Control {
  public:
   Timer(Form& form, std::string name) : Control(form, std::move(name), Kind::Timer) {}
@@ -201,6 +194,15 @@ class FileList : public Control {
  public:
   FileList(Form& form, std::string name) : Control(form, std::move(name), Kind::FileList) {}
   void SetPath(const std::string& text);
+};
+
+// A bar that fills as work goes on: the position runs from 0 to the maximum.
+class ProgressBar : public Control {
+ public:
+  ProgressBar(Form& form, std::string name) : Control(form, std::move(name), Kind::ProgressBar) {}
+  int Position();
+  void SetPosition(int position);  // held within 0 and the maximum
+  void SetMax(int max);            // at least 1; the position stays within it
 };
 
 }  // namespace tk

@@ -82,6 +82,22 @@ class ScopedSelect {
   HGDIOBJ old_;
 };
 
+// A window's device context (or the screen's, for nullptr), released at the end of the scope.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_) ReleaseDC(hwnd_, dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+};
+
 template <class T>
 class GdiObject {
  public:

@@ -24,6 +24,7 @@ struct Probe : tk::Form {
     B.Design({});
     C.Design({.container = &Frame1});
     Timer1.Design({.interval = interval});
+    Bar.Design({.max = 10});
     counter = 0;
   }
   void OnLoad() override {
@@ -39,6 +40,7 @@ struct Probe : tk::Form {
   tk::Timer Timer1{*this, "Timer1"};
   tk::DriveList Drive1{*this, "Drive1"};
   tk::FolderList Dir1{*this, "Dir1"};
+  tk::ProgressBar Bar{*this, "Bar"};
   std::vector<std::string>& log;
   std::function<void()> onButton, onTick, onLoad;
   int interval = 100;
@@ -271,6 +273,28 @@ TEST_F(Toolkit, FolderListRaisesOnlyForAnotherExistingFolderAndRepeatsCostNothin
   EXPECT_EQ(entries[1].text, "Route");
   EXPECT_EQ(entries[2].text, "Shapes");
   EXPECT_TRUE(entries[2].open);
+}
+
+TEST_F(Toolkit, AProgressBarHoldsItsPositionWithinItsRangeAndStartsAgainFromTheDesign) {
+  one.Bar.SetPosition(4);
+  EXPECT_TRUE(one.IsLoaded()) << "touching it loads its screen";
+  EXPECT_FALSE(one.IsVisible());
+  struct Step {
+    int max, position;  // max 0: left as it is
+    int shownMax, shownPosition;
+  };
+  for (Step s : {Step{0, 7, 10, 7}, Step{0, -3, 10, 0}, Step{0, 11, 10, 10}, Step{4, 3, 4, 3},
+                 Step{2, 2, 2, 2}, Step{-5, 1, 1, 1}, Step{20, 20, 20, 20}}) {
+    if (s.max != 0) one.Bar.SetMax(s.max);
+    one.Bar.SetPosition(s.position);
+    EXPECT_EQ(peek(one.Bar).max, s.shownMax) << s.max << " " << s.position;
+    EXPECT_EQ(peek(one.Bar).position, s.shownPosition) << s.max << " " << s.position;
+  }
+  one.Bar.SetMax(5);
+  EXPECT_EQ(one.Bar.Position(), 5) << "a smaller range takes the position with it";
+  one.Unload();
+  EXPECT_EQ(one.Bar.Position(), 0);
+  EXPECT_EQ(peek(one.Bar).max, 10);
 }
 
 }  // namespace

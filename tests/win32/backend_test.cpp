@@ -3,19 +3,19 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "core/headless/MemoryFiles.h"
-#include "core/win32/Strings.h"
-#include "core/win32/backend/Backend.h"
+#include "OnScreen.h"
 #include "core/win32/backend/Dpi.h"
 
 namespace {
 
+using onscreen::Text;
 using tk::peek;
 using win32::TwipsToPixels;
 
@@ -38,6 +38,7 @@ struct Probe : tk::Form {
     B.Design({.container = &Box, .rect = {120, 600, 1500, 300}, .caption = "B", .tabIndex = 6});
     Drive1.Design({.rect = {3240, 120, 1440, 315}, .tabIndex = 7});
     Dir1.Design({.rect = {3240, 480, 1440, 1800}, .tabIndex = 8});
+    Bar.Design({.rect = {120, 2400, 3000, 255}, .tabIndex = 9, .max = 8});
   }
   void OnLoad() override { A.SetValue(true); }
 
@@ -50,15 +51,10 @@ struct Probe : tk::Form {
   tk::OptionButton B{*this, "B"};
   tk::DriveList Drive1{*this, "Drive1"};
   tk::FolderList Dir1{*this, "Dir1"};
+  tk::ProgressBar Bar{*this, "Bar"};
   bool withCancel;
   std::vector<std::string> log;
 };
-
-std::string Text(HWND hwnd) {
-  wchar_t buffer[512] = {};
-  GetWindowTextW(hwnd, buffer, 512);
-  return win32::Narrow(buffer);
-}
 
 std::string ListRow(HWND list, int row, bool combo) {
   wchar_t buffer[512] = {};
@@ -70,42 +66,22 @@ std::string ListRow(HWND list, int row, bool combo) {
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // One probe screen, shown through the real backend on an in-memory machine.
-class Backend : public ::testing::Test {
+class Backend : public onscreen::OnScreen {
  protected:
   void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    backend = std::make_unique<win32::Backend>();
-    app = std::make_unique<tk::Application>(*backend, files);
-    backend->Attach(*app);
+    OnScreen::SetUp();
     files.AddDrive('D', true, "DATA");
     files.AddFolder("C:\\Setup\\Sub");
     files.SetCurrentFolder("C:\\Setup");
   }
-  void TearDown() override {
-    probe.reset();
-    app.reset();
-    backend.reset();
-    MSG msg;  // the run's WM_QUIT must not reach the next test
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    CoUninitialize();
-  }
+  void Drop() override { probe.reset(); }
   Probe& Show(bool withCancel = true) {
     probe = std::make_unique<Probe>(*app, withCancel);
     app->Start([this] { probe->Show(); });
     backend->ProcessPendingMessages();
     return *probe;
   }
-  HWND Hwnd(const tk::Control& c) { return backend->WindowOf(c); }
-  // Runs a model change the way a handler would make it.
-  void Handler(const std::function<void()>& change) {
-    app->Start(change, "test");
-    backend->ProcessPendingMessages();
-  }
 
-  headless::MemoryFiles files;
-  std::unique_ptr<win32::Backend> backend;
-  std::unique_ptr<tk::Application> app;
   std::unique_ptr<Probe> probe;
 };
 
@@ -294,6 +270,87 @@ TEST_F(Backend, TheCloseBoxAsksTheModelAndEscClosesNothing) {
   backend->ProcessPendingMessages();
   EXPECT_FALSE(IsWindow(form)) << "destroyed once its message was handled";
   EXPECT_EQ(backend->RunMessageLoop(), 0) << "a run that ended returns at once";
+}
+
+TEST_F(Backend, AProgressBarIsTheNativeOneAndFollowsTheModel) {
+  INITCOMMONCONTROLSEX progress{sizeof progress, ICC_PROGRESS_CLASS};  // as Setup.exe's start does
+  InitCommonControlsEx(&progress);
+  Probe& p = Show();
+  HWND bar = Hwnd(p.Bar);
+  ASSERT_TRUE(bar) << "no window: the tests need an X display";
+  wchar_t cls[32] = {};
+  GetClassNameW(bar, cls, 32);
+  EXPECT_STREQ(cls, PROGRESS_CLASSW);
+  auto range = [&] { return SendMessageW(bar, PBM_GETRANGE, FALSE, 0); };
+  auto position = [&] { return SendMessageW(bar, PBM_GETPOS, 0, 0); };
+  EXPECT_EQ(range(), 8);
+  EXPECT_EQ(position(), 0);
+  Handler([&] { p.Bar.SetPosition(3); });
+  EXPECT_EQ(position(), 3);
+  Handler([&] { p.Bar.SetMax(2); });
+  EXPECT_EQ(range(), 2);
+  EXPECT_EQ(position(), 2);
+}
+
+// What a message box shows, read from another thread while it is up, then closed with OK.
+struct MessageSeen {
+  RECT box{};
+  std::wstring text;
+};
+
+MessageSeen CloseMessageOf(DWORD thread) {
+  MessageSeen seen;
+  for (int tries = 0; tries < 500; ++tries) {
+    HWND box = nullptr;
+    EnumThreadWindows(thread, [](HWND w, LPARAM found) {
+      wchar_t cls[16] = {};
+      GetClassNameW(w, cls, 16);
+      if (std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+      *reinterpret_cast<HWND*>(found) = w;
+      return FALSE;
+    }, reinterpret_cast<LPARAM>(&box));
+    if (box) {
+      GetWindowRect(box, &seen.box);
+      seen.text = win32::Widen(Text(GetDlgItem(box, 0xFFFF)));  // the message's own static text
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return seen;
+    }
+    Sleep(10);
+  }
+  return seen;
+}
+
+TEST_F(Backend, AMessageWithAPathLongerThanTheScreenFitsItsWorkAreaAndKeepsEveryCharacter) {
+  Probe& p = Show();
+  // No space in it where the box could wrap the line by itself.
+  std::string route = "C:\\Rutas";
+  while (route.size() < 300) route += "\\Una_carpeta_de_rutas_con_un_nombre_muy_largo";
+  const std::string text = "No se pudo copiar el archivo en " + route + "\\Shapes\\Sorvane6y.s: Acceso denegado.";
+  MessageSeen seen;
+  std::thread person([&, thread = GetCurrentThreadId()] { seen = CloseMessageOf(thread); });
+  Handler([&] { backend->ShowMessage(p, "Probe", text, tk::MessageIcon::Error); });
+  person.join();
+  ASSERT_FALSE(seen.text.empty()) << "no message box came up";
+
+  RECT work = win32::WorkArea(MonitorFromRect(&seen.box, MONITOR_DEFAULTTONEAREST));
+  EXPECT_GE(seen.box.left, work.left);
+  EXPECT_LE(seen.box.right, work.right) << "the box is " << seen.box.right - seen.box.left << " pixels wide";
+  std::wstring whole = seen.text;
+  std::erase(whole, L'\n');
+  EXPECT_EQ(whole, win32::Widen(text)) << "the breaks only add line ends";
+  EXPECT_NE(seen.text.find(L"\\\n"), std::wstring::npos) << "broken after a separator";
+  // No line wider than 60 % of the work area, in the message font.
+  LOGFONTW lf = win32::MessageFont(win32::WindowDpi(backend->WindowOf(p)));
+  win32::GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  win32::WindowDc dc(nullptr);
+  win32::ScopedSelect select(dc.Get(), font.Get());
+  for (std::size_t start = 0; start <= seen.text.size();) {
+    std::size_t end = std::min(seen.text.find(L'\n', start), seen.text.size());
+    SIZE size{};
+    GetTextExtentPoint32W(dc.Get(), seen.text.data() + start, static_cast<int>(end - start), &size);
+    EXPECT_LE(size.cx, (work.right - work.left) * 6 / 10) << win32::Narrow(seen.text.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(LicenceOnDisk, SpanishSampleInWindows1252ShowsItsAccents) {
   EXPECT_EQ(files_->reads, (std::vector<std::string>{PathOf("Licence_es.lic")}));
   const std::string& text = Shown();
   EXPECT_EQ(text.rfind("ACUERDO DE LICENCIA - PACK MARUVEL SORVANE 6\r\n\r\n", 0), 0u) << text;
-  for (const char* expected : {"Lea con atención este acuerdo antes de instalar el pack. Al pulsar\r\n",
+  for (const char* expected : {"Lea con atención este acuerdo antes de instalar el pack. Al aceptar\r\n",
                                "usted declara que está de acuerdo\r\n", "1. Quién puede usarlo\r\n",
                                "de la aplicación anfitriona", "sesiones públicas", "vídeo"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;

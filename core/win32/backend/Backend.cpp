@@ -1,10 +1,37 @@
 // The backend's registry of form windows, its message loop and its modal messages.
 #include "core/win32/backend/Backend.h"
 
+#include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
+#include "core/win32/backend/Dpi.h"
 #include "core/win32/backend/FormWindow.h"
+#include "core/win32/backend/MessageText.h"
 
 namespace win32 {
+
+namespace {
+
+// A message box is as wide as its longest line: no line of it may be wider than
+// 60 % of its monitor's work area, in the message font at that monitor's DPI.
+// Only the box's text is broken; the model and the log keep paths whole.
+std::wstring FitToScreen(HWND parent, const std::wstring& text) {
+  RECT work = WorkArea(MonitorBeside(parent));
+  const int widest = (work.right - work.left) * 6 / 10;
+  LOGFONTW lf = MessageFont(WindowDpi(parent));
+  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  WindowDc dc(nullptr);
+  if (!font.Get() || !dc.Get() || widest <= 0) return text;
+  ScopedSelect select(dc.Get(), font.Get());
+  return BreakLongLines(text, [&](std::wstring_view line) {
+    INT fit = 0;
+    SIZE size{};
+    if (!GetTextExtentExPointW(dc.Get(), line.data(), static_cast<int>(line.size()), widest, &fit, nullptr, &size))
+      return line.size();  // unmeasured: as the box would have shown it
+    return static_cast<std::size_t>(fit);
+  });
+}
+
+}  // namespace
 
 Backend::Backend() {
   FormWindow::RegisterFormClass();
@@ -82,7 +109,7 @@ void Backend::ShowMessage(tk::Form& owner, const std::string& title, const std::
   HWND parent = w && IsWindowVisible(w->Handle()) ? w->Handle() : active_;
   UINT flags = MB_OK | (icon == tk::MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
   if (!parent) flags |= MB_SETFOREGROUND;
-  MessageBoxW(parent, Widen(text).c_str(), Widen(title).c_str(), flags);
+  MessageBoxW(parent, FitToScreen(parent, Widen(text)).c_str(), Widen(title).c_str(), flags);
 }
 
 void Backend::EndRun() {

@@ -87,6 +87,7 @@ void FormWindow::CreateControls() {
     previous = c;
   }
   UpdateRadioTabStops();
+  FitCaptions();
   if (NativeControl* def = DefaultButton()) SendMessageW(hwnd_, DM_SETDEFID, static_cast<WPARAM>(def->id), 0);
 }
 
@@ -101,12 +102,19 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
   const wchar_t* cls = L"STATIC";
   std::wstring text;
   const RECT r = PixelRect(*nc.model);
+  const bool oneLine = HasOneLineCaption(*nc.model, r);
+  // A one-line label laid out with no caption shows what the run fills in: the
+  // paths of the destination screen and the folder browser.
+  const bool showsData = oneLine && nc.model->GetKind() == tk::Kind::Label && s.caption.empty();
+  nc.place = r;
+  nc.fitsCaption = oneLine && !showsData;
   switch (nc.model->GetKind()) {
     case tk::Kind::Label: {
-      // Data shown in a label (a path) keeps its "&"; a one-line label ends in
-      // an ellipsis rather than lose its end out of sight.
+      // Data shown in a label (a path) keeps its "&", and ends in an ellipsis
+      // rather than lose its end out of sight; a caption of the design widens
+      // its window instead (Captions.cpp).
       style |= SS_NOPREFIX | AlignStyle(s.align, SS_LEFT, SS_CENTER, SS_RIGHT);
-      if (!s.multiLine && r.bottom - r.top < 2 * fonts_.LineHeight(s.font)) style |= SS_PATHELLIPSIS;
+      if (showsData) style |= SS_PATHELLIPSIS;
       if (s.border) style |= SS_SUNKEN;
       text = Widen(s.caption);
       break;
@@ -178,14 +186,13 @@ void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
     case tk::Kind::OptionButton:
       SendMessageW(nc.hwnd, BM_SETCHECK, s.value ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
-    case tk::Kind::ProgressBar:
-      SendMessageW(nc.hwnd, PBM_SETRANGE32, 0, tk::ProgressBar::kProgressEnd);
-      SendMessageW(nc.hwnd, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
-      break;
     case tk::Kind::DriveList:
     case tk::Kind::FolderList:
     case tk::Kind::FileList:
       FillList(nc);
+      break;
+    case tk::Kind::ProgressBar:
+      SetProgress(nc);
       break;
     default:
       break;
@@ -225,6 +232,7 @@ POINT FormWindow::PixelPoint(const tk::Control& line, tk::Point p) const {
 
 void FormWindow::Layout(NativeControl& nc) {
   RECT r = PixelRect(*nc.model);
+  nc.place = r;
   int height = r.bottom - r.top;
   if (nc.model->GetKind() == tk::Kind::DriveList) {
     // The design's height is the closed box; the window also holds the drop-down.
@@ -257,12 +265,14 @@ void FormWindow::WriteText(NativeControl& nc, const std::string& utf8) {
 void FormWindow::SetLabelCaption(NativeControl& nc) {
   std::wstring text = Widen(nc.model->Peek().caption);
   if (NativeText(nc.hwnd) == text) return;
+  const RECT before = nc.place;
   SetWindowTextW(nc.hwnd, text.c_str());
+  if (nc.fitsCaption) FitCaptions();
   if (nc.model->Peek().transparent) {
-    // Nothing of its own behind the text: the form paints that part again.
+    // Nothing of its own behind the text: the form paints that part again,
+    // where the label was and where it is now.
     RECT r;
-    GetWindowRect(nc.hwnd, &r);
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    UnionRect(&r, &before, &nc.place);
     RedrawWindow(hwnd_, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 }
@@ -278,8 +288,12 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
   }
   switch (prop) {
     case tk::Prop::Caption:
-      if (control.GetKind() == tk::Kind::Label) SetLabelCaption(*nc);
-      else WriteText(*nc, s.caption);
+      if (control.GetKind() == tk::Kind::Label) {
+        SetLabelCaption(*nc);
+      } else {
+        WriteText(*nc, s.caption);
+        if (nc->fitsCaption) FitCaptions();
+      }
       break;
     case tk::Prop::Text:
       WriteText(*nc, s.text);
@@ -287,16 +301,13 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
     case tk::Prop::Visible:
       if (!s.visible) MoveFocusOffIf(nc->hwnd);
       ShowWindow(nc->hwnd, s.visible ? SW_SHOWNA : SW_HIDE);
+      FitCaptions();  // a neighbour shown or hidden takes or gives room
       break;
     case tk::Prop::Enabled:
       if (!s.enabled) MoveFocusOffIf(nc->hwnd);
       EnableWindow(nc->hwnd, s.enabled);
       break;
     case tk::Prop::Value:
-      if (control.GetKind() == tk::Kind::ProgressBar) {
-        SendMessageW(nc->hwnd, PBM_SETPOS, static_cast<WPARAM>(s.position), 0);
-        break;
-      }
       SendMessageW(nc->hwnd, BM_SETCHECK, s.value ? BST_CHECKED : BST_UNCHECKED, 0);
       UpdateRadioTabStops();
       break;
@@ -307,9 +318,17 @@ void FormWindow::Mirror(tk::Control& control, tk::Prop prop) {
     case tk::Prop::Entries:
       FillList(*nc);
       break;
+    case tk::Prop::Progress:
+      SetProgress(*nc);
+      break;
     case tk::Prop::Front:
       break;
   }
+}
+
+void FormWindow::SetProgress(NativeControl& nc) {
+  SendMessageW(nc.hwnd, PBM_SETRANGE32, 0, nc.model->Peek().max);
+  SendMessageW(nc.hwnd, PBM_SETPOS, static_cast<WPARAM>(nc.model->Peek().position), 0);
 }
 
 void FormWindow::Repaint(tk::Control& control) {

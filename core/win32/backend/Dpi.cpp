@@ -9,15 +9,18 @@ namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using ParametersForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 
 // Both in user32, which is loaded already.
 struct DpiApi {
   GetDpiForWindowFn getDpiForWindow = nullptr;
   AdjustForDpiFn adjustForDpi = nullptr;
+  ParametersForDpiFn parametersForDpi = nullptr;
   DpiApi() {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     getDpiForWindow = Lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
     adjustForDpi = Lookup<AdjustForDpiFn>(user32, "AdjustWindowRectExForDpi");
+    parametersForDpi = Lookup<ParametersForDpiFn>(user32, "SystemParametersInfoForDpi");
   }
 };
 
@@ -48,6 +51,35 @@ SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD e
   if (!Api().adjustForDpi || !Api().adjustForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi)))
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
   return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+HMONITOR MonitorBeside(HWND active) {
+  if (active && IsWindowVisible(active)) return MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
+  POINT cursor{0, 0};
+  GetCursorPos(&cursor);
+  return MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
+}
+
+RECT WorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+  }
+  return info.rcWork;
+}
+
+LOGFONTW MessageFont(int dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!Api().parametersForDpi ||
+      !Api().parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi))) {
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  }
+  return metrics.lfMessageFont;
 }
 
 }  // namespace win32

@@ -1,4 +1,4 @@
-// Twips to pixels at a window's real DPI, and the DPI functions that newer Windows adds.
+// Twips to pixels at a window's real DPI, the DPI functions that newer Windows adds, and monitors.
 #pragma once
 
 #include <windows.h>
@@ -24,5 +24,11 @@ constexpr int Scale(int pixelsAt96, int dpi) {
 int WindowDpi(HWND hwnd);
 // The window size for a client size, with the frame metrics of `dpi`.
 SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
+// Where a new window goes: beside the window the user works in, else under the pointer.
+HMONITOR MonitorBeside(HWND active);
+// The monitor's work area (the primary one's for nullptr): the screen less the task bar.
+RECT WorkArea(HMONITOR monitor);
+// The font message boxes use, at `dpi` where Windows can say (10 1607+), else at the system's.
+LOGFONTW MessageFont(int dpi);
 
 }  // namespace win32

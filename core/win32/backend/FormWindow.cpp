@@ -16,25 +16,6 @@ constexpr wchar_t kFormClass[] = L"SetupWizardForm";
 
 int Twips(int twips, int dpi) { return TwipsToPixels(twips, dpi); }
 
-// Where a new form goes: beside the form the user works in, else under the pointer.
-HMONITOR TargetMonitor(HWND active) {
-  if (active && IsWindowVisible(active)) return MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
-  POINT cursor{0, 0};
-  GetCursorPos(&cursor);
-  return MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY);
-}
-
-RECT WorkArea(HMONITOR monitor) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
-    RECT r{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-    return r;
-  }
-  return info.rcWork;
-}
-
 }  // namespace
 
 void FormWindow::RegisterFormClass() {
@@ -56,7 +37,7 @@ void FormWindow::RegisterFormClass() {
 FormWindow::FormWindow(Backend& backend, tk::Form& form, HWND owner)
     : backend_(backend), form_(form) {
   // Made hidden on the monitor it will show on, so that its DPI is that monitor's.
-  RECT work = WorkArea(TargetMonitor(backend_.ActiveForm()));
+  RECT work = WorkArea(MonitorBeside(backend_.ActiveForm()));
   CreateWindowExW(ExStyle(), kFormClass, Widen(form_.Peek().caption).c_str(), Style(), work.left,
                   work.top, 0, 0, owner, nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) return;
@@ -249,7 +230,7 @@ SIZE FormWindow::FitClient(Where where) {
 }
 
 void FormWindow::PlaceCentred() {
-  RECT work = WorkArea(TargetMonitor(backend_.ActiveForm() != hwnd_ ? backend_.ActiveForm() : nullptr));
+  RECT work = WorkArea(MonitorBeside(backend_.ActiveForm() != hwnd_ ? backend_.ActiveForm() : nullptr));
   // Centred in this work area already: doing it again would only cost the moves.
   if (EqualRect(&work, &centredIn_)) return;
   POINT at{};
@@ -282,6 +263,7 @@ void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
     ApplyFont(nc);
     Layout(nc);
   }
+  FitCaptions();
   ApplyIcons();
   FitClient([&](SIZE) { return POINT{suggested.left, suggested.top}; });
   centredIn_ = RECT{};  // to be centred again at its next first show

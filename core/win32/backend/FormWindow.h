@@ -19,6 +19,8 @@ struct NativeControl {
   tk::Control* model = nullptr;
   HWND hwnd = nullptr;
   int id = 0;
+  RECT place{};              // in the form's client area, as laid out and widened to its caption
+  bool fitsCaption = false;  // a one-line caption that the window widens to fit
   std::vector<tk::ListEntry> rows;  // lists: the rows as the native list shows them
   // Drive list: how the open drop-down ended, read once its notifications are all in.
   enum class Ending { None, Chosen, Cancelled } ending = Ending::None;
@@ -79,6 +81,14 @@ class FormWindow {
   void ApplyFont(NativeControl& nc, bool redraw = true);
   void WriteText(NativeControl& nc, const std::string& utf8);
   void SetLabelCaption(NativeControl& nc);
+  void SetProgress(NativeControl& nc);
+
+  // Captions.cpp: one-line captions widened to fit.
+  bool HasOneLineCaption(const tk::Control& control, const RECT& r);
+  int CaptionWidth(const NativeControl& nc) const;
+  RECT PlaceOf(const NativeControl& nc) const;
+  void FitCaption(NativeControl& nc);
+  void FitCaptions();
   void SyncOptions();
   void UpdateRadioTabStops();
   void FocusFirst();
