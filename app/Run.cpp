@@ -104,9 +104,19 @@ int Run(const std::string& line) {
     return install::exit_codes::kInstalled;
   }
 
-  // Nothing is installed unless the log and the result can be written.
+  // Nothing is installed unless the log and the result can be written. A
+  // result that can be written still says why nothing was done.
   auto usage = [&](const std::string& why) {
     if (boxes) Tell(why, MB_ICONERROR);
+    if (o.resultFile && !win32::CheckResultFile(*o.resultFile)) {
+      install::RunFacts facts;
+      facts.exitCode = install::exit_codes::kUsage;
+      facts.outcome = "usage";
+      facts.language = language;
+      facts.route = o.route;
+      install::Result nothing;
+      win32::WriteResultFile(*o.resultFile, install::ResultJson(nothing, facts));
+    }
     return install::exit_codes::kUsage;
   };
   std::optional<FileLog> log;

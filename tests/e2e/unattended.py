@@ -247,6 +247,11 @@ def bad_command_lines(s):
         s.check_nothing_installed()
         if (s.work / "no such folder").exists():
             raise StepFailed(f"{what}: the missing folder was created")
+    # The result file that could be written says why nothing was done.
+    result = read_result(s)
+    expect("the result's exit code", result["exitCode"], EXIT_USAGE)
+    expect("the result's outcome", result["outcome"], "usage")
+    expect("the result's files", result["files"], [])
 
 
 # Some ten seconds of copying under Wine: time to photograph the window and press Cancel.
