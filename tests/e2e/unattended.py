@@ -6,6 +6,7 @@ usage: unattended.py --build BUILD_DIR --source SOURCE_DIR TEST
 """
 
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -185,7 +186,9 @@ def verysilent_installs(s):
     expect("problems", r["problems"], [])
     wanted = [{"source": windows_path(s.dist / "Archivos" / rel),
                "destination": windows_path(s.route / rel),
-               "bytes": (s.dist / "Archivos" / rel).stat().st_size} for rel in PACK_FILES]
+               "bytes": (s.dist / "Archivos" / rel).stat().st_size,
+               "sha256": hashlib.sha256((s.dist / "Archivos" / rel).read_bytes()).hexdigest()}
+              for rel in PACK_FILES]
     expect("files", r["files"], wanted)
 
     lines = read_log(s)
