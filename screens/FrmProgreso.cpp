@@ -40,8 +40,9 @@ void FrmProgreso::Design() {
 void FrmProgreso::OnLoad() {
   install::Progress progress;
   progress.copying = [this](std::size_t row) {
+    // Where in the route, since the two textures share one name.
     lblarchivo.SetCaption((English(run_) ? "Copying " : "Copiando ") +
-                          std::string(install::kPackFiles[row].caption));
+                          std::string(install::kPackFiles[row].destination + 1));
   };
   progress.bytes = [this](std::uint64_t done, std::uint64_t total) {
     Progreso1.SetPosition(total ? static_cast<int>(done * kProgressEnd / total) : 0);

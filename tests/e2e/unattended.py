@@ -270,7 +270,7 @@ def silent_cancel(s):
     s.wait_control(TITLE, "Button", "&Cancel")
     s.d("wait-control", TITLE, "msctls_progress32", "#0", 5000)
     s.expect("the label names the file being copied",
-             lambda: s.text(TITLE, "Static", "#0").startswith("Copying Sorvane6y."))
+             lambda: s.text(TITLE, "Static", "#0").startswith("Copying Shapes\\Sorvane6y."))
     s.shot("copying")
     step("Cancel")
     s.click(TITLE, "Button", "&Cancel")
