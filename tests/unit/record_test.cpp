@@ -1,0 +1,287 @@
+// The install record and journal files: their exact text, round trips of awkward keys and routes, and every refusal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/Text.h"
+#include "install/Record.h"
+
+namespace {
+
+using install::Content;
+using install::Journal;
+using install::Record;
+using install::RecordLanguage;
+using install::RowFiles;
+using namespace std::chrono;
+
+const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string kEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+Content Of(std::uint64_t size, const std::string& hex) { return {size, *files::DigestFromHex(hex)}; }
+
+const std::string kKey = "C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA";
+
+Record Sample() {
+  Record record;
+  record.key = kKey;
+  record.route = "C:\\Juegos\\Host\\Routes\\Mi ruta";
+  record.installedAt = sys_days{year{2024} / 5 / 1} + hours{10} + minutes{20} + seconds{30};
+  record.language = RecordLanguage::Spanish;
+  record.rows[0] = RowFiles{Of(3, kAbc), std::nullopt};
+  record.rows[1] = RowFiles{Of(0, kEmpty), Of(3, kAbc)};
+  record.rows[3] = RowFiles{Of(1048576, kEmpty), Of(0, kEmpty)};
+  return record;
+}
+
+const std::string kSampleText =
+    "setup-record\t1\n"
+    "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
+    "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n"
+    "time\t2024-05-01T10:20:30Z\n"
+    "language\tes\n"
+    "row\t0\tinstalled\t3\t" + kAbc + "\tkept\tnone\n"
+    "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n"
+    "row\t2\tabsent\n"
+    "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
+
+Journal SampleJournal() {
+  Journal journal;
+  journal.key = kKey;
+  journal.rows = {RowFiles{Of(3, kAbc), std::nullopt}, RowFiles{Of(0, kEmpty), Of(3, kAbc)},
+                  RowFiles{Of(7, kAbc), std::nullopt}, RowFiles{Of(1048576, kEmpty), Of(0, kEmpty)}};
+  return journal;
+}
+
+const std::string kJournalText =
+    "setup-journal\t1\n"
+    "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
+    "row\t0\tinstalled\t3\t" + kAbc + "\tkept\tnone\n"
+    "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n"
+    "row\t2\tinstalled\t7\t" + kAbc + "\tkept\tnone\n"
+    "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
+
+// The text with its one occurrence of `from` replaced.
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(Record, KeptNamesAreFixedByRow) {
+  const char* expected[] = {"kept-0", "kept-1", "kept-2", "kept-3"};
+  for (std::size_t row = 0; row < install::kPackFiles.size(); ++row) EXPECT_EQ(install::KeptName(row), expected[row]);
+}
+
+TEST(Record, IsWrittenAsOneFieldALine) {
+  EXPECT_EQ(install::Write(Sample()), kSampleText);
+  EXPECT_EQ(install::Write(SampleJournal()), kJournalText);
+}
+
+TEST(Record, ReadsBackWhatIsWritten) {
+  std::string why;
+  EXPECT_EQ(install::ReadRecord(kSampleText, kKey, &why), Sample()) << why;
+  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, &why), SampleJournal()) << why;
+}
+
+TEST(Record, ReadsAFileAnEditorSavedAgain) {
+  // CR LF line ends, a byte-order mark, the fields after the first line in another order.
+  std::vector<std::string_view> lines = files::SplitLines(kSampleText);
+  std::string edited = "\xEF\xBB\xBF" + std::string(lines[0]) + "\r\n";
+  for (std::size_t i = lines.size() - 1; i > 0; --i) edited += std::string(lines[i]) + "\r\n";
+  std::string why;
+  EXPECT_EQ(install::ReadRecord(edited, kKey, &why), Sample()) << why;
+}
+
+TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string escaped;  // as it appears on its line
+  };
+  const std::vector<Case> cases = {
+      {"quotes and blanks", "C:\\Mis \"rutas\" 'x' \\ ", "C:\\Mis \"rutas\" 'x' \\ "},
+      {"percent", "C:\\100%\\%41%", "C:\\100%25\\%2541%25"},
+      {"tab, CR, LF", "C:\\a\tb\rc\nd\r\n", "C:\\a%09b%0Dc%0Ad%0D%0A"},
+      {"other controls", std::string("C:\\\x01\x1F\x7F", 6), "C:\\%01%1F%7F"},
+      {"non-ASCII", "C:\\Ruta Ñandú\\線路\\🚂", "C:\\Ruta Ñandú\\線路\\🚂"},
+      {"a lone surrogate's bytes", "C:\\R\xED\xA0\x80uta", "C:\\R%ED%A0%80uta"},
+      {"a pair of surrogates, each alone", "C:\\\xED\xA0\xBD\xED\xBA\x82", "C:\\%ED%A0%BD%ED%BA%82"},
+      {"bytes of no sequence", "C:\\\xFF\xC0\xAF\xE2\x82", "C:\\%FF%C0%AF%E2%82"},
+      {"C1 control, line and paragraph separators", "C:\\a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9",
+       "C:\\a%C2%85b%E2%80%A8c%E2%80%A9"},
+      {"a byte-order mark inside", "\xEF\xBB\xBF" "C:\\R", "\xEF\xBB\xBF" "C:\\R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record record = Sample();
+    record.key = c.text;
+    record.route = c.text + "\\route";
+    std::string text = install::Write(record);
+    EXPECT_NE(text.find("\nkey\t" + c.escaped + "\n"), std::string::npos) << text;
+    EXPECT_EQ(files::SplitLines(text).size(), 9u) << text;
+    std::string why;
+    EXPECT_EQ(install::ReadRecord(text, c.text, &why), record) << why;
+
+    Journal journal = SampleJournal();
+    journal.key = c.text;
+    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, &why), journal) << why;
+  }
+}
+
+TEST(Record, TimesLanguagesAndSizesAtTheirEdgesComeBack) {
+  struct Case {
+    sys_seconds time;
+    const char* text;
+  };
+  const Case times[] = {
+      {sys_days{year{1970} / 1 / 1}, "1970-01-01T00:00:00Z"},
+      {sys_days{year{2024} / 2 / 29} + hours{23} + minutes{59} + seconds{59}, "2024-02-29T23:59:59Z"},
+      {sys_days{year{0} / 1 / 1}, "0000-01-01T00:00:00Z"},
+      {sys_days{year{9999} / 12 / 31} + hours{23} + minutes{59} + seconds{59}, "9999-12-31T23:59:59Z"},
+  };
+  for (const Case& c : times) {
+    Record record = Sample();
+    record.installedAt = c.time;
+    record.language = RecordLanguage::English;
+    record.rows = {std::nullopt, std::nullopt, std::nullopt,
+                   RowFiles{Of(UINT64_MAX, kAbc), Of(UINT64_MAX - 1, kEmpty)}};
+    std::string text = install::Write(record);
+    EXPECT_NE(text.find(std::string("\ntime\t") + c.text + "\nlanguage\ten\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t18446744073709551615\t"), std::string::npos) << text;
+    std::string why;
+    EXPECT_EQ(install::ReadRecord(text, kKey, &why), record) << why;
+  }
+}
+
+TEST(Record, IsRefusedForAnotherRoute) {
+  std::string why;
+  EXPECT_EQ(install::ReadRecord(kSampleText, "C:\\JUEGOS\\HOST\\ROUTES\\OTRA", &why), std::nullopt);
+  EXPECT_EQ(why, "the record is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not "
+                 "\"C:\\JUEGOS\\HOST\\ROUTES\\OTRA\"");
+  // Keys are compared byte for byte: the caller makes them upper-case.
+  EXPECT_EQ(install::ReadRecord(kSampleText, "c:\\juegos\\host\\routes\\mi ruta", nullptr), std::nullopt);
+  EXPECT_EQ(install::ReadRecord(kSampleText, kKey + "\\", nullptr), std::nullopt);
+  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", &why), std::nullopt);
+  EXPECT_EQ(why, "the journal is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not \"C:\\X%0A\"");
+}
+
+struct Malformed {
+  const char* name;
+  std::string text;
+  std::string why;
+};
+
+void ExpectRefused(const std::vector<Malformed>& cases, bool journal) {
+  for (const Malformed& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    bool read = journal ? install::ReadJournal(c.text, kKey, &why).has_value()
+                        : install::ReadRecord(c.text, kKey, &why).has_value();
+    EXPECT_FALSE(read);
+    EXPECT_EQ(why, c.why);
+  }
+}
+
+TEST(Record, MalformedRecordsAreRefusedWithAReason) {
+  const std::string& t = kSampleText;
+  const std::string row1 = "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n";
+  const std::string time = "time\t2024-05-01T10:20:30Z\n";
+  auto withTime = [&](const std::string& value) { return Replace(t, time, "time\t" + value + "\n"); };
+  auto withKey = [&](const std::string& value) { return Replace(t, "key\t" + kKey + "\n", "key\t" + value + "\n"); };
+  auto withRow1 = [&](const std::string& line) { return Replace(t, row1, line + "\n"); };
+  const std::string notARow =
+      "line 7: a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\" or \"row N absent\"";
+  ExpectRefused({
+      {"empty", "", "the file is empty"},
+      {"only a byte-order mark", "\xEF\xBB\xBF", "the file is empty"},
+      {"cut short inside a line", t.substr(0, t.size() - 10), "the last line has no line end: the file is cut short"},
+      {"cut short at a line end", t.substr(0, t.rfind('\n', t.size() - 2) + 1), "row 3 is missing"},
+      {"a journal", kJournalText, "line 1: not a setup-record file"},
+      {"another file", "hello\n", "line 1: not a setup-record file"},
+      {"a later version", Replace(t, "setup-record\t1\n", "setup-record\t2\n"), "line 1: version 2 is not known"},
+      {"version 0", Replace(t, "setup-record\t1\n", "setup-record\t0\n"), "line 1: version 0 is not known"},
+      {"a version with a zero before it", Replace(t, "setup-record\t1\n", "setup-record\t01\n"),
+       "line 1: the version is not a number"},
+      {"no version", Replace(t, "setup-record\t1\n", "setup-record\n"), "line 1: the version is not a number"},
+      {"a blank line", Replace(t, time, time + "\n"), "line 5: a blank line"},
+      {"an unknown field", Replace(t, time, time + "colour\tred\n"), "line 5: unknown field \"colour\""},
+      {"a field with a blank after its name", Replace(t, "language\tes", "language \tes"),
+       "line 5: unknown field \"language \""},
+      {"a raw control character", Replace(t, "Mi ruta", "Mi\x01ruta"), "line 3: a control character not escaped"},
+      {"a raw NUL", Replace(t, "Mi ruta", std::string("Mi\0ruta", 7)), "line 3: a control character not escaped"},
+      {"a bad escape", Replace(t, "Mi ruta", "Mi%G0ruta"), "line 3: a \"%\" that does not start two hex digits"},
+      {"an escape cut short", Replace(t, "Mi ruta", "Mi ruta%4"), "line 3: a \"%\" that does not start two hex digits"},
+      {"a bare percent", Replace(t, "Mi ruta", "Mi ruta%"), "line 3: a \"%\" that does not start two hex digits"},
+      {"a key holding NUL", withKey("C:\\A%00B"), "line 2: a key that holds NUL"},
+      {"an empty key", withKey(""), "line 2: a key that is empty"},
+      {"an empty route", Replace(t, "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n", "route\t\n"),
+       "line 3: a route that is empty"},
+      {"a key with two values", withKey(kKey + "\tB"), "line 2: \"key\" takes one value"},
+      {"a key given twice", Replace(t, time, time + "key\t" + kKey + "\n"), "line 5: \"key\" is given twice"},
+      {"a language given twice", Replace(t, time, "language\ten\n" + time), "line 6: \"language\" is given twice"},
+      {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
+      {"no route", Replace(t, "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n", ""), "the field \"route\" is missing"},
+      {"no time", Replace(t, time, ""), "the field \"time\" is missing"},
+      {"no language", Replace(t, "language\tes\n", ""), "the field \"language\" is missing"},
+      {"no 30 February", withTime("2024-02-30T10:20:30Z"), "line 4: the time \"2024-02-30T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no 29 February in 2023", withTime("2023-02-29T10:20:30Z"), "line 4: the time \"2023-02-29T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no month 13", withTime("2024-13-01T10:20:30Z"), "line 4: the time \"2024-13-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no hour 24", withTime("2024-05-01T24:00:00Z"), "line 4: the time \"2024-05-01T24:00:00Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no leap second", withTime("2016-12-31T23:59:60Z"), "line 4: the time \"2016-12-31T23:59:60Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no zone but Z", withTime("2024-05-01T10:20:30+01"), "line 4: the time \"2024-05-01T10:20:30+01\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"a blank for the T", withTime("2024-05-01 10:20:30Z"), "line 4: the time \"2024-05-01 10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"a sign in the year", withTime("+024-05-01T10:20:30Z"), "line 4: the time \"+024-05-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"a language not offered", Replace(t, "language\tes", "language\tfr"),
+       "line 5: the language \"fr\" is neither \"es\" nor \"en\""},
+      {"a language in capitals", Replace(t, "language\tes", "language\tES"),
+       "line 5: the language \"ES\" is neither \"es\" nor \"en\""},
+      {"row 4", withRow1("row\t4\tabsent"), "line 7: row 4 is not 0 to 3"},
+      {"a huge row", withRow1("row\t99999999999999999999\tabsent"), "line 7: the row \"99999999999999999999\" is not a number"},
+      {"a negative row", withRow1("row\t-1\tabsent"), "line 7: the row \"-1\" is not a number"},
+      {"a row with a zero before it", withRow1("row\t01\tabsent"), "line 7: the row \"01\" is not a number"},
+      {"a row without its number", withRow1("row"), "line 7: a row without its number"},
+      {"a row given twice", withRow1("row\t0\tabsent"), "line 7: row 0 is given twice"},
+      {"a row missing", Replace(t, row1, ""), "row 1 is missing"},
+      {"a row with no kept part", withRow1("row\t1\tinstalled\t0\t" + kEmpty), notARow},
+      {"a row with its parts swapped", withRow1("row\t1\tkept\tnone\tinstalled\t0\t" + kEmpty), notARow},
+      {"a kept part with only a size", withRow1("row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3"), notARow},
+      {"an absent row with more", withRow1("row\t1\tabsent\tnone"), notARow},
+      {"a row ending in a tab", withRow1("row\t2\tabsent\t"), notARow},
+      {"a size with a letter", withRow1("row\t1\tinstalled\t1a\t" + kEmpty + "\tkept\tnone"),
+       "line 7: the size \"1a\" is not a number"},
+      {"a size past 64 bits", withRow1("row\t1\tinstalled\t18446744073709551616\t" + kEmpty + "\tkept\tnone"),
+       "line 7: the size \"18446744073709551616\" is not a number"},
+      {"a kept size with a sign", withRow1("row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t+3\t" + kAbc),
+       "line 7: the size \"+3\" is not a number"},
+      {"a short hash", withRow1("row\t1\tinstalled\t0\t" + kEmpty.substr(1) + "\tkept\tnone"),
+       "line 7: the SHA-256 \"" + kEmpty.substr(1) + "\" is not 64 hex digits"},
+      {"a hash with a letter past f", withRow1("row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\tg" + kAbc.substr(1)),
+       "line 7: the SHA-256 \"g" + kAbc.substr(1) + "\" is not 64 hex digits"},
+      {"an escaped hash", withRow1("row\t1\tinstalled\t0\t%65" + kEmpty.substr(1) + "\tkept\tnone"),
+       "line 7: the SHA-256 \"%2565" + kEmpty.substr(1) + "\" is not 64 hex digits"},
+  }, false);
+}
+
+TEST(Record, MalformedJournalsAreRefusedWithAReason) {
+  const std::string& t = kJournalText;
+  const std::string row2 = "row\t2\tinstalled\t7\t" + kAbc + "\tkept\tnone\n";
+  ExpectRefused({
+      {"a record", kSampleText, "line 1: not a setup-journal file"},
+      {"a later version", Replace(t, "setup-journal\t1\n", "setup-journal\t2\n"), "line 1: version 2 is not known"},
+      {"cut short inside a line", t.substr(0, t.size() - 1), "the last line has no line end: the file is cut short"},
+      {"an absent row", Replace(t, row2, "row\t2\tabsent\n"),
+       "line 5: a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\""},
+      {"a row missing", Replace(t, row2, ""), "row 2 is missing"},
+      {"a record's field", Replace(t, row2, row2 + "language\tes\n"), "line 6: unknown field \"language\""},
+      {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
+      {"a row given twice", Replace(t, row2, row2 + row2), "line 6: row 2 is given twice"},
+  }, true);
+}
+
+}  // namespace
