@@ -98,10 +98,7 @@ Status Win32Files::CopySelf(const std::string& destination) {
   if (!failed && !MoveFileExW(from.c_str(), paths::ApiPath(destination).c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     failed = LastError("MoveFileExW");
-  if (failed) {
-    failed->path = temporary;
-    Remove(temporary);
-  }
+  if (failed) Remove(temporary);
   return failed;
 }
 

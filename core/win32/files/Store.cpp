@@ -1,12 +1,14 @@
 // The install record's store outside the route: the route's key, the store's folder and its files.
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
+#include "core/win32/SystemLibrary.h"
 #include "core/win32/files/Output.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/ReadBack.h"
@@ -50,12 +52,19 @@ class SecurityDescriptor {
   PSECURITY_DESCRIPTOR sd_ = nullptr;
 };
 
-// The known folder's path, as the shell gives it.
+// The known folder's path, as the shell gives it. shell32 and ole32 are loaded
+// on first use, as COM is (Com.h), so a start-up that never asks does not pay for them.
 Result<std::wstring> KnownFolder(REFKNOWNFOLDERID id) {
+  static const auto get = Lookup<decltype(&SHGetKnownFolderPath)>(LoadSystemLibrary(L"shell32.dll"),
+                                                                  "SHGetKnownFolderPath");
+  static const auto release =
+      Lookup<decltype(&CoTaskMemFree)>(LoadSystemLibrary(L"ole32.dll"), "CoTaskMemFree");
+  if (!get || !release)
+    return Result<std::wstring>::Fail(ErrorFromCode("GetProcAddress", ERROR_PROC_NOT_FOUND));
   wchar_t* path = nullptr;
-  HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
+  HRESULT hr = get(id, 0, nullptr, &path);
   std::wstring out = SUCCEEDED(hr) && path ? path : L"";
-  CoTaskMemFree(path);
+  release(path);
   if (FAILED(hr)) return Result<std::wstring>::Fail(ErrorFromCode("SHGetKnownFolderPath", hr));
   return {std::move(out), {}};
 }
