@@ -1,12 +1,14 @@
 // The file and drive operations that screens call from their handlers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace files {
@@ -76,6 +78,18 @@ class Lock {
   virtual ~Lock() = default;
 };
 
+// A SHA-256 digest; the same type as Sha256.h gives it, named here for HashFile.
+using Digest = std::array<std::uint8_t, 32>;
+
+// A program in the system's list of installed programs, as Apps & features shows it.
+struct Entry {
+  std::string id;  // "PackMaruvelSorvane6-<16 hex digits>": the key's name
+  std::string displayName, installLocation, displayVersion, publisher;
+  std::string installDate;  // YYYYMMDD
+  std::string displayIcon, uninstallString, quietUninstallString;
+  std::uint32_t estimatedSizeKiB = 0;
+};
+
 class FileServices {
  public:
   virtual ~FileServices() = default;
@@ -126,6 +140,52 @@ class FileServices {
   // read-only file, a folder, or a file held open refuse, and nothing changes.
   virtual Status PutInPlace(const std::string& temporary, const std::string& destination) = 0;
   virtual Status Remove(const std::string& path) = 0;
+
+  // ---- the install record's store, outside the route ----
+  // The folder's key: its final path as the system gives it (subst drives, 8.3
+  // names and junctions agree), without an extended-path prefix, upper-cased
+  // ordinally (the file system's casing, no language's). Fails when the folder
+  // does not exist.
+  virtual Result<std::string> FolderKey(const std::string& folder) = 0;
+  // Whether this process runs elevated.
+  virtual bool Elevated() = 0;
+  // The store's folder, made when missing: "%ProgramData%\Pack Maruvel Sorvane 6"
+  // for an elevated run, with full control for Administrators and SYSTEM and
+  // read and execute for Users, inherited by what is made under it, and
+  // "%LOCALAPPDATA%\Pack Maruvel Sorvane 6" otherwise.
+  virtual Result<std::string> StoreFolder() = 0;
+  virtual Status MakeFolder(const std::string& path) = 0;    // one level; an existing folder is fine
+  virtual Status RemoveFolder(const std::string& path) = 0;  // an empty folder; missing is fine
+  // The bytes written to a hidden temporary file beside `path`, flushed, then
+  // moved over it with write-through: `path` is the old file or the new one, whole.
+  virtual Status WriteWhole(const std::string& path, std::string_view bytes) = 0;
+  // SHA-256 of the file as the disk holds it, past the system's cache.
+  virtual Result<Digest> HashFile(const std::string& path) = 0;
+
+  // ---- the system's list of installed programs ----
+  // The entry's key under the machine's list for an elevated run, the user's
+  // otherwise (the 64-bit view). Written whole: values of the entry that are
+  // empty are removed from a key already there.
+  virtual Status Register(const Entry& entry) = 0;
+  virtual Status Unregister(const std::string& id) = 0;  // missing is fine
+  virtual std::optional<Entry> FindEntry(const std::string& id) = 0;
+
+  // ---- Setup.exe itself ----
+  // The running executable's full path.
+  virtual std::string SelfPath() = 0;
+  // Copies the running image's data (no alternate streams) to a temporary name
+  // beside `destination`, compares it byte for byte with the running image's
+  // file, then moves it over `destination`, where it is not hidden.
+  virtual Status CopySelf(const std::string& destination) = 0;
+  // Starts `exe` (a full path) with `arguments`, a command line tail as it
+  // stands, in the exe's own folder, and waits for it to end: its exit code.
+  virtual Result<int> RunAndWait(const std::string& exe, const std::string& arguments) = 0;
+  // The user's temporary folder, without a trailing "\" (but a root's).
+  virtual std::string TemporaryFolder() = 0;
+  // A running program's file cannot be deleted, only once it has ended: deletes
+  // the file (or empty folder) now if no one runs it, else queues it for the
+  // next restart, which the system allows an elevated run only.
+  virtual Status RemoveOnceUnused(const std::string& path) = 0;
 };
 
 }  // namespace files

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/files/Sha256.h"
 #include "core/files/Text.h"
 
 namespace headless {
@@ -14,6 +15,14 @@ using files::Result;
 using files::Status;
 
 namespace {
+
+// The system's codes for the store's own refusals.
+constexpr std::uint32_t kInvalidName = 123;
+constexpr std::uint32_t kDirNotEmpty = 145;
+constexpr std::uint32_t kAlreadyExists = 183;
+constexpr std::uint32_t kDirectory = 267;
+
+constexpr char kStoreName[] = "Pack Maruvel Sorvane 6";
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -394,6 +403,153 @@ Status MemoryFiles::Remove(const std::string& path) {
   auto key = Key(path);
   if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "DeleteFileW");
   nodes_.erase(*key);
+  return std::nullopt;
+}
+
+// ---- the install record's store ----
+
+bool MemoryFiles::HasChildren(const std::string& key) const {
+  for (const auto& [k, n] : nodes_)
+    if (k != key && Parent(k) == key) return true;
+  return false;
+}
+
+Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
+  if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
+  auto key = Key(folder);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  if (!it->second.folder) return Result<std::string>::Fail(MakeError(kDirectory, "CreateFileW"));
+  return {*key, {}};
+}
+
+Result<std::string> MemoryFiles::StoreFolder() {
+  std::string folder = storeFolder ? *storeFolder
+                       : elevated  ? std::string("C:\\ProgramData\\") + kStoreName
+                                   : std::string("C:\\Users\\user\\AppData\\Local\\") + kStoreName;
+  if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
+  const Node* n = Find(folder);
+  if (n && !n->folder) return Result<std::string>::Fail(MakeError(kAlreadyExists, "CreateDirectoryW"));
+  if (!n) {
+    if (!Key(folder)) return Result<std::string>::Fail(MakeError(files::codes::kPathNotFound, "CreateDirectoryW"));
+    ops.push_back("make folder " + folder);
+    AddFolder(folder);  // its parents are the system's own folders
+  }
+  return {folder, {}};
+}
+
+Status MemoryFiles::MakeFolder(const std::string& path) {
+  ops.push_back("make folder " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
+  if (auto it = nodes_.find(*key); it != nodes_.end())
+    return it->second.folder ? std::nullopt : Status(MakeError(kAlreadyExists, "CreateDirectoryW"));
+  auto parent = nodes_.find(Parent(*key));
+  if (parent == nodes_.end() || !parent->second.folder)
+    return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
+  AddFolder(path);
+  return std::nullopt;
+}
+
+Status MemoryFiles::RemoveFolder(const std::string& path) {
+  ops.push_back("remove folder " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return std::nullopt;
+  if (!it->second.folder) return MakeError(kDirectory, "RemoveDirectoryW");
+  if (HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
+  nodes_.erase(it);
+  return std::nullopt;
+}
+
+// As on disk: the bytes go to a temporary file that then takes the name, so a
+// refusal leaves the old file as it was.
+Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes) {
+  ops.push_back("write " + path);
+  return Write(path, bytes);
+}
+
+Status MemoryFiles::Write(const std::string& path, std::string_view bytes) {
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key) return MakeError(files::codes::kPathNotFound, "CreateFileW");
+  auto parent = nodes_.find(Parent(*key));
+  if (parent == nodes_.end() || !parent->second.folder)
+    return MakeError(files::codes::kPathNotFound, "CreateFileW");
+  auto existing = nodes_.find(*key);
+  const Drive& d = drives_.at((*key)[0]);
+  if (d.capacity && Used((*key)[0]) + bytes.size() > *d.capacity)
+    return MakeError(files::codes::kDiskFull, "WriteFile");
+  if (existing != nodes_.end() && (existing->second.readOnly || existing->second.folder))
+    return MakeError(files::codes::kAccessDenied, "MoveFileExW");
+  if (held_.count(*key)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  std::string shown = existing != nodes_.end() ? existing->second.path : path;
+  nodes_[*key] = Node{shown, false, std::string(bytes)};
+  return std::nullopt;
+}
+
+Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {
+  if (auto f = Fault(path)) return Result<files::Digest>::Fail(*f);
+  const Node* n = Find(path);
+  if (!n || n->folder) return Result<files::Digest>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  return files::Sha256::Of(n->data);
+}
+
+// ---- the list of installed programs ----
+
+Status MemoryFiles::Register(const files::Entry& entry) {
+  ops.push_back("register " + entry.id);
+  if (registryFault) return registryFault;
+  if (entry.id.empty() || entry.id.find('\\') != std::string::npos)
+    return MakeError(kInvalidName, "RegCreateKeyExW");
+  (elevated ? machineEntries_ : userEntries_)[entry.id] = entry;
+  return std::nullopt;
+}
+
+Status MemoryFiles::Unregister(const std::string& id) {
+  ops.push_back("unregister " + id);
+  if (registryFault) return registryFault;
+  if (id.empty() || id.find('\\') != std::string::npos) return MakeError(kInvalidName, "RegDeleteKeyExW");
+  (elevated ? machineEntries_ : userEntries_).erase(id);
+  return std::nullopt;
+}
+
+std::optional<files::Entry> MemoryFiles::FindEntry(const std::string& id) { return RegisteredEntry(id); }
+
+std::optional<files::Entry> MemoryFiles::RegisteredEntry(const std::string& id) const {
+  const auto& entries = elevated ? machineEntries_ : userEntries_;
+  auto it = entries.find(id);
+  if (it == entries.end()) return std::nullopt;
+  return it->second;
+}
+
+// ---- Setup.exe itself ----
+
+Status MemoryFiles::CopySelf(const std::string& destination) {
+  ops.push_back("copy self -> " + destination);
+  const Node* self = Find(SelfPath());
+  if (!self || self->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  std::string image = self->data;
+  return Write(destination, image);
+}
+
+Result<int> MemoryFiles::RunAndWait(const std::string& exe, const std::string& arguments) {
+  ops.push_back("run " + exe + " " + arguments);
+  runs.push_back({exe, arguments});
+  if (!FileExists(exe)) return Result<int>::Fail(MakeError(files::codes::kFileNotFound, "CreateProcessW"));
+  return {exitCode, {}};
+}
+
+Status MemoryFiles::RemoveOnceUnused(const std::string& path) {
+  ops.push_back("remove once unused " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return std::nullopt;
+  if (it->second.folder && HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
+  nodes_.erase(it);
   return std::nullopt;
 }
 

@@ -27,12 +27,19 @@ class MemoryFiles : public files::FileServices {
   void SetReadOnly(const std::string& path, bool readOnly = true);
   void SetAppFolder(std::string path) { appFolder_ = std::move(path); }
   void SetCurrentFolder(std::string path) { currentFolder_ = std::move(path); }
+  void SetTemporaryFolder(std::string path) { temporaryFolder_ = std::move(path); }
   // Any operation that names this path (as source, temporary or destination) fails so.
   void Fail(const std::string& path, files::Error error);
   // Another program holds the file open without sharing it: replacing it is
   // refused. `program` is the name the system would give, or empty.
   void Hold(const std::string& path, std::string program = "");
   std::size_t chunkSize = 64 * 1024;  // bytes per step of a copy
+  // The run's elevation picks the store folder (C:\ProgramData\... or
+  // C:\Users\user\AppData\Local\...) and the list of installed programs.
+  bool elevated = true;
+  std::optional<std::string> storeFolder;  // set: the store folder whatever the elevation
+  std::optional<files::Error> registryFault;  // set: Register and Unregister fail so
+  int exitCode = 0;                           // what RunAndWait returns
   // Runs as a file is about to be put in place: another program may act then.
   std::function<void(const std::string& destination)> beforePlace;
 
@@ -40,9 +47,18 @@ class MemoryFiles : public files::FileServices {
   std::optional<std::string> Contents(const std::string& path) const;
   bool IsHidden(const std::string& path) const;
   std::vector<std::string> FilesUnder(const std::string& folder) const;  // full paths, sorted
-  std::vector<std::string> ops;  // "read X", "copy X -> Y", "place X -> Y", "remove X"
+  // "read X", "copy X -> Y", "place X -> Y", "remove X", "write X", "make folder X",
+  // "remove folder X", "register ID", "unregister ID", "copy self -> X", "run X ARGS",
+  // "remove once unused X"
+  std::vector<std::string> ops;
   int driveChecks = 0;           // IsDriveReady calls
   int folderLookups = 0;         // ResolveFolder calls
+  // The entry under that id in the list the elevation picks (as Register wrote it).
+  std::optional<files::Entry> RegisteredEntry(const std::string& id) const;
+  struct Run {
+    std::string exe, arguments;
+  };
+  std::vector<Run> runs;  // RunAndWait calls, in order
 
   // ---- FileServices ----
   std::string AppFolder() override { return appFolder_; }
@@ -67,6 +83,21 @@ class MemoryFiles : public files::FileServices {
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;
+  files::Result<std::string> FolderKey(const std::string& folder) override;
+  bool Elevated() override { return elevated; }
+  files::Result<std::string> StoreFolder() override;
+  files::Status MakeFolder(const std::string& path) override;
+  files::Status RemoveFolder(const std::string& path) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Result<files::Digest> HashFile(const std::string& path) override;
+  files::Status Register(const files::Entry& entry) override;
+  files::Status Unregister(const std::string& id) override;
+  std::optional<files::Entry> FindEntry(const std::string& id) override;
+  std::string SelfPath() override { return appFolder_ + "\\Setup.exe"; }
+  files::Status CopySelf(const std::string& destination) override;
+  files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
+  std::string TemporaryFolder() override { return temporaryFolder_; }
+  files::Status RemoveOnceUnused(const std::string& path) override;
 
   static files::Error MakeError(std::uint32_t code, std::string api = "");
 
@@ -91,16 +122,20 @@ class MemoryFiles : public files::FileServices {
   const Node* Find(const std::string& path) const;
   files::Status Fault(const std::string& path) const;
   std::uint64_t Used(char letter) const;
+  bool HasChildren(const std::string& key) const;
+  files::Status Write(const std::string& path, std::string_view bytes);  // WriteWhole, unlogged
 
   std::map<char, Drive> drives_;
   std::map<std::string, Node> nodes_;
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
   std::map<std::string, int> locks_;
+  std::map<std::string, files::Entry> machineEntries_, userEntries_;  // by id
   class MemoryCopy;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";
   std::string currentFolder_ = "C:\\Setup";
+  std::string temporaryFolder_ = "C:\\Users\\user\\AppData\\Local\\Temp";
 };
 
 }  // namespace headless

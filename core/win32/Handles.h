@@ -1,4 +1,4 @@
-// Small RAII owners for kernel handles, COM interfaces and GDI selections.
+// Small RAII owners for kernel handles, registry keys, COM interfaces and GDI selections.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +45,24 @@ class FindHandle {
 
  private:
   HANDLE h_;
+};
+
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  ~RegistryKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY Get() const { return key_; }
+  HKEY* Put() {
+    if (key_) RegCloseKey(std::exchange(key_, nullptr));
+    return &key_;
+  }
+
+ private:
+  HKEY key_ = nullptr;
 };
 
 template <class T>

@@ -120,18 +120,9 @@ std::wstring AsNamed(std::wstring full) {
 }  // namespace
 
 std::string Win32Files::AppFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);  // truncated: try a larger buffer
-  }
-  std::size_t cut = path.find_last_of(L'\\');
-  return Narrow(cut == std::wstring::npos ? path : path.substr(0, cut));
+  std::string path = SelfPath();
+  std::size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? path : path.substr(0, cut);
 }
 
 std::string Win32Files::CurrentFolder() {

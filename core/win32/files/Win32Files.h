@@ -40,6 +40,29 @@ class Win32Files : public files::FileServices {
   files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;
+
+  // Store.cpp. FolderKey upper-cases with LCMapStringEx(LOCALE_NAME_INVARIANT,
+  // LCMAP_UPPERCASE): without LCMAP_LINGUISTIC_CASING that is the file system's
+  // own ordinal casing, the same in every language.
+  files::Result<std::string> FolderKey(const std::string& folder) override;
+  bool Elevated() override;
+  files::Result<std::string> StoreFolder() override;
+  files::Status MakeFolder(const std::string& path) override;
+  files::Status RemoveFolder(const std::string& path) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Result<files::Digest> HashFile(const std::string& path) override;
+
+  // Registry.cpp.
+  files::Status Register(const files::Entry& entry) override;
+  files::Status Unregister(const std::string& id) override;
+  std::optional<files::Entry> FindEntry(const std::string& id) override;
+
+  // Self.cpp.
+  std::string SelfPath() override;
+  files::Status CopySelf(const std::string& destination) override;
+  files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
+  std::string TemporaryFolder() override;
+  files::Status RemoveOnceUnused(const std::string& path) override;
 };
 
 }  // namespace win32

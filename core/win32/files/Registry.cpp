@@ -1,0 +1,133 @@
+// The pack's entry in the system's list of installed programs, under the Uninstall key.
+#include <windows.h>
+
+#include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
+#include "core/win32/SystemError.h"
+#include "core/win32/files/Win32Files.h"
+
+namespace win32 {
+
+using files::Entry;
+using files::Status;
+
+namespace {
+
+constexpr wchar_t kUninstall[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+struct TextValue {
+  const wchar_t* name;
+  std::string Entry::*field;
+};
+constexpr TextValue kTexts[] = {
+    {L"DisplayName", &Entry::displayName},
+    {L"InstallLocation", &Entry::installLocation},
+    {L"DisplayVersion", &Entry::displayVersion},
+    {L"Publisher", &Entry::publisher},
+    {L"InstallDate", &Entry::installDate},
+    {L"DisplayIcon", &Entry::displayIcon},
+    {L"UninstallString", &Entry::uninstallString},
+    {L"QuietUninstallString", &Entry::quietUninstallString},
+};
+
+// The entry's key below the list, or empty when the id would name another key
+// (a "\" reaches into a subkey) or none.
+std::wstring KeyPath(const std::string& id) {
+  std::wstring name = Widen(id);
+  if (name.empty() || name.find_first_of(std::wstring_view(L"\\\0", 2)) != std::wstring::npos)
+    return {};
+  return kUninstall + name;
+}
+
+Status SetDword(HKEY key, const wchar_t* name, DWORD value) {
+  LSTATUS code =
+      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegSetValueExW", static_cast<DWORD>(code));
+  return std::nullopt;
+}
+
+// An empty text leaves no value behind, so an older entry's value does not outlive it.
+Status SetText(HKEY key, const wchar_t* name, const std::string& text) {
+  if (text.empty()) {
+    LSTATUS code = RegDeleteValueW(key, name);
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND)
+      return ErrorFromCode("RegDeleteValueW", static_cast<DWORD>(code));
+    return std::nullopt;
+  }
+  std::wstring wide = Widen(text);
+  LSTATUS code = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                                static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegSetValueExW", static_cast<DWORD>(code));
+  return std::nullopt;
+}
+
+// A REG_SZ value, or empty when it is missing or of another type.
+std::string GetText(HKEY key, const wchar_t* name) {
+  std::wstring text(64, L'\0');
+  for (;;) {
+    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    LSTATUS code = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
+    if (code == ERROR_MORE_DATA) {
+      text.resize(bytes / sizeof(wchar_t) + 1);
+      continue;
+    }
+    if (code != ERROR_SUCCESS) return {};
+    text.resize(bytes / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return Narrow(text);
+  }
+}
+
+DWORD GetDword(HKEY key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD bytes = sizeof value;
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes) != ERROR_SUCCESS)
+    return 0;
+  return value;
+}
+
+// The machine's list for an elevated run, the user's own otherwise.
+HKEY ListRoot(Win32Files& files) {
+  return files.Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+}  // namespace
+
+Status Win32Files::Register(const Entry& entry) {
+  std::wstring path = KeyPath(entry.id);
+  if (path.empty()) return ErrorFromCode("RegCreateKeyExW", ERROR_INVALID_NAME);
+  RegistryKey key;
+  LSTATUS code = RegCreateKeyExW(ListRoot(*this), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr);
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegCreateKeyExW", static_cast<DWORD>(code));
+  for (const TextValue& value : kTexts)
+    if (Status set = SetText(key.Get(), value.name, entry.*value.field)) return set;
+  if (Status set = SetDword(key.Get(), L"EstimatedSize", entry.estimatedSizeKiB)) return set;
+  if (Status set = SetDword(key.Get(), L"NoModify", 1)) return set;
+  return SetDword(key.Get(), L"NoRepair", 1);
+}
+
+Status Win32Files::Unregister(const std::string& id) {
+  std::wstring path = KeyPath(id);
+  if (path.empty()) return ErrorFromCode("RegDeleteKeyExW", ERROR_INVALID_NAME);
+  LSTATUS code = RegDeleteKeyExW(ListRoot(*this), path.c_str(), KEY_WOW64_64KEY, 0);
+  if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND)
+    return ErrorFromCode("RegDeleteKeyExW", static_cast<DWORD>(code));
+  return std::nullopt;
+}
+
+std::optional<Entry> Win32Files::FindEntry(const std::string& id) {
+  std::wstring path = KeyPath(id);
+  if (path.empty()) return std::nullopt;
+  RegistryKey key;
+  if (RegOpenKeyExW(ListRoot(*this), path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                    key.Put()) != ERROR_SUCCESS)
+    return std::nullopt;
+  Entry entry;
+  entry.id = id;
+  for (const TextValue& value : kTexts) entry.*value.field = GetText(key.Get(), value.name);
+  entry.estimatedSizeKiB = GetDword(key.Get(), L"EstimatedSize");
+  return entry;
+}
+
+}  // namespace win32

@@ -1,0 +1,182 @@
+// Setup.exe itself: where it runs from, a checked copy of it, running a program and removing one
+// that ran.
+#include <windows.h>
+
+#include <memory>
+
+#include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
+#include "core/win32/SystemError.h"
+#include "core/win32/files/Paths.h"
+#include "core/win32/files/Win32Files.h"
+
+namespace win32 {
+
+using files::Result;
+using files::Status;
+
+namespace {
+
+constexpr int kMaxTemporaryTries = 100;
+constexpr DWORD kCompareChunk = 256 * 1024;
+
+// Reads until `size` bytes are in or the file ends; how many came.
+bool ReadFull(HANDLE file, char* data, DWORD size, DWORD& got) {
+  got = 0;
+  while (got < size) {
+    DWORD n = 0;
+    if (!ReadFile(file, data + got, size - got, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+// Whether the two files hold the same bytes; a difference is reported as a corrupt copy.
+Status SameBytes(const std::wstring& original, const std::wstring& copy) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  UniqueHandle a(CreateFileW(original.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!a.IsValid()) return LastError("CreateFileW");
+  UniqueHandle b(CreateFileW(copy.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!b.IsValid()) return LastError("CreateFileW");
+  auto left = std::make_unique<char[]>(kCompareChunk);
+  auto right = std::make_unique<char[]>(kCompareChunk);
+  for (;;) {
+    DWORD gotLeft = 0, gotRight = 0;
+    if (!ReadFull(a.Get(), left.get(), kCompareChunk, gotLeft) ||
+        !ReadFull(b.Get(), right.get(), kCompareChunk, gotRight))
+      return LastError("ReadFile");
+    if (gotLeft != gotRight || memcmp(left.get(), right.get(), gotLeft) != 0)
+      return ErrorFromCode("ReadFile", ERROR_FILE_CORRUPT);
+    if (gotLeft < kCompareChunk) return std::nullopt;
+  }
+}
+
+std::wstring ModulePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);  // truncated: try a larger buffer
+  }
+}
+
+}  // namespace
+
+std::string Win32Files::SelfPath() { return Narrow(ModulePath()); }
+
+// Read and written, not CopyFileW, which would carry the alternate data
+// streams (a downloaded Setup.exe's Zone.Identifier among them).
+Status Win32Files::CopySelf(const std::string& destination) {
+  std::wstring self = ModulePath();
+  if (self.empty()) return LastError("GetModuleFileNameW");
+  const std::string stem = destination + "." + std::to_string(GetCurrentProcessId()) + "-";
+  std::string temporary;
+  Result<std::unique_ptr<files::Copy>> copy;
+  for (int attempt = 1;; ++attempt) {
+    temporary = stem + std::to_string(attempt) + ".tmp";
+    copy = StartCopy(Narrow(self), temporary);
+    if (copy.ok() || copy.error.code != ERROR_FILE_EXISTS || attempt == kMaxTemporaryTries) break;
+  }
+  if (!copy.ok()) return copy.error;
+  Status failed;
+  for (bool done = false; !failed && !done;) failed = (*copy.value)->Next(nullptr, done);
+  if (failed) return failed;  // the unfinished copy removes its file
+  if (Status finished = (*copy.value)->Finish()) return finished;
+  copy.value->reset();
+
+  std::wstring from = paths::ApiPath(temporary);
+  failed = SameBytes(self, from);
+  if (!failed && !SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL))
+    failed = LastError("SetFileAttributesW");
+  if (!failed && !MoveFileExW(from.c_str(), paths::ApiPath(destination).c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    failed = LastError("MoveFileExW");
+  if (failed) Remove(temporary);
+  return failed;
+}
+
+// The child starts in its own folder, so that it keeps no other folder in use
+// (a process's current folder cannot be removed while it runs).
+Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& arguments) {
+  using R = Result<int>;
+  std::wstring program = paths::FullPath(Widen(exe));
+  if (program.empty()) return R::Fail(LastError("GetFullPathNameW"));
+  // A quote cannot be in a file name; in the command line it would end the program's name early.
+  if (program.find(L'"') != std::wstring::npos)
+    return R::Fail(ErrorFromCode("CreateProcessW", ERROR_INVALID_NAME));
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + Widen(arguments);
+  std::size_t cut = program.find_last_of(L'\\');
+  std::wstring folder = program.substr(0, std::max(cut, paths::RootLength(program)));
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  // The program is named apart from the command line, so no part of a path
+  // with spaces is ever taken for a program of its own.
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &started))
+    return R::Fail(LastError("CreateProcessW"));
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0)
+    return R::Fail(LastError("WaitForSingleObject"));
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.Get(), &code)) return R::Fail(LastError("GetExitCodeProcess"));
+  return {static_cast<int>(code), {}};
+}
+
+std::string Win32Files::TemporaryFolder() {
+  std::wstring path(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD n = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  // The long form, as the user knows the folder (TMP is often set with 8.3 names).
+  std::wstring named(path.size() + 1, L'\0');
+  for (;;) {
+    DWORD n = GetLongPathNameW(path.c_str(), named.data(), static_cast<DWORD>(named.size()));
+    if (n == 0) break;  // the short form still names the folder
+    if (n < named.size()) {
+      path.assign(named.data(), n);
+      break;
+    }
+    named.resize(n);
+  }
+  while (path.size() > paths::RootLength(path) && path.back() == L'\\') path.pop_back();
+  return Narrow(path);
+}
+
+// A program's file cannot be deleted while it runs, even by itself; the
+// process that waited for it deletes it at once. Otherwise the system's
+// restart queue takes it, which only an elevated run may write to; a standard
+// user's file then stays in the temporary folder, and the error says why.
+Status Win32Files::RemoveOnceUnused(const std::string& path) {
+  std::wstring target = paths::ApiPath(path);
+  DWORD attrs = GetFileAttributesW(target.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    files::Error error = LastError("GetFileAttributesW");
+    if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND)
+      return std::nullopt;
+    return error;
+  }
+  bool folder = attrs & FILE_ATTRIBUTE_DIRECTORY;
+  if (folder ? RemoveDirectoryW(target.c_str()) : DeleteFileW(target.c_str())) return std::nullopt;
+  if (!MoveFileExW(target.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    return LastError("MoveFileExW");
+  return std::nullopt;
+}
+
+}  // namespace win32
