@@ -41,6 +41,12 @@ std::size_t SkipProgramName(std::string_view line) {
   return pos;
 }
 
+}  // namespace
+
+std::string_view Arguments(std::string_view line) { return line.substr(SkipProgramName(line)); }
+
+namespace {
+
 bool StartsRestOfLineDir(std::string_view at) {
   return at.size() >= 3 && (at[0] == '/' || at[0] == '-') && Upper(at[1]) == 'D' && at[2] == '=';
 }

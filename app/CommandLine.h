@@ -81,6 +81,9 @@ struct ParsedCommandLine {
 // Quoted whole ("/D=C:\a b") it is an ordinary token, like /DIR=.
 ParsedCommandLine ParseCommandLine(std::string_view line);
 
+// The line past the program's name, as it stands: what another run is given to do the same.
+std::string_view Arguments(std::string_view line);
+
 // One sentence naming the offending token, for a message box; Neither gives English.
 std::string ErrorMessage(const CommandLineError& error, flow::Language language);
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "app/CommandLine.h"
@@ -14,6 +16,7 @@
 #include "install/Engine.h"
 #include "install/LogText.h"
 #include "install/Report.h"
+#include "install/Undo.h"
 #include "screens/FrmProgreso.h"
 #include "wizard/Wizard.h"
 
@@ -83,6 +86,98 @@ struct Toolkit {
   tk::Application app{backend, files};
 };
 
+// The result file of a run that ended before anything was done, where it can be written.
+void WriteUsage(const Options& o, flow::Language language) {
+  if (!o.resultFile || win32::CheckResultFile(*o.resultFile)) return;
+  install::RunFacts facts;
+  facts.exitCode = install::exit_codes::kUsage;
+  facts.outcome = "usage";
+  facts.language = language;
+  facts.route = o.route;
+  win32::WriteResultFile(*o.resultFile, install::ResultJson(install::Result{}, facts));
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return s;
+}
+
+// An uninstaller started from its entry's copy of Setup.exe cannot remove that
+// copy while it runs: it runs again from a copy in %TEMP%, whose exit code is
+// the run's. The copy goes once it has ended. Nothing else is opened first, so
+// the second run gets the log and the result file whole.
+std::optional<int> UninstallFromTemporaryCopy(const Options& o, const std::string& line) {
+  win32::Win32Files files;
+  files::Result<std::string> store = files.StoreFolder();
+  if (!store.ok() || UpperAscii(files.SelfPath()).rfind(UpperAscii(*store.value + "\\"), 0) != 0)
+    return std::nullopt;
+  char id[17] = {};
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(o.uninstallEntry));
+  const std::string copy = files.TemporaryFolder() + "\\Setup-uninstall-" + id + ".exe";
+  if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
+  files::Result<int> child = files.RunAndWait(copy, std::string(Arguments(line)));
+  files.RemoveOnceUnused(copy);
+  if (!child.ok()) return std::nullopt;
+  return *child.value;
+}
+
+// Uninstall and verify, from the route or from an entry of the list of programs.
+int Undo(const Options& o, flow::Language language, FileLog* log, bool boxes) {
+  auto note = [&](const std::string& text) {
+    if (log) log->Line(text);
+  };
+  win32::Win32Files files;
+  const bool uninstall = o.mode != Mode::Verify;
+  char id[17] = {};
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(o.uninstallEntry));
+
+  std::optional<std::string> route = o.route;
+  install::UndoResult result;
+  if (o.mode == Mode::UninstallByEntry) {
+    files::Result<std::string> found = install::RouteOfEntry(files, id);
+    if (found.ok()) route = *found.value;
+    else note("entry " + std::string(id) + ": " + found.error.reason);
+  }
+  if (!route) {
+    result.outcome = install::UndoOutcome::NotInstalled;
+  } else if (uninstall) {
+    // Without the silent switches it asks once, in the language of the record.
+    std::function<bool(flow::Language)> confirm;
+    if (o.quiet == Quiet::Wizard)
+      confirm = [&route](flow::Language recorded) {
+        return MessageBoxW(nullptr, win32::Widen(install::ConfirmText(*route, recorded)).c_str(),
+                           win32::Widen(kTitle).c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_DEFBUTTON2) == IDYES;
+      };
+    result = install::Uninstall(files, *route, log, confirm);
+  } else {
+    result = install::Verify(files, *route, log);
+  }
+  if (!result.route.empty()) route = result.route;
+  const int code = install::ExitCode(result);
+  // The words of the record's install, unless the line asks for others; without a record, the user's.
+  const flow::Language shown = o.language != flow::Language::Neither ? o.language
+                               : result.outcome == install::UndoOutcome::NotInstalled ? language
+                                                                                      : result.language;
+  const bool failed = code != install::exit_codes::kInstalled && code != install::exit_codes::kCancelledBefore;
+  if ((o.quiet == Quiet::Wizard || (failed && boxes)) && result.outcome != install::UndoOutcome::Declined) {
+    install::UndoResult shownResult = result;
+    if (route) shownResult.route = *route;
+    Tell(install::UndoMessage(shownResult, shown), failed ? MB_ICONERROR : MB_ICONINFORMATION);
+  }
+  note(std::string("outcome: ") + install::UndoOutcomeName(result.outcome) + ", exit code " +
+       std::to_string(code));
+  if (o.resultFile) {
+    install::RunFacts facts;
+    facts.exitCode = code;
+    facts.language = shown;
+    facts.route = route;
+    if (log) facts.log = log->Path();
+    win32::WriteResultFile(*o.resultFile, install::ResultJson(result, facts));
+  }
+  return code;
+}
+
 }  // namespace
 
 int Run(const std::string& line) {
@@ -103,20 +198,14 @@ int Run(const std::string& line) {
     if (o.quiet != Quiet::VerySilent) Tell(HelpText(language), MB_ICONINFORMATION);
     return install::exit_codes::kInstalled;
   }
+  if (o.mode == Mode::UninstallByRoute || o.mode == Mode::UninstallByEntry)
+    if (std::optional<int> code = UninstallFromTemporaryCopy(o, line)) return *code;
 
   // Nothing is installed unless the log and the result can be written. A
   // result that can be written still says why nothing was done.
   auto usage = [&](const std::string& why) {
     if (boxes) Tell(why, MB_ICONERROR);
-    if (o.resultFile && !win32::CheckResultFile(*o.resultFile)) {
-      install::RunFacts facts;
-      facts.exitCode = install::exit_codes::kUsage;
-      facts.outcome = "usage";
-      facts.language = language;
-      facts.route = o.route;
-      install::Result nothing;
-      win32::WriteResultFile(*o.resultFile, install::ResultJson(nothing, facts));
-    }
+    WriteUsage(o, language);
     return install::exit_codes::kUsage;
   };
   std::optional<FileLog> log;
@@ -143,19 +232,23 @@ int Run(const std::string& line) {
   note(std::string("mode: ") + QuietName(o.quiet) + ", language: " +
        (language == flow::Language::English ? "en" : "es"));
 
+  if (o.mode != Mode::Install) {
+    if (o.mode == Mode::Verify && !o.route)
+      return usage(language == flow::Language::English
+                       ? "Verify needs the route: /VERIFY /DIR=\"path\"."
+                       : "La comprobación necesita la ruta: /VERIFY /DIR=\"ruta\".");
+    return Undo(o, language, log ? &*log : nullptr, boxes);
+  }
+
   install::Result result;
   int code = install::exit_codes::kInstalled;
-  if (o.mode != Mode::Install) {
-    return usage(language == flow::Language::English
-                     ? "This Setup.exe cannot uninstall or verify a route."
-                     : "Este Setup.exe no puede desinstalar ni comprobar una ruta.");
-  } else if (unattended && !o.route) {
+  if (unattended && !o.route) {
     return usage(language == flow::Language::English
                      ? "An unattended install needs the route: /DIR=\"path\"."
                      : "Una instalación desatendida necesita la ruta: /DIR=\"ruta\".");
   } else if (o.quiet == Quiet::VerySilent) {
     win32::Win32Files files;
-    result = install::Installer(files, *o.route, {}, log ? &*log : nullptr).Run();
+    result = install::Installer(files, *o.route, {}, log ? &*log : nullptr, language).Run();
     code = install::ExitCode(result);
   } else if (o.quiet == Quiet::Silent) {
     Toolkit tk;

@@ -2,16 +2,24 @@
 #include "install/Engine.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "install/Pack.h"
+#include "install/Record.h"
+#include "install/Store.h"
 #include "install/Sums.h"
 
 namespace install {
 
 namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -93,6 +101,7 @@ const char* CodeName(Code code) {
     case Code::LeftoverTemporary: return "leftover-temporary";
     case Code::PackDamaged: return "pack-damaged";
     case Code::PackSumsMalformed: return "pack-sums-malformed";
+    case Code::ReadBackDiffers: return "read-back-differs";
     case Code::Other: return "other";
   }
   return "other";
@@ -146,8 +155,9 @@ struct Installer::Row {
   files::Digest digest{};                 // of the bytes copied
 };
 
-Installer::Installer(files::FileServices& fs, std::string route, Progress progress, Log* log)
-    : fs_(fs), route_(std::move(route)), progress_(std::move(progress)), log_(log) {
+Installer::Installer(files::FileServices& fs, std::string route, Progress progress, Log* log,
+                     flow::Language language)
+    : fs_(fs), route_(std::move(route)), progress_(std::move(progress)), log_(log), language_(language) {
   result_.route = route_;
 }
 
@@ -192,7 +202,10 @@ void Installer::Check() {
     problems.push_back(Simple(Code::DriveNotReady, route_));
     return;
   }
-  lock_ = fs_.TryLock(LockName(route_));
+  // One lock per folder, however it is reached: by its entry where the folder exists.
+  files::Result<EntryPlace> entry = LocateEntry(fs_, route_, false);
+  if (entry.ok()) entry_ = std::move(*entry.value);
+  lock_ = fs_.TryLock(entry_ ? entry_->RegistryId() : LockName(route_));
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;
@@ -238,11 +251,14 @@ void Installer::Check() {
   }
 
   ReadSums();
+  if (entry_) ReadStore(needed);
 
   for (const char* folder : kRouteFolders)
     if (!fs_.FolderExists(route_ + folder)) problems.push_back(Simple(Code::MissingFolder, route_ + folder));
 
   for (const Row& r : rows_) CheckDestination(r.destination);
+  // A route that is there but has no place in the store could not be undone.
+  if (!entry_ && fs_.FolderExists(route_)) problems.push_back(FromError(entry.error, Step::Check, route_));
 
   total_ = needed;
   // A drive that cannot tell its free space is left to the copy itself, which
@@ -396,12 +412,63 @@ bool Installer::CopyStep() {
   return true;
 }
 
+// The store's side of the checks: an install that was cut short is undone
+// first, the record read, and the room for the old files counted.
+void Installer::ReadStore(std::uint64_t needed) {
+  std::vector<Problem>& problems = result_.problems;
+  if (fs_.Inspect(entry_->Journal()).kind == files::PathKind::File) {
+    Note("an install into this route was interrupted: its old files are put back first");
+    files::Result<std::string> text = fs_.ReadBytes(entry_->Journal());
+    std::string why;
+    std::optional<Journal> journal =
+        text.ok() ? ReadJournal(*text.value, entry_->key, &why) : std::nullopt;
+    std::vector<std::string> stuck;
+    if (!journal) stuck.push_back(entry_->Journal() + " (" + (text.ok() ? why : text.error.reason) + ")");
+    else stuck = UndoJournal(fs_, *entry_, route_, *journal);
+    for (const std::string& s : stuck) {
+      Problem p = Simple(Code::Other, entry_->Journal());
+      p.systemMessage = s;
+      problems.push_back(std::move(p));
+    }
+    if (stuck.empty()) Note("the interrupted install is undone: the route is as it was before it");
+  }
+  files::Result<std::optional<Record>> record = LoadRecord(fs_, *entry_);
+  if (!record.ok()) {
+    Problem p = FromError(record.error, Step::Check, entry_->Record());
+    p.code = Code::Other;
+    problems.push_back(std::move(p));
+  } else {
+    previous_ = std::move(*record.value);
+  }
+  // Every file this install replaces is kept first, in the store.
+  std::uint64_t kept = 0;
+  for (const Row& r : rows_)
+    if (auto size = fs_.FileSize(r.destination); size.ok()) kept += *size.value;
+  files::Result<std::uint64_t> free = fs_.FreeSpace(entry_->store);
+  const bool sameDisk = entry_->store.substr(0, 3) == entry_->key.substr(0, 3);
+  const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
+  if (free.ok() && *free.value < wanted) {
+    Problem p = Simple(Code::NotEnoughSpace, entry_->store);
+    p.needed = wanted;
+    p.available = *free.value;
+    problems.push_back(std::move(p));
+  }
+}
+
 void Installer::PlaceAll() {
   placing_ = true;
   if (progress_.placing) progress_.placing();
+  if (!KeepOldFiles() || !WriteJournal()) return;
   // Only now does anything under the route change: one file at a time, each whole.
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Row& row = rows_[i];
+    Row& row = rows_[i];
+    if (old_[i] && old_[i]->sha256 == row.digest) {
+      // The same content already: nothing to put in place.
+      fs_.Remove(row.temporary);
+      row.copied = false;
+      Note("already in place \"" + row.destination + "\"");
+      continue;
+    }
     if (files::Status failed = fs_.PutInPlace(row.temporary, row.destination)) {
       Problem p = FromError(*failed, Step::Place, row.destination);
       p.source = row.source;
@@ -410,15 +477,139 @@ void Installer::PlaceAll() {
       if (now.kind == files::PathKind::Folder) p.code = Code::NotAFile;
       else if (now.readOnly) p.code = Code::ReadOnly;
       if (p.code == Code::InUse) p.holder = fs_.HolderOf(row.destination);
-      result_.placed = i;
-      Fail(std::move(p));
+      Undo(std::move(p), i);
       return;
     }
+    row.copied = false;
+    placed_[i] = true;
     Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[i].bytes) + " bytes)");
   }
+  // What the disk holds, past its cache, must be what was copied.
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    files::Result<files::Digest> back = fs_.HashFile(row.destination);
+    if (back.ok() && *back.value == row.digest) continue;
+    Problem p = back.ok() ? Simple(Code::ReadBackDiffers, row.destination)
+                          : FromError(back.error, Step::Place, row.destination);
+    p.step = Step::Place;
+    p.source = row.source;
+    p.destination = row.destination;
+    Undo(std::move(p), rows_.size());
+    return;
+  }
+  Note("read back: the four files hold what was copied");
+  Commit();
+  result_.placed = rows_.size();
   result_.outcome = Outcome::Installed;
   finished_ = true;
   Note("installed");
+}
+
+// Each file that is there is copied to the store before anything replaces it.
+bool Installer::KeepOldFiles() {
+  if (files::Status failed = fs_.MakeFolder(entry_->store + "\\routes"); failed ||
+      (failed = fs_.MakeFolder(entry_->folder))) {
+    Fail(FromError(*failed, Step::Place, entry_->folder));
+    return false;
+  }
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::string pending = entry_->Pending(i);
+    if (fs_.Inspect(pending).kind == files::PathKind::File) fs_.Remove(pending);
+    if (fs_.Inspect(rows_[i].destination).kind != files::PathKind::File) continue;
+    files::Result<Content> kept = CopyKeeping(fs_, rows_[i].destination, pending);
+    if (!kept.ok()) {
+      Problem p = FromError(kept.error, Step::Place, rows_[i].destination);
+      RemovePending();
+      Fail(std::move(p));
+      return false;
+    }
+    old_[i] = *kept.value;
+    Note("kept the file it replaces, \"" + rows_[i].destination + "\", as \"" + pending + "\"");
+  }
+  return true;
+}
+
+// Before the first file goes in place: what an interrupted run must undo.
+bool Installer::WriteJournal() {
+  Journal journal;
+  journal.key = entry_->key;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    journal.rows[i] = RowFiles{Content{result_.files[i].bytes, rows_[i].digest}, old_[i]};
+  if (files::Status failed = fs_.WriteWhole(entry_->Journal(), Write(journal))) {
+    RemovePending();
+    Fail(FromError(*failed, Step::Place, entry_->Journal()));
+    return false;
+  }
+  return true;
+}
+
+void Installer::RemovePending() {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (fs_.Inspect(entry_->Pending(i)).kind == files::PathKind::File) fs_.Remove(entry_->Pending(i));
+}
+
+// A failure while placing: the files already placed get their old content back,
+// or go where there was none, so that the route is exactly as it was.
+void Installer::Undo(Problem problem, std::size_t failedAt) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!placed_[i]) continue;
+    const std::string& destination = rows_[i].destination;
+    files::Status failed =
+        old_[i] ? PutBack(fs_, entry_->Pending(i), destination) : fs_.Remove(destination);
+    if (!failed) {
+      placed_[i] = false;
+      continue;
+    }
+    result_.leftChanged.push_back(destination + (old_[i] ? " (" + entry_->Pending(i) + ")" : ""));
+    Note("could not give back \"" + destination + "\": " + failed->reason);
+  }
+  (void)failedAt;
+  result_.placed = 0;
+  if (result_.leftChanged.empty()) {
+    RemovePending();
+    fs_.Remove(entry_->Journal());
+    Note("the files already in place have their old content back: the route is as it was");
+  }
+  Fail(std::move(problem));
+}
+
+// The install is whole: its record, the kept files by row, the copy of Setup.exe
+// that uninstalls, and the entry in the system's list of programs.
+void Installer::Commit() {
+  Record record;
+  record.key = entry_->key;
+  record.route = route_;
+  record.installedAt = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  record.language = language_ == flow::Language::English ? RecordLanguage::English : RecordLanguage::Spanish;
+  std::array<bool, kPackFiles.size()> keepNew{};
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    RowFiles row{Content{result_.files[i].bytes, rows_[i].digest}, std::nullopt};
+    const std::optional<RowFiles>& before = previous_ ? previous_->rows[i] : std::nullopt;
+    // Only what the file held just before this pack last wrote it is kept: over
+    // the pack's own content, the first install's old file stays.
+    if (old_[i] && before && before->installed == *old_[i]) row.kept = before->kept;
+    else if (old_[i]) {
+      row.kept = old_[i];
+      keepNew[i] = true;
+    }
+    record.rows[i] = row;
+  }
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (keepNew[i]) {
+      if (files::Status failed = fs_.PutInPlace(entry_->Pending(i), entry_->Kept(i)))
+        Note("could not keep \"" + entry_->Pending(i) + "\": " + failed->reason);
+    } else {
+      if (fs_.Inspect(entry_->Pending(i)).kind == files::PathKind::File) fs_.Remove(entry_->Pending(i));
+      if (!record.rows[i]->kept && fs_.Inspect(entry_->Kept(i)).kind == files::PathKind::File)
+        fs_.Remove(entry_->Kept(i));
+    }
+  }
+  if (files::Status failed = fs_.WriteWhole(entry_->Record(), Write(record)))
+    Note("the install record cannot be written: " + failed->reason);
+  else
+    Note("the install record is \"" + entry_->Record() + "\"");
+  Register();
+  fs_.Remove(entry_->Journal());
 }
 
 void Installer::Fail(Problem problem) {
@@ -431,6 +622,42 @@ void Installer::Fail(Problem problem) {
   result_.outcome = Outcome::Failed;
   finished_ = true;
   RemoveTemporaries(placing_ ? result_.placed : 0);
+}
+
+void Installer::Register() {
+  const std::string setup = entry_->Setup();
+  if (Upper(fs_.SelfPath()) != Upper(setup)) {
+    if (files::Status failed = fs_.CopySelf(setup)) {
+      Note("the uninstaller cannot be copied to \"" + setup + "\": " + failed->reason);
+      return;
+    }
+  }
+  std::string name = route_;
+  while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+  name = name.substr(name.find_last_of("\\/") + 1);
+  std::uint64_t bytes = 0;
+  for (const InstalledFile& f : result_.files) bytes += f.bytes;
+  const auto today = std::chrono::year_month_day(
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02u%02u", static_cast<int>(today.year()),
+                static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  files::Entry e;
+  e.id = entry_->RegistryId();
+  e.displayName = "Pack Maruvel Sorvane 6 (" + name + ")";
+  e.installLocation = route_;
+  e.displayVersion = "6";
+  e.publisher = "Maruvel Sorvane";
+  e.installDate = date;
+  e.displayIcon = setup + ",0";
+  e.estimatedSizeKiB = static_cast<std::uint32_t>((bytes + 1023) / 1024);
+  // Whole command lines the system starts as they stand: no route path to quote.
+  e.uninstallString = "\"" + setup + "\" /UNINSTALL=" + entry_->id;
+  e.quietUninstallString = e.uninstallString + " /VERYSILENT";
+  if (files::Status failed = fs_.Register(e))
+    Note("the pack cannot be added to the list of installed programs: " + failed->reason);
+  else
+    Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
 }
 
 // Removes what this run left under a temporary name, from row `from` on.

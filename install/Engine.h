@@ -6,13 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/files/FileServices.h"
 #include "core/files/Sha256.h"
+#include "core/flow/Language.h"
 #include "install/Outcome.h"
+#include "install/Record.h"
+#include "install/Store.h"
 
 namespace install {
 
@@ -37,7 +41,7 @@ bool IsFullPath(const std::string& route);
 class Installer {
  public:
   Installer(files::FileServices& fs, std::string route, Progress progress = {},
-            Log* log = nullptr);
+            Log* log = nullptr, flow::Language language = flow::Language::Spanish);
   ~Installer();
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
@@ -65,6 +69,13 @@ class Installer {
   void Note(const std::string& text);
   void RemoveTemporaries(std::size_t from);
   void ReadSums();
+  void ReadStore(std::uint64_t needed);
+  bool KeepOldFiles();
+  bool WriteJournal();
+  void RemovePending();
+  void Undo(Problem problem, std::size_t failedAt);
+  void Commit();
+  void Register();
 
   files::FileServices& fs_;
   const std::string route_;
@@ -76,6 +87,11 @@ class Installer {
   std::size_t current_ = 0;           // the row being copied
   std::unique_ptr<files::Copy> copy_;  // its copy under way
   std::optional<files::Sha256> hash_;  // of the bytes that copy reads
+  std::optional<EntryPlace> entry_;    // the route's entry in the record store
+  std::optional<Record> previous_;     // the record of an earlier install into the route
+  std::array<std::optional<Content>, 4> old_;  // what each destination held, kept as pending
+  std::array<bool, 4> placed_{};       // put in place by this run
+  flow::Language language_;
   std::uint64_t total_ = 0, done_ = 0;
   bool begun_ = false, finished_ = false, placing_ = false, cancelRequested_ = false;
 };

@@ -1,6 +1,8 @@
 // Whole-sentence templates, one table per language, and the one renderer that fills them.
 #include "install/Messages.h"
 
+#include "install/Undo.h"
+
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -14,9 +16,11 @@ enum Text : std::size_t {
   kRefusedHead, kRefusedTail,
   kMissingFolder, kNotFullPath, kDriveNotReady, kNotAFile, kPackFileMissing, kPackFileUnreadable,
   kNotEnoughSpace, kReadOnly, kInUseNamed, kInUse, kRouteInUse, kAccessDenied, kDiskFull,
-  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kOther,
-  kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kPlacedList, kNotPlacedList, kNone, kStuck,
+  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kReadBackDiffers, kOther,
+  kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kNotRestored, kNone, kStuck,
   kCancelled, kInstalled,
+  kConfirm, kUninstalled, kRestored, kRemoved, kLeftChanged, kMissing, kMissingKept, kNotInstalled,
+  kUninstallFailed, kIntactAll, kNotIntact, kIntact, kChanged, kInterrupted,
   kTextCount
 };
 
@@ -46,16 +50,34 @@ constexpr Table kSpanish = {
     "El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS. "
     "Vuelva a descargar o a copiar el paquete.",
     "La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
+    "Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
     "No se puede usar \"{path}\": {system}",
     "No se puede copiar el archivo \"{source}\" a \"{destination}\".",
     "No se ha instalado ningún archivo: la ruta queda como estaba.",
     "El archivo \"{source}\" se ha copiado, pero no se puede colocar en \"{destination}\".",
-    "Ya instalados (archivos nuevos y completos):",
-    "No instalados (quedan como estaban):",
+    "Estos archivos no han podido recuperar su contenido anterior, que se guarda donde se indica:",
     "(ninguno)",
     "Estos archivos temporales no se pueden borrar ahora; la próxima instalación los borrará:",
     "La instalación se ha cancelado: la ruta queda como estaba.",
     "El paquete se ha instalado en \"{path}\".",
+    "¿Desinstalar Pack Maruvel Sorvane 6 de la ruta \"{path}\"? Los archivos que reemplazó "
+    "recuperan su contenido anterior.",
+    "Pack Maruvel Sorvane 6 se ha desinstalado de \"{path}\".",
+    "\"{path}\" recupera su contenido anterior.",
+    "\"{path}\" se ha borrado.",
+    "\"{path}\" lo ha cambiado otro paquete y se deja como está; su contenido anterior se guarda "
+    "en \"{kept}\".",
+    "\"{path}\" ya no estaba.",
+    "\"{path}\" ya no estaba; su contenido anterior se guarda en \"{kept}\".",
+    "Pack Maruvel Sorvane 6 no está instalado en \"{path}\".",
+    "No se ha podido desinstalar todo de \"{path}\"; lo que queda sigue en el registro de la "
+    "instalación:",
+    "Los cuatro archivos de \"{path}\" están intactos.",
+    "No todos los archivos de \"{path}\" son los que se instalaron:",
+    "\"{path}\": intacto.",
+    "\"{path}\": cambiado.",
+    "Una instalación en \"{path}\" se interrumpió y aún no se ha deshecho: ejecute el programa de "
+    "instalación otra vez.",
 };
 
 constexpr Table kEnglish = {
@@ -79,16 +101,32 @@ constexpr Table kEnglish = {
     "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives. Download "
     "or copy the pack again.",
     "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked.",
+    "What the disk holds in \"{path}\" is not what was copied.",
     "\"{path}\" cannot be used: {system}",
     "The file \"{source}\" cannot be copied to \"{destination}\".",
     "No file has been installed: the route is as it was.",
     "The file \"{source}\" was copied but cannot be put in place as \"{destination}\".",
-    "Already installed (complete new files):",
-    "Not installed (left as they were):",
+    "These files could not get their old content back, which is kept where shown:",
     "(none)",
     "These temporary files cannot be removed now; the next install removes them:",
     "The install was cancelled: the route is as it was.",
     "The pack has been installed in \"{path}\".",
+    "Uninstall Pack Maruvel Sorvane 6 from the route \"{path}\"? The files it replaced get their "
+    "old content back.",
+    "Pack Maruvel Sorvane 6 has been uninstalled from \"{path}\".",
+    "\"{path}\" has its old content back.",
+    "\"{path}\" has been removed.",
+    "\"{path}\" was changed by another pack and is left as it is; its old content is kept in "
+    "\"{kept}\".",
+    "\"{path}\" was no longer there.",
+    "\"{path}\" was no longer there; its old content is kept in \"{kept}\".",
+    "Pack Maruvel Sorvane 6 is not installed in \"{path}\".",
+    "Not everything could be uninstalled from \"{path}\"; what is left stays in the install record:",
+    "The four files in \"{path}\" are intact.",
+    "Not all the files in \"{path}\" are the ones installed:",
+    "\"{path}\": intact.",
+    "\"{path}\": changed.",
+    "An install into \"{path}\" was interrupted and is not undone yet: run Setup again.",
 };
 
 const Table& TableFor(flow::Language language) {
@@ -147,6 +185,7 @@ Text TextOf(const Problem& p) {
     case Code::LeftoverTemporary: return kLeftoverTemporary;
     case Code::PackDamaged: return kPackDamaged;
     case Code::PackSumsMalformed: return kPackSumsMalformed;
+    case Code::ReadBackDiffers: return kReadBackDiffers;
     case Code::Other: return kOther;
   }
   return kOther;
@@ -225,12 +264,58 @@ std::string Message(const Result& r, flow::Language language) {
   if (!words.empty() && why.find(words) == std::string::npos) why = words + "\n\n" + why;
   if (p.step != Step::Place)
     return Fill(t[kCopyFailedHead], where) + "\n\n" + why + "\n\n" + t[kCopyFailedTail] + stuck;
-  std::vector<std::string> placed, notPlaced;
-  for (std::size_t i = 0; i < r.files.size(); ++i)
-    (i < r.placed ? placed : notPlaced).push_back(r.files[i].destination);
-  return Fill(t[kPlaceFailedHead], where) + "\n\n" + why + "\n\n" +
-         t[kPlacedList] + "\n" + List(placed, t) + "\n\n" + t[kNotPlacedList] + "\n" +
-         List(notPlaced, t) + stuck;
+  // The files already placed were given back: only those that could not be are listed.
+  const std::string state = r.leftChanged.empty()
+                                ? std::string(t[kCopyFailedTail])
+                                : std::string(t[kNotRestored]) + "\n" + List(r.leftChanged, t);
+  return Fill(t[kPlaceFailedHead], where) + "\n\n" + why + "\n\n" + state + stuck;
+}
+
+std::string ConfirmText(const std::string& route, flow::Language language) {
+  return Fill(TableFor(language)[kConfirm], {{"path", route}});
+}
+
+std::string UndoMessage(const UndoResult& r, flow::Language language) {
+  const Table& t = TableFor(language);
+  auto line = [&](const UndoneFile& f) {
+    Text text = kMissing;
+    switch (f.state) {
+      case FileState::Restored: text = kRestored; break;
+      case FileState::Removed: text = kRemoved; break;
+      case FileState::LeftChanged: text = kLeftChanged; break;
+      case FileState::Missing: text = f.keptAt.empty() ? kMissing : kMissingKept; break;
+      case FileState::Intact: text = kIntact; break;
+      case FileState::Changed: text = kChanged; break;
+    }
+    return "\n" + Fill(t[text], {{"path", f.destination}, {"kept", f.keptAt}});
+  };
+  Values route = {{"path", r.route}};
+  std::string text;
+  switch (r.outcome) {
+    case UndoOutcome::Uninstalled:
+      text = Fill(t[kUninstalled], route) + "\n";
+      for (const UndoneFile& f : r.files) text += line(f);
+      return text;
+    case UndoOutcome::Declined:
+      return {};
+    case UndoOutcome::NotInstalled:
+      return Fill(t[kNotInstalled], route);
+    case UndoOutcome::Interrupted:
+      return Fill(t[kInterrupted], route);
+    case UndoOutcome::Verified: {
+      bool intact = ExitCode(r) == exit_codes::kInstalled;
+      text = Fill(t[intact ? kIntactAll : kNotIntact], route);
+      if (!intact)
+        for (const UndoneFile& f : r.files) text += line(f);
+      return text;
+    }
+    case UndoOutcome::Failed:
+      break;
+  }
+  text = Fill(t[kUninstallFailed], route) + "\n";
+  for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
+  for (const UndoneFile& f : r.files) text += line(f);
+  return text;
 }
 
 }  // namespace install

@@ -27,6 +27,7 @@ enum class Code {
   LeftoverTemporary,  // "leftover-temporary"
   PackDamaged,        // "pack-damaged"
   PackSumsMalformed,  // "pack-sums-malformed"
+  ReadBackDiffers,    // "read-back-differs"
   Other,              // "other"
 };
 const char* CodeName(Code code);
@@ -65,6 +66,8 @@ struct Result {
   bool copyStarted = false;          // cancelled: before the copy began or during it
   std::size_t placed = 0;            // failed while placing: rows before this one are in place, new
   std::vector<std::string> stuck;    // temporary files that could not be removed, "path (why)"
+  // failed while placing: files that could not be given back, "path (where its old content is)"
+  std::vector<std::string> leftChanged;
 };
 
 // The process exit code that an unattended run (and the wizard closing after it) reports.

@@ -3,6 +3,7 @@
 
 #include "install/Json.h"
 #include "install/Messages.h"
+#include "install/Undo.h"
 
 namespace install {
 
@@ -13,35 +14,13 @@ void StringOrNull(json::Writer& w, const std::optional<std::string>& value) {
   else w.Null();
 }
 
-}  // namespace
-
-std::string ResultJson(const Result& r, const RunFacts& facts) {
-  json::Writer w;
-  w.BeginObject();
-  w.Key("exitCode").Int(facts.exitCode);
-  w.Key("outcome").String(facts.outcome ? facts.outcome : OutcomeName(r.outcome));
-  w.Key("language").String(facts.language == flow::Language::English ? "en" : "es");
-  w.Key("route");
-  StringOrNull(w, facts.route);
-  w.Key("log");
-  StringOrNull(w, facts.log);
-  w.Key("files").BeginArray();
-  // Installed: all four; otherwise none is in place but those before a failed placing.
-  const std::size_t shown = r.outcome == Outcome::Installed ? r.files.size()
-                            : r.outcome == Outcome::Failed   ? r.placed
-                                                             : 0;
-  for (std::size_t i = 0; i < shown && i < r.files.size(); ++i) {
-    const InstalledFile& f = r.files[i];
-    w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
-    w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256)).EndObject();
-  }
-  w.EndArray();
+void Problems(json::Writer& w, const std::vector<Problem>& problems, flow::Language language) {
   w.Key("problems").BeginArray();
-  for (const Problem& p : r.problems) {
+  for (const Problem& p : problems) {
     w.BeginObject();
     w.Key("code").String(CodeName(p.code));
     w.Key("path").String(p.path);
-    w.Key("message").String(Describe(p, facts.language));
+    w.Key("message").String(Describe(p, language));
     w.Key("step").String(StepName(p.step));
     w.Key("systemCode");
     if (p.systemCode) w.UInt(*p.systemCode);
@@ -52,6 +31,49 @@ std::string ResultJson(const Result& r, const RunFacts& facts) {
     w.EndObject();
   }
   w.EndArray();
+}
+
+void Head(json::Writer& w, const RunFacts& facts, const char* outcome) {
+  w.BeginObject();
+  w.Key("exitCode").Int(facts.exitCode);
+  w.Key("outcome").String(facts.outcome ? facts.outcome : outcome);
+  w.Key("language").String(facts.language == flow::Language::English ? "en" : "es");
+  w.Key("route");
+  StringOrNull(w, facts.route);
+  w.Key("log");
+  StringOrNull(w, facts.log);
+}
+
+}  // namespace
+
+std::string ResultJson(const UndoResult& r, const RunFacts& facts) {
+  json::Writer w;
+  Head(w, facts, UndoOutcomeName(r.outcome));
+  w.Key("files").BeginArray();
+  for (const UndoneFile& f : r.files) {
+    w.BeginObject().Key("destination").String(f.destination).Key("state").String(FileStateName(f.state));
+    w.Key("kept");
+    StringOrNull(w, f.keptAt.empty() ? std::nullopt : std::optional<std::string>(f.keptAt));
+    w.EndObject();
+  }
+  w.EndArray();
+  Problems(w, r.problems, facts.language);
+  w.EndObject();
+  return w.Text();
+}
+
+std::string ResultJson(const Result& r, const RunFacts& facts) {
+  json::Writer w;
+  Head(w, facts, OutcomeName(r.outcome));
+  w.Key("files").BeginArray();
+  // Installed: all four; otherwise none is in place.
+  if (r.outcome == Outcome::Installed)
+    for (const InstalledFile& f : r.files) {
+      w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
+      w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256)).EndObject();
+    }
+  w.EndArray();
+  Problems(w, r.problems, facts.language);
   w.EndObject();
   return w.Text();
 }

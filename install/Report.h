@@ -21,4 +21,9 @@ struct RunFacts {
 // {"exitCode", "outcome", "language", "route", "log", "files": [...], "problems": [...]}
 std::string ResultJson(const Result& result, const RunFacts& facts);
 
+struct UndoResult;
+// The same keys for uninstall and verify; each file has its "destination",
+// "state" and "kept" (where its old content now is, or null).
+std::string ResultJson(const UndoResult& result, const RunFacts& facts);
+
 }  // namespace install

@@ -53,7 +53,7 @@ void FrmProgreso::OnLoad() {
     lblarchivo.SetCaption(English(run_) ? "Putting the files in place" : "Colocando los archivos");
   };
   installer_ = std::make_unique<install::Installer>(App().Files(), run_.route, std::move(progress),
-                                                   run_.log);
+                                                   run_.log, run_.language);
 }
 
 void FrmProgreso::Timer1_Tick() {

@@ -52,9 +52,19 @@ struct Pack : Harness {
   }
   void PressInstall() { Click(w.FrmInstalador.CmdInstalar); }
 
-  std::vector<std::string> Ops(const std::string& kind) const {
+  // What the install did in the route: the record store's own files and the
+  // uninstaller's copy have tests of their own.
+  std::vector<std::string> RouteOps() const {
     std::vector<std::string> out;
     for (const std::string& op : files.ops)
+      if (op.find("\\Pack Maruvel Sorvane 6") == std::string::npos && op.find(" self ") == std::string::npos &&
+          op.rfind("register ", 0) != 0)
+        out.push_back(op);
+    return out;
+  }
+  std::vector<std::string> Ops(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const std::string& op : RouteOps())
       if (op.rfind(kind + " ", 0) == 0) out.push_back(op);
     return out;
   }
@@ -84,7 +94,7 @@ TEST_F(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
     expected.push_back("copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row)));
   for (int row = 0; row < 4; ++row)
     expected.push_back("place " + TemporaryPath(Dest(kRoute, row)) + " -> " + Dest(kRoute, row));
-  EXPECT_EQ(files.ops, expected);
+  EXPECT_EQ(RouteOps(), expected);
   EXPECT_EQ(TemporaryPath(Dest(kRoute, 0)), "C:\\Route\\Shapes\\~Sorvane6y.s.setup-tmp");
 
   // Each row repaints both labels at once, showing the file just copied.
@@ -305,8 +315,9 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   }
 }
 
-// A file made read-only by another program after the checks.
-TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) {
+// A file made read-only by another program after the checks: the files already
+// placed get their old content back, and the route is exactly as it was.
+TEST_F(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
   MakeRoute(kRoute);
   PutOldFiles(kRoute);
   files.beforePlace = [&](const std::string& destination) {
@@ -315,12 +326,9 @@ TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) 
   Open(kRoute, /*english=*/true);
   PressInstall();
 
-  EXPECT_EQ(Ops("place").size(), 3u);
-  EXPECT_EQ(Ops("remove"), (Screens{"remove " + TemporaryPath(Dest(kRoute, 2)),
-                                    "remove " + TemporaryPath(Dest(kRoute, 3))}));
   EXPECT_EQ(files.FilesUnder(kRoute).size(), 4u) << "no temporary left";
-  EXPECT_EQ(files.Contents(Dest(kRoute, 0)), NewData(0));
-  EXPECT_EQ(files.Contents(Dest(kRoute, 1)), NewData(1));
+  EXPECT_EQ(files.Contents(Dest(kRoute, 0)), OldData(0));
+  EXPECT_EQ(files.Contents(Dest(kRoute, 1)), OldData(1));
   EXPECT_EQ(files.Contents(Dest(kRoute, 2)), OldData(2));
   EXPECT_EQ(files.Contents(Dest(kRoute, 3)), OldData(3));
 
@@ -328,10 +336,7 @@ TEST_F(Install, PutInPlaceFailingMidwayReportsWhatIsInstalledAndRemovesTheRest) 
   EXPECT_TRUE(Contains(text, "The file \"" + Source(2) + "\" was copied but cannot be put in place as \"" +
                                  Dest(kRoute, 2) + "\".\n\nAccess is denied.\n\nThe file \"" + Dest(kRoute, 2) +
                                  "\" is read-only: clear that attribute or choose another route.")) << text;
-  EXPECT_TRUE(Contains(text, "Already installed (complete new files):\n  " + Dest(kRoute, 0) + "\n  " +
-                                 Dest(kRoute, 1) + "\n\n")) << text;
-  EXPECT_TRUE(Contains(text, "Not installed (left as they were):\n  " + Dest(kRoute, 2) + "\n  " +
-                                 Dest(kRoute, 3))) << text;
+  EXPECT_TRUE(Contains(text, "\n\nNo file has been installed: the route is as it was.")) << text;
   ExpectStillOnDestination(kRoute);
 }
 
@@ -385,10 +390,11 @@ TEST_F(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
   files.AddFile(kRoute + "\\Shapes\\~notes.setup-tmp", "not ours");
   Open(kRoute);
   PressInstall();
-  ASSERT_GE(files.ops.size(), 3u);
-  EXPECT_EQ(files.ops[0], "remove " + leftS);
-  EXPECT_EQ(files.ops[1], "remove " + leftNight);
-  EXPECT_EQ(files.ops[2].rfind("copy ", 0), 0u);
+  const std::vector<std::string> ops = RouteOps();
+  ASSERT_GE(ops.size(), 3u);
+  EXPECT_EQ(ops[0], "remove " + leftS);
+  EXPECT_EQ(ops[1], "remove " + leftNight);
+  EXPECT_EQ(ops[2].rfind("copy ", 0), 0u);
   EXPECT_EQ(files.Contents(Dest(kRoute, 0)), NewData(0));
   EXPECT_EQ(files.Contents(kRoute + "\\Shapes\\~notes.setup-tmp"), "not ours");
   EXPECT_EQ(files.FilesUnder(kRoute).size(), 5u);

@@ -87,7 +87,7 @@ TEST_F(RealInstall, NonAsciiAndLongRoutePaths) {
     SCOPED_TRACE(route);
     ASSERT_TRUE(MakeRoute(route));
     auto run = Install(route);
-    EXPECT_TRUE(run->Finished());
+    EXPECT_TRUE(run->Finished()) << (run->backend.messages.empty() ? "" : run->backend.messages[0].text);
     ExpectInstalled(route);
     ASSERT_FALSE(run->backend.repaints.empty());
     EXPECT_EQ(run->backend.repaints.back(), "FrmInstalador.lbldest=" + route + "\\Textures\\Night\\Sorvane6y.ace");
@@ -146,10 +146,8 @@ TEST_F(RealInstall, RefusingDestinationFileLeavesTheRouteAsItWasAndRetryWorks) {
       ASSERT_TRUE(SetFileAttributesW(Raw(held).c_str(), FILE_ATTRIBUTE_NORMAL));
     else
       open.Reset();
-    // Refused by the checks: nothing changed. Refused in place: the rows before it are new.
-    const std::size_t firstOld = c.afterChecks ? c.row : 0;
-    for (std::size_t row = firstOld; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
-    for (std::size_t row = 0; row < firstOld; ++row) EXPECT_TRUE(ReadRaw(Dest(route, row)) == pack.data[row]) << row;
+    // Refused by the checks or in place, the route is as it was: the rows placed before got their old files back.
+    for (std::size_t row = 0; row < 4; ++row) EXPECT_EQ(ReadRaw(Dest(route, row)), OldData(row)) << row;
     ExpectOnlyThePackFiles(route);
 
     run->files.beforeCopy = nullptr;
@@ -182,10 +180,8 @@ TEST_F(RealInstall, AFolderWhereAPackFileGoesIsRefusedAndKept) {
     std::string text = OnlyMessage(*run);
     EXPECT_TRUE(Contains(text, "\"" + folder + "\" is a folder where a file must be")) << text;
     EXPECT_TRUE(Attributes(folder) & FILE_ATTRIBUTE_DIRECTORY);
-    // Before the folder's row, the first file may be in place; nothing else is there.
-    std::vector<std::string> expected;
-    if (afterChecks) expected.push_back("Shapes\\Sorvane6y.s");
-    EXPECT_EQ(FilesUnder(route), expected);
+    // The file placed before the folder's row went again: the route is as it was.
+    EXPECT_TRUE(FilesUnder(route).empty());
   }
 }
 

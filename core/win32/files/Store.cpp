@@ -131,7 +131,13 @@ Result<std::string> Win32Files::FolderKey(const std::string& folder) {
   for (;;) {
     DWORD n = GetFinalPathNameByHandleW(handle.Get(), path.data(), static_cast<DWORD>(path.size()),
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return R::Fail(LastError("GetFinalPathNameByHandleW"));
+    if (n == 0) {
+      // Wine's answer stops at MAX_PATH: past it the full path is the key.
+      path = paths::FullPath(Widen(folder));
+      if (path.empty()) return R::Fail(LastError("GetFinalPathNameByHandleW"));
+      while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+      break;
+    }
     if (n < path.size()) {
       path.resize(n);
       break;

@@ -1,0 +1,60 @@
+// Uninstall and verify: the route's files against its install record, and the old files given back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/files/FileServices.h"
+#include "core/flow/Language.h"
+#include "install/Engine.h"
+#include "install/Outcome.h"
+
+namespace install {
+
+enum class UndoOutcome {
+  Uninstalled,   // exit 0
+  Declined,      // exit 2
+  Failed,        // exit 4: partway; the record keeps the rows left
+  NotInstalled,  // exit 7: no record for that route
+  Verified,      // exit 0 when every file is intact, 4 otherwise
+  Interrupted,   // exit 4: an install was cut short and is not undone yet
+};
+const char* UndoOutcomeName(UndoOutcome outcome);
+
+// What was done to, or found of, one of the pack's files.
+enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed };
+const char* FileStateName(FileState state);
+
+struct UndoneFile {
+  std::string destination;
+  FileState state = FileState::Missing;
+  std::string keptAt;  // left changed or missing: where its old content now is
+};
+
+struct UndoResult {
+  std::string route;
+  UndoOutcome outcome = UndoOutcome::NotInstalled;
+  flow::Language language = flow::Language::Spanish;  // the record's, once it is read
+  std::vector<UndoneFile> files;
+  std::vector<Problem> problems;
+};
+
+int ExitCode(const UndoResult& result);
+
+// Gives the route its old files back, as its record says. `confirm` is asked
+// once, in the record's language, before anything changes (nullptr: no one to ask).
+UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log,
+                     const std::function<bool(flow::Language)>& confirm);
+// The route that an entry of the list of installed programs names, checked against it.
+files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id);
+
+// The route's files against its record, or against the pack beside Setup.exe
+// when there is none. Writes nothing.
+UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log);
+
+// The words of a confirmation, and of what uninstall or verify did.
+std::string ConfirmText(const std::string& route, flow::Language language);
+std::string UndoMessage(const UndoResult& result, flow::Language language);
+
+}  // namespace install

@@ -1,0 +1,195 @@
+// All or nothing to the end, the install record, uninstall and verify, over the in-memory machine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/headless/MemoryFiles.h"
+#include "install/Engine.h"
+#include "install/Pack.h"
+#include "install/Record.h"
+#include "install/Store.h"
+#include "install/Undo.h"
+
+namespace {
+
+using headless::MemoryFiles;
+using install::FileState;
+using install::Installer;
+using install::kPackFiles;
+using install::Outcome;
+using install::UndoOutcome;
+
+const std::string kRoute = "C:\\Route";
+
+std::string Dest(int row) { return kRoute + kPackFiles[row].destination; }
+std::string New(int row) { return "new content of row " + std::to_string(row); }
+std::string Old(int row) { return "the user's file of row " + std::to_string(row); }
+
+struct Machine {
+  MemoryFiles files;
+  Machine() {
+    for (int row = 0; row < 4; ++row) files.AddFile("C:\\Setup\\" + std::string(kPackFiles[row].source), New(row));
+    files.AddFile("C:\\Setup\\Setup.exe", "MZ the setup program");
+    files.AddFolder(kRoute + "\\Shapes");
+    files.AddFolder(kRoute + "\\Textures\\Night");
+  }
+  install::Result Install() { return Installer(files, kRoute).Run(); }
+  install::UndoResult Uninstall() { return install::Uninstall(files, kRoute, nullptr, nullptr); }
+  std::vector<std::string> Route() const { return files.FilesUnder(kRoute); }
+  std::map<std::string, std::optional<std::string>> Snapshot() const {
+    std::map<std::string, std::optional<std::string>> out;
+    for (const std::string& f : files.FilesUnder(kRoute)) out[f] = files.Contents(f);
+    return out;
+  }
+  install::EntryPlace Entry() { return *install::LocateEntry(files, kRoute, false).value; }
+};
+
+std::vector<FileState> States(const install::UndoResult& r) {
+  std::vector<FileState> out;
+  for (const auto& f : r.files) out.push_back(f.state);
+  return out;
+}
+
+// Over the user's files, then back: the route is byte for byte as it was, and the store is empty.
+TEST(Uninstall, GivesBackWhatTheInstallReplacedAndRemovesWhatItAdded) {
+  Machine m;
+  m.files.AddFile(Dest(0), Old(0));
+  m.files.AddFile(Dest(2), Old(2));
+  const auto before = m.Snapshot();
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(m.files.Contents(Dest(row)), New(row));
+  EXPECT_EQ(m.Route().size(), 4u) << "nothing of ours in the route but the four files";
+  const install::EntryPlace entry = m.Entry();
+  ASSERT_TRUE(m.files.RegisteredEntry(entry.RegistryId()));
+  EXPECT_EQ(m.files.RegisteredEntry(entry.RegistryId())->quietUninstallString,
+            "\"" + entry.Setup() + "\" /UNINSTALL=" + entry.id + " /VERYSILENT");
+
+  install::UndoResult undone = m.Uninstall();
+  EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(install::ExitCode(undone), 0);
+  EXPECT_EQ(States(undone), (std::vector<FileState>{FileState::Restored, FileState::Removed,
+                                                    FileState::Restored, FileState::Removed}));
+  EXPECT_EQ(m.Snapshot(), before);
+  EXPECT_FALSE(m.files.RegisteredEntry(entry.RegistryId()));
+  EXPECT_TRUE(m.files.FilesUnder(entry.folder).empty());
+  EXPECT_EQ(install::ExitCode(m.Uninstall()), 7) << "nothing left to uninstall";
+}
+
+// What is kept is what a file held just before this pack last wrote it.
+TEST(Uninstall, TheRestoreRules) {
+  struct Case {
+    const char* what;
+    std::function<void(Machine&)> between;  // after the first install
+    bool installAgain;
+    std::vector<FileState> states;
+    std::string row0After;  // row 0 once uninstalled ("" : no file)
+  };
+  const Case cases[] = {
+      {"unchanged", [](Machine&) {}, false,
+       {FileState::Restored, FileState::Removed, FileState::Removed, FileState::Removed}, Old(0)},
+      {"changed by another pack since", [](Machine& m) { m.files.AddFile(Dest(0), "another pack"); },
+       false, {FileState::LeftChanged, FileState::Removed, FileState::Removed, FileState::Removed},
+       "another pack"},
+      {"removed since", [](Machine& m) { m.files.Remove(Dest(0)); }, false,
+       {FileState::Missing, FileState::Removed, FileState::Removed, FileState::Removed}, ""},
+      {"installed twice: the first old file stays kept", [](Machine&) {}, true,
+       {FileState::Restored, FileState::Removed, FileState::Removed, FileState::Removed}, Old(0)},
+      {"another pack between two installs: its content is kept",
+       [](Machine& m) { m.files.AddFile(Dest(0), "another pack"); }, true,
+       {FileState::Restored, FileState::Removed, FileState::Removed, FileState::Removed},
+       "another pack"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    c.between(m);
+    if (c.installAgain) {
+      ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    }
+    install::UndoResult undone = m.Uninstall();
+    EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(States(undone), c.states);
+    if (c.row0After.empty()) EXPECT_FALSE(m.files.Contents(Dest(0)));
+    else EXPECT_EQ(m.files.Contents(Dest(0)), c.row0After);
+    if (c.states[0] == FileState::LeftChanged || c.states[0] == FileState::Missing) {
+      // The old file the route could not take back is kept where the user finds it.
+      ASSERT_FALSE(undone.files[0].keptAt.empty());
+      EXPECT_EQ(m.files.Contents(undone.files[0].keptAt), Old(0));
+    }
+  }
+}
+
+// A failure at any point of putting in place gives the route back as it was.
+TEST(AllOrNothing, AFailureWhilePlacingRestoresTheRoute) {
+  for (int failing = 0; failing < 4; ++failing) {
+    SCOPED_TRACE(failing);
+    Machine m;
+    m.files.AddFile(Dest(1), Old(1));
+    m.files.AddFile(Dest(3), Old(3));
+    const auto before = m.Snapshot();
+    m.files.beforePlace = [&](const std::string& destination) {
+      if (destination == Dest(failing)) m.files.Fail(destination, MemoryFiles::MakeError(5, "MoveFileExW"));
+    };
+    install::Result r = m.Install();
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(install::ExitCode(r), 4);
+    EXPECT_TRUE(r.leftChanged.empty());
+    m.files.beforePlace = nullptr;
+    EXPECT_EQ(m.Snapshot(), before);
+    EXPECT_FALSE(m.files.Contents(m.Entry().Journal())) << "the journal goes once the route is back";
+    EXPECT_FALSE(m.files.Contents(m.Entry().Record())) << "no record of an install that did not happen";
+  }
+}
+
+// A run killed while placing left its journal: the next run first gives the old files back.
+TEST(AllOrNothing, AJournalLeftByAKilledRunIsUndoneFirst) {
+  Machine m;
+  m.files.AddFile(Dest(0), Old(0));
+  const auto before = m.Snapshot();
+  // The first install is stopped for good after its second file is in place.
+  int placed = 0;
+  m.files.beforePlace = [&](const std::string&) {
+    if (++placed == 3) throw std::runtime_error("killed");
+  };
+  EXPECT_THROW(m.Install(), std::runtime_error);
+  m.files.beforePlace = nullptr;
+  const install::EntryPlace entry = m.Entry();
+  ASSERT_TRUE(m.files.Contents(entry.Journal()));
+  EXPECT_EQ(m.files.Contents(Dest(0)), New(0));
+
+  install::UndoResult verify = install::Verify(m.files, kRoute, nullptr);
+  EXPECT_EQ(verify.outcome, UndoOutcome::Interrupted);
+  EXPECT_EQ(install::ExitCode(verify), 4);
+  EXPECT_TRUE(m.files.Contents(entry.Journal())) << "verify writes nothing";
+
+  // An uninstall finds no record, but the interrupted install is undone all the same.
+  install::UndoResult undone = m.Uninstall();
+  EXPECT_EQ(undone.outcome, UndoOutcome::NotInstalled);
+  auto now = m.Snapshot();
+  for (auto it = now.begin(); it != now.end();)  // the hidden temporaries may stay; the next run removes them
+    it = it->first.find(".setup-tmp") != std::string::npos ? now.erase(it) : std::next(it);
+  EXPECT_EQ(now, before);
+  EXPECT_FALSE(m.files.Contents(entry.Journal()));
+}
+
+TEST(Verify, ComparesWithTheRecordOrThePack) {
+  Machine m;
+  // No record: the pack beside Setup.exe says what the route should hold.
+  install::UndoResult none = install::Verify(m.files, kRoute, nullptr);
+  EXPECT_EQ(States(none), std::vector<FileState>(4, FileState::Missing));
+  EXPECT_EQ(install::ExitCode(none), 4);
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  EXPECT_EQ(install::ExitCode(install::Verify(m.files, kRoute, nullptr)), 0);
+  m.files.AddFile(Dest(1), "changed");
+  m.files.Remove(Dest(2));
+  install::UndoResult r = install::Verify(m.files, kRoute, nullptr);
+  EXPECT_EQ(States(r), (std::vector<FileState>{FileState::Intact, FileState::Changed, FileState::Missing,
+                                               FileState::Intact}));
+  EXPECT_EQ(install::ExitCode(r), 4);
+}
+
+}  // namespace
