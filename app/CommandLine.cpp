@@ -291,6 +291,9 @@ std::string HelpText(flow::Language language) {
            "/RESULT=\"archivo\"\tEscribe el resultado en JSON en el archivo.\n"
            "/NOCANCEL\tSin botón Cancelar en la ventana de /SILENT.\n"
            "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tSe aceptan; no hacen nada.\n"
+           "/UNINSTALL /DIR=\"carpeta\"\tDesinstala de la carpeta de la ruta.\n"
+           "/UNINSTALL=id\tDesinstala la entrada con ese id de 16 cifras hexadecimales.\n"
+           "/VERIFY\tComprueba los archivos instalados.\n"
            "/?, /HELP\tEsta ayuda.\n"
            "\n"
            "Los modificadores también pueden empezar por «-». Con /SILENT y /VERYSILENT "
@@ -300,10 +303,10 @@ std::string HelpText(flow::Language language) {
            "0\tHecho.\n"
            "1\tLa línea de órdenes es incorrecta, o no se puede crear el registro o el "
            "archivo de resultado.\n"
-           "2\tCancelado antes de instalar nada.\n"
+           "2\tCancelado antes de instalar nada (o desinstalación rechazada).\n"
            "4\tFalló durante la instalación.\n"
            "5\tCancelado durante la copia.\n"
-           "7\tRechazado por las comprobaciones: no se ha copiado nada.\n";
+           "7\tRechazado por las comprobaciones (o nada instalado que desinstalar).\n";
   return "Setup.exe [switches]\n"
          "\n"
          "/SILENT\tInstalls without the wizard, showing a small progress window.\n"
@@ -315,6 +318,9 @@ std::string HelpText(flow::Language language) {
          "/RESULT=\"file\"\tWrites the outcome as JSON to the file.\n"
          "/NOCANCEL\tNo Cancel button in the /SILENT window.\n"
          "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tAccepted; they change nothing.\n"
+         "/UNINSTALL /DIR=\"folder\"\tUninstalls from the route folder.\n"
+         "/UNINSTALL=id\tUninstalls the entry with that 16 hex digit id.\n"
+         "/VERIFY\tChecks the installed files.\n"
          "/?, /HELP\tThis help.\n"
          "\n"
          "Switches may also start with \"-\". With both /SILENT and /VERYSILENT, "
@@ -323,10 +329,10 @@ std::string HelpText(flow::Language language) {
          "Exit codes:\n"
          "0\tDone.\n"
          "1\tThe command line is wrong, or the log or result file cannot be created.\n"
-         "2\tCancelled before anything was installed.\n"
+         "2\tCancelled before anything was installed (or uninstall declined).\n"
          "4\tFailed while installing.\n"
          "5\tCancelled during the copy.\n"
-         "7\tRefused by the checks: nothing was copied.\n";
+         "7\tRefused by the checks (or nothing installed to uninstall).\n";
 }
 
 }  // namespace app

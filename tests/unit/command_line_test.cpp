@@ -203,7 +203,7 @@ TEST(CommandLine, MessagesNameTheTokenInEitherLanguage) {
 TEST(CommandLine, HelpListsEverySwitchAndExitCode) {
   const char* names[] = {"/SILENT", "/VERYSILENT", "/S\t", "/DIR=", "/D=", "/LANG=", "/LOG",
                          "/RESULT=", "/NOCANCEL", "/SUPPRESSMSGBOXES", "/NORESTART", "/SP-",
-                         "/?", "/HELP"};
+                         "/?", "/HELP", "/UNINSTALL /DIR", "/UNINSTALL=", "/VERIFY"};
   const int codes[] = {app::kExitOk, app::kExitBadCommandLine, app::kExitCancelledBefore,
                        app::kExitFailed, app::kExitCancelledDuringCopy, app::kExitRefused};
   for (Language language : {Language::Spanish, Language::English}) {
