@@ -458,10 +458,10 @@ def shows_drive(s, title, drive):
             and bool(rows) and rows[0] == drive.lower() + "\\")
 
 
-def browse_to(s, lang, folder):
-    """With the mouse, as a person: picks the drive, goes to its root, then double-clicks each folder down."""
+def browse_to(s, lang, path):
+    """With the mouse, as a person: picks the drive, goes to its root, then double-clicks each
+    folder of the Windows path down."""
     title = TEXTS[lang]["browser_title"]
-    path = windows_path(folder)
     drive, *parts = path.split("\\")
     step(f"browse to {path}")
     drives = s.d("list-items", title, "ComboBox", "#0").lower().splitlines()
@@ -513,7 +513,7 @@ def browser_install(s):
     s.wait_gone(t["browser_title"])
     s.expect_equal("the path is untouched", lambda: s.text(DESTINATION, "Edit", "#0"), "")
     open_browser(s, lang)
-    path = browse_to(s, lang, s.route)
+    path = browse_to(s, lang, windows_path(s.route))
     s.expect_equal("OK is enabled once a folder is open",
                    lambda: s.enabled(t["browser_title"], "Button", t["ok"]), True)
     s.shot("browser-route")

@@ -1,7 +1,10 @@
 // The order and lifetimes of the screens through whole runs, step by step.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Harness.h"
+#include "install/Outcome.h"
 
 namespace {
 
@@ -59,10 +62,43 @@ TEST_F(Flow, WholeRunInEnglishWithTheBrowser) {
 }
 
 TEST_F(Flow, CancelEndsTheRunAtStartAndAfterBack) {
-  Start();
-  Click(w.FrmInicio.Cmdcancelar);
-  EXPECT_TRUE(app.Ended());
-  EXPECT_TRUE(files.ops.empty()) << "nothing read or written";
+  // Each way back to the welcome screen, then its Cancel.
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> toWelcome;
+    bool licenceRead;
+  };
+  const Case cases[] = {
+      {"at start", [](Harness& h) { h.Start(); }, false},
+      {"after Back on the language screen",
+       [](Harness& h) {
+         h.Start();
+         h.Click(h.w.FrmInicio.Cmssiguiente);
+         h.Advance(50);
+         h.Click(h.w.Frmidioma.Cmdatras);
+       },
+       false},
+      {"after Back on the licence and the language screens",
+       [](Harness& h) {
+         h.ToLicence(/*english=*/true);
+         h.Click(h.w.FrmLicencia.Cmdatras);
+         h.Click(h.w.Frmidioma.Cmdatras);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    c.toWelcome(h);
+    ASSERT_EQ(h.Loaded(), (Screens{"FrmInicio"}));
+    h.Click(h.w.FrmInicio.Cmdcancelar);
+    EXPECT_EQ(h.Loaded(), Screens{});
+    EXPECT_TRUE(h.app.Ended());
+    EXPECT_TRUE(h.backend.ended);
+    EXPECT_EQ(h.app.ExitCode(), install::exit_codes::kCancelledBefore);
+    const Screens read = c.licenceRead ? Screens{"read C:\\Setup\\Licence_en.lic"} : Screens{};
+    EXPECT_EQ(h.files.ops, read) << "nothing written, nothing read but the licence shown";
+  }
 }
 
 TEST_F(Flow, BackToWelcomeThenCancelEndsTheRun) {

@@ -5,134 +5,18 @@
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "OnScreen.h"
-#include "core/win32/Handles.h"
-#include "core/win32/backend/Dpi.h"
-#include "wizard/Wizard.h"
+#include "EveryScreen.h"
 
 namespace {
 
-using onscreen::PlaceIn;
+using namespace onscreen;
 using tk::peek;
-using win32::TwipsToPixels;
 
-bool OneLineCaption(const tk::Control& c) {
-  switch (c.GetKind()) {
-    case tk::Kind::Label: return !peek(c).multiLine;
-    case tk::Kind::CommandButton:
-    case tk::Kind::OptionButton:
-    case tk::Kind::Frame: return true;
-    default: return false;
-  }
-}
-
-// The caption's width in the control's own font, and the width the control
-// draws it in: its client area less what Wine's controls draw beside the text
-// (a push button's edges and margins, the round box of an option, a frame's indent).
-struct Room {
-  int text = 0, room = 0;
-};
-
-Room Measure(const tk::Control& c, HWND hwnd) {
-  std::wstring text = win32::Widen(peek(c).caption);
-  win32::WindowDc dc(hwnd);
-  win32::ScopedSelect font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-  RECT r{0, 0, 0, 0};
-  UINT flags = DT_CALCRECT | DT_SINGLELINE | (c.GetKind() == tk::Kind::Label ? DT_NOPREFIX : 0);
-  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, flags);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  Room m{r.right - r.left, client.right};
-  switch (c.GetKind()) {
-    case tk::Kind::CommandButton:
-      m.room -= 2 * (2 + 1) + ((GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 2 : 0);
-      break;
-    case tk::Kind::OptionButton: {
-      int zero = 0;
-      GetCharWidthW(dc.Get(), L'0', L'0', &zero);
-      m.room -= 12 * win32::WindowDpi(hwnd) / 96 + 1 + zero / 2 + 2;
-      break;
-    }
-    case tk::Kind::Frame:
-      m.room -= 2 * (7 + 1);
-      break;
-    default:
-      break;
-  }
-  return m;
-}
-
-// Where the design puts a control, in pixels of the form's client area at `dpi`.
-RECT Designed(const tk::Control& c, int dpi) {
-  const tk::ControlState& s = peek(c);
-  int x = s.rect.left, y = s.rect.top;
-  for (const tk::Frame* f = s.container; f; f = peek(*f).container) {
-    x += peek(*f).rect.left;
-    y += peek(*f).rect.top;
-  }
-  return RECT{TwipsToPixels(x, dpi), TwipsToPixels(y, dpi), TwipsToPixels(x + s.rect.width, dpi),
-              TwipsToPixels(y + s.rect.height, dpi)};
-}
-
-bool Holds(const tk::Control& frame, const tk::Control& c) {
-  for (const tk::Frame* f = peek(c).container; f; f = peek(*f).container)
-    if (f == &frame) return true;
-  return false;
-}
-
-bool Meets(const RECT& a, const RECT& b) {
-  RECT both;
-  return IntersectRect(&both, &a, &b) != 0;
-}
-
-// The labels that show what the run fills in: a path ends in an ellipsis there.
-const std::set<std::string> kDataLabels{"FrmInstalador.lbldest", "FrmInstalador.lblorigen",
-                                        "Frmbuscar.lblruta", "Frmidioma.Label1"};
-
-// The wizard in one language (Spanish, English), every screen shown as the run shows it.
-class Captions : public onscreen::OnScreen, public ::testing::WithParamInterface<bool> {
+// Every screen's captions, measured as the native controls draw them.
+class Captions : public onscreen::EveryScreen {
  protected:
-  void SetUp() override {
-    OnScreen::SetUp();
-    files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
-    files.AddFile("C:\\Setup\\Licence_en.lic", "Licence\r\n");
-    wizard = std::make_unique<wiz::Wizard>(*app);
-  }
-  void Drop() override { wizard.reset(); }
-
-  std::vector<tk::Form*> Screens() {
-    wiz::Wizard& w = *wizard;
-    return {&w.FrmInicio, &w.Frmidioma, &w.FrmLicencia, &w.FrmInstalador, &w.Frmbuscar, &w.FrmFin};
-  }
-  bool ShowEveryScreen(bool english) {
-    wiz::Wizard& w = *wizard;
-    app->Start([&] {
-      w.Frmidioma.Show();
-      if (english) w.Frmidioma.O2.SetValue(true);
-    });
-    // The language screen's timer writes the code that the later screens read.
-    const std::string code = english ? "1" : "0";
-    if (!PumpUntil([&] { return peek(w.Frmidioma.Label1).caption == code; })) return false;
-    Handler([&] {
-      for (tk::Form* f : Screens()) f->Show();
-    });
-    return true;
-  }
-  // What a move to a monitor of another DPI sends.
-  void MoveTo(int newDpi) {
-    for (tk::Form* f : Screens()) {
-      HWND window = backend->WindowOf(*f);
-      RECT r;
-      GetWindowRect(window, &r);
-      SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&r));
-    }
-    dpi = newDpi;
-  }
-
   // Every caption of the form fits; none covers a control it did not meet as designed,
   // and none leaves the frame that holds it or the form.
   void ExpectFits(const tk::Form& form, const std::string& where) {
@@ -163,23 +47,14 @@ class Captions : public onscreen::OnScreen, public ::testing::WithParamInterface
       }
     }
   }
-
-  std::unique_ptr<wiz::Wizard> wizard;
-  int dpi = 96;
 };
 
 TEST_P(Captions, EveryOneLineCaptionOfEveryScreenFitsAt96And144Dpi) {
-  const bool english = GetParam();
-  ASSERT_TRUE(ShowEveryScreen(english));
-  const std::string language = english ? "in English" : "in Spanish";
-  for (int at : {96, 144, 96}) {
-    if (at != dpi) MoveTo(at);
-    for (tk::Form* f : Screens()) ExpectFits(*f, language + " at " + std::to_string(at) + " DPI");
-  }
+  ASSERT_TRUE(ShowEveryScreen());
+  OnEveryScreenAtEachDpi([&](const tk::Form& f, const std::string& where) { ExpectFits(f, where); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Captions, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "English" : "Spanish"; });
+INSTANTIATE_TEST_SUITE_P(Languages, Captions, ::testing::Values(false, true), onscreen::LanguageName);
 
 // A strip of controls whose captions a handler changes.
 struct Strip : tk::Form {
