@@ -8,6 +8,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -225,8 +226,8 @@ def nearest(palette, c):
 def quantise_icon(pixels, bpp, fixed):
     """Maps an RGBA picture to palette indices and a transparency mask.
 
-    Index 0 is kept black because Windows draws masked pixels as
-    screen AND mask XOR colour, and only black leaves the screen untouched."""
+    Index 0 is kept black, the colour masked pixels had in the bitmap icons
+    these were first, so the palette chosen (and every pixel) stays as it was."""
     size = 1 << bpp
     solid = [p[:3] for row in pixels for p in row if p[3] >= 0.5]
     palette = make_palette(solid, size, [(0, 0, 0)] + list(fixed))
@@ -249,46 +250,53 @@ def quantise_icon(pixels, bpp, fixed):
 # ICO encoder
 # --------------------------------------------------------------------------
 
-def _pack_rows(rows, bpp):
-    """Packs rows of indices bottom-up, each row padded to 4 bytes as DIBs want."""
-    out = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        acc = 0
-        nbits = 0
-        for v in row:
-            acc = (acc << bpp) | v
-            nbits += bpp
-            if nbits == 8:
-                line.append(acc)
-                acc = 0
-                nbits = 0
-        if nbits:
-            line.append(acc << (8 - nbits))
-        while len(line) % 4:
-            line.append(0)
-        out += line
-    return bytes(out)
+def _pack_row(row, bpp):
+    """Packs one row of indices, most significant bits first, as PNG wants."""
+    line = bytearray()
+    acc = 0
+    nbits = 0
+    for v in row:
+        acc = (acc << bpp) | v
+        nbits += bpp
+        if nbits == 8:
+            line.append(acc)
+            acc = 0
+            nbits = 0
+    if nbits:
+        line.append(acc << (8 - nbits))
+    return line
 
 
-def icon_image(palette, indices, mask, bpp):
+def _png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def icon_png(palette, indices, mask):
+    """An icon image as a palette PNG, which Windows Vista and later read in
+    icons: masked pixels take a palette entry of their own, transparent black,
+    and only the colours used are kept. A third of a bitmap's size."""
     height = len(indices)
     width = len(indices[0])
-    xor = _pack_rows(indices, bpp)
-    andmask = _pack_rows(mask, 1)
-    header = struct.pack(
-        "<IiiHHIIiiII",
-        40, width, height * 2,  # the height counts the XOR and AND bitmaps together
-        1, bpp, 0, len(xor) + len(andmask), 0, 0, 1 << bpp, 0)
-    colours = bytearray()
-    for (r, g, b) in palette:
-        colours += bytes((b, g, r, 0))
-    return width, height, header + bytes(colours) + xor + andmask
+    used = sorted({v for irow, mrow in zip(indices, mask) for v, m in zip(irow, mrow) if not m})
+    slot = {v: k + 1 for k, v in enumerate(used)}  # slot 0 is the transparent entry
+    plte = bytes((0, 0, 0)) + b"".join(bytes(palette[v]) for v in used)
+    depth = next(d for d in (1, 2, 4, 8) if len(used) + 1 <= 1 << d)
+    raw = bytearray()
+    for irow, mrow in zip(indices, mask):
+        raw.append(0)  # filter type None: palette indices gain nothing from prediction
+        raw += _pack_row([0 if m else slot[v] for v, m in zip(irow, mrow)], depth)
+    png = (b"\x89PNG\r\n\x1a\n"
+           + _png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 3, 0, 0, 0))
+           + _png_chunk(b"PLTE", plte)
+           + _png_chunk(b"tRNS", b"\x00")
+           + _png_chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+           + _png_chunk(b"IEND", b""))
+    return width, height, png
 
 
 def write_ico(path, images, bpp):
     """images: list of (palette, indices, mask), all of one colour depth."""
-    encoded = [icon_image(p, i, m, bpp) for (p, i, m) in images]
+    encoded = [icon_png(p, i, m) for (p, i, m) in images]
     out = bytearray(struct.pack("<HHH", 0, 1, len(encoded)))
     offset = 6 + 16 * len(encoded)
     for width, height, data in encoded:
