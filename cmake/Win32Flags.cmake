@@ -9,8 +9,9 @@
 set(WIN32_CODE_FLAGS -Oz -fno-exceptions
     # One partition lets LTO see the whole program at once: smaller than several.
     -flto=auto -flto-partition=one
-    # Two passes that make this program's code larger at -Oz (2 KB between them, measured).
-    -fno-tree-forwprop -fno-move-loop-invariants)
+    # Two groups of passes that make this program's code larger at -Oz (1 KB between them, measured).
+    # Not -fno-tree-forwprop, smaller still: built with it, the licence screen never shows.
+    -fno-move-loop-invariants -fno-expensive-optimizations)
 set(WIN32_CXX_FLAGS -fno-rtti -fno-threadsafe-statics
     # GCC 12 stops with an internal compiler error (binds_to_current_def_p) on a constructor clone
     # under LTO unless clones are off; off, the code is smaller too.
