@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "core/win32/Clock.h"
 #include "tests/win32/PackRun.h"
 
 namespace {
 
 using namespace packrun;
+using bench::Median;
 using win32::Seconds;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "pack_copy_bench: %s (error %lu)\n", what.c_str(), GetLastError());

@@ -11,3 +11,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Tests run under Wine with the build's private prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-emu")
+# Archives of LTO objects need the archiver and ranlib that load GCC's LTO plugin.
+find_program(CMAKE_AR NAMES x86_64-w64-mingw32-gcc-ar-posix x86_64-w64-mingw32-gcc-ar)
+find_program(CMAKE_RANLIB NAMES x86_64-w64-mingw32-gcc-ranlib-posix x86_64-w64-mingw32-gcc-ranlib)
+set(CMAKE_C_COMPILER_AR ${CMAKE_AR})
+set(CMAKE_CXX_COMPILER_AR ${CMAKE_AR})
+set(CMAKE_C_COMPILER_RANLIB ${CMAKE_RANLIB})
+set(CMAKE_CXX_COMPILER_RANLIB ${CMAKE_RANLIB})

@@ -8,6 +8,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -225,7 +226,7 @@ def nearest(palette, c):
 def quantise_icon(pixels, bpp, fixed):
     """Maps an RGBA picture to palette indices and a transparency mask.
 
-    Index 0 is kept black because Windows draws masked pixels as
+    Index 0 is kept black because Windows draws masked pixels of a bitmap as
     screen AND mask XOR colour, and only black leaves the screen untouched."""
     size = 1 << bpp
     solid = [p[:3] for row in pixels for p in row if p[3] >= 0.5]
@@ -249,22 +250,28 @@ def quantise_icon(pixels, bpp, fixed):
 # ICO encoder
 # --------------------------------------------------------------------------
 
+def _pack_row(row, bpp):
+    """Packs one row of indices, most significant bits first, as DIBs and PNGs both want."""
+    line = bytearray()
+    acc = 0
+    nbits = 0
+    for v in row:
+        acc = (acc << bpp) | v
+        nbits += bpp
+        if nbits == 8:
+            line.append(acc)
+            acc = 0
+            nbits = 0
+    if nbits:
+        line.append(acc << (8 - nbits))
+    return line
+
+
 def _pack_rows(rows, bpp):
     """Packs rows of indices bottom-up, each row padded to 4 bytes as DIBs want."""
     out = bytearray()
     for row in reversed(rows):
-        line = bytearray()
-        acc = 0
-        nbits = 0
-        for v in row:
-            acc = (acc << bpp) | v
-            nbits += bpp
-            if nbits == 8:
-                line.append(acc)
-                acc = 0
-                nbits = 0
-        if nbits:
-            line.append(acc << (8 - nbits))
+        line = _pack_row(row, bpp)
         while len(line) % 4:
             line.append(0)
         out += line
@@ -286,9 +293,87 @@ def icon_image(palette, indices, mask, bpp):
     return width, height, header + bytes(colours) + xor + andmask
 
 
-def write_ico(path, images, bpp):
-    """images: list of (palette, indices, mask), all of one colour depth."""
-    encoded = [icon_image(p, i, m, bpp) for (p, i, m) in images]
+def _png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def _png_filter(kind, line, prev):
+    """One PNG row filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth) over bytes, one byte per step."""
+    out = bytearray()
+    for i, x in enumerate(line):
+        a = line[i - 1] if i else 0
+        b = prev[i]
+        c = prev[i - 1] if i else 0
+        if kind == 0:
+            guess = 0
+        elif kind == 1:
+            guess = a
+        elif kind == 2:
+            guess = b
+        elif kind == 3:
+            guess = (a + b) // 2
+        else:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            guess = a if pa <= pb and pa <= pc else b if pb <= pc else c
+        out.append((x - guess) & 0xFF)
+    return out
+
+
+def _png_idat(rows, adaptive):
+    """The filtered rows: filter None throughout, or per row the filter whose bytes sum smallest."""
+    raw = bytearray()
+    prev = bytearray(len(rows[0]))
+    for line in rows:
+        kinds = range(5) if adaptive else (0,)
+        kind = min(kinds, key=lambda k: sum(min(v, 256 - v) for v in _png_filter(k, line, prev)))
+        raw.append(kind)
+        raw += _png_filter(kind, line, prev)
+        prev = line
+    return bytes(raw)
+
+
+def icon_png(palette, indices, mask):
+    """An icon image as a palette PNG, which Windows Vista and later read in
+    icons: masked pixels take a palette entry of their own, transparent black,
+    and only the colours used are kept. Of a few orders of the palette, row
+    filters and deflate settings, the smallest file is kept; each one decodes to
+    the same pixels."""
+    height = len(indices)
+    width = len(indices[0])
+    seen = [v for irow, mrow in zip(indices, mask) for v, m in zip(irow, mrow) if not m]
+    counts = {}
+    for v in seen:
+        counts[v] = counts.get(v, 0) + 1
+    orders = [sorted(counts), list(dict.fromkeys(seen)), sorted(counts, key=lambda v: (-counts[v], v))]
+    best = None
+    for used in orders:
+        slot = {v: k + 1 for k, v in enumerate(used)}  # slot 0 is the transparent entry
+        plte = bytes((0, 0, 0)) + b"".join(bytes(palette[v]) for v in used)
+        depth = next(d for d in (1, 2, 4, 8) if len(used) + 1 <= 1 << d)
+        rows = [_pack_row([0 if m else slot[v] for v, m in zip(irow, mrow)], depth)
+                for irow, mrow in zip(indices, mask)]
+        for adaptive in (False, True):
+            raw = _png_idat(rows, adaptive)
+            for mem_level in (8, 9):
+                for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED):
+                    packer = zlib.compressobj(9, zlib.DEFLATED, 15, mem_level, strategy)
+                    idat = packer.compress(raw) + packer.flush()
+                    png = (b"\x89PNG\r\n\x1a\n"
+                           + _png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 3, 0, 0, 0))
+                           + _png_chunk(b"PLTE", plte)
+                           + _png_chunk(b"tRNS", b"\x00")
+                           + _png_chunk(b"IDAT", idat)
+                           + _png_chunk(b"IEND", b""))
+                    if best is None or len(png) < len(best):
+                        best = png
+    return width, height, best
+
+
+def write_ico(path, images, bpp, png=True):
+    """images: list of (palette, indices, mask), all of one colour depth;
+    stored as PNG images, or as bitmaps with png false."""
+    encoded = [icon_png(p, i, m) if png else icon_image(p, i, m, bpp) for (p, i, m) in images]
     out = bytearray(struct.pack("<HHH", 0, 1, len(encoded)))
     offset = 6 + 16 * len(encoded)
     for width, height, data in encoded:
@@ -836,7 +921,9 @@ def house_indices(pixels):
 
 def main():
     logo32 = draw_logo(32)
-    write_ico(os.path.join(HERE, "logo.ico"), [quantise_icon(logo32, 4, LOGO_FIXED)], 4)
+    # A bitmap: the title bar draws its one image scaled to 16 pixels, and a PNG (alpha) image
+    # scales to other pixels than a masked bitmap does.
+    write_ico(os.path.join(HERE, "logo.ico"), [quantise_icon(logo32, 4, LOGO_FIXED)], 4, png=False)
 
     write_ico(os.path.join(HERE, "logo_fin.ico"),
               [quantise_icon(draw_logo(s), 8, LOGO_FIXED) for s in (16, 32, 48)], 8)

@@ -4,7 +4,6 @@
 // Native: headless backend over in-memory files. Cross-built: the Win32 backend's
 // real EDIT control over real files beside the exe (the figure that matters).
 // Usage: licence_bench [seconds allowed for the line-by-line append, default 60]
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "core/files/Text.h"
 #include "core/toolkit/Application.h"
 #include "wizard/Wizard.h"
@@ -33,14 +33,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Median;
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // A licence of about `bytes` bytes in Windows-1252: lines of 30 to 90 characters

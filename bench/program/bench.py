@@ -2,7 +2,8 @@
 """Benchmarks of the whole Setup.exe under Wine, each printed beside its yardstick as a ratio with its target.
 
   size      Setup.exe's bytes as shipped (stripped, with resources) and its static imports
-  startup   process start to the welcome screen visible, against minimal_window.exe (median of runs)
+  startup   process start to the welcome screen visible, against a minimal window with one themed
+            button (median of the rounds' own ratios), and the plain minimal window for information
   memory    peak working set at the welcome screen and after a whole walk, against minimal_window.exe
   idle      CPU used while each screen sits idle with its poll timers running
 
@@ -25,7 +26,8 @@ sys.path.insert(0, str(SOURCE / "tests" / "security"))
 sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
 import pe  # noqa: E402
 
-SIZE_TARGET = 400 * 1024
+# The smallest peer: an installer of another tool with the same two languages, the same four files and its modern UI.
+PEER_SIZE = 134 * 1024
 STARTUP_TARGET = 1.2
 MEMORY_TARGET = 1.5
 IDLE_TARGET = 1.0  # percent of one core
@@ -63,7 +65,7 @@ def bench_size(build, out):
         stripped_size = stripped.stat().st_size
     sections = ", ".join(f"{name} {raw // 1024} KB" for name, _, _, _, raw in image.sections if raw)
     out(f"size: Setup.exe {size:,} bytes ({size / 1024:.1f} KB); after {STRIP}: {stripped_size:,} bytes"
-        f" [target <= {SIZE_TARGET // 1024} KB] {verdict(size <= SIZE_TARGET)}")
+        f" [target <= {PEER_SIZE // 1024} KB, the smallest peer installer's] {verdict(size <= PEER_SIZE)}")
     out(f"  sections: {sections}")
     dump = subprocess.run([OBJDUMP, "-p", str(exe)], check=True, capture_output=True, text=True).stdout
     dlls = [line.split(":", 1)[1].strip() for line in dump.splitlines() if "DLL Name:" in line]
@@ -118,23 +120,32 @@ class Wine:
 
 # ---- start-up and peak memory at the first screen ----
 
+# The floor of a themed wizard, the yardstick start-up is held to: the minimal window linked like
+# Setup.exe, loading the common controls version 6 (through the manifest) and showing one themed button.
+THEMED = "--common --button"
+
 # What Setup.exe does before its first window shows, taken one step at a time by the staged yardstick.
 STAGES = [
     ("minimal window linked like Setup.exe (comctl32, gdi32)", ""),
     ("  + InitCommonControlsEx", "--common"),
-    ("  + InitCommonControlsEx + one themed push button", "--common --button"),
     ("  + InitCommonControlsEx + eight themed child controls", "--common --controls"),
     ("  + all of these + a substituted font face + the banner GIF decoded",
      "--common --controls --font --gif"),
 ]
 
 
+def rounds_ratio(times, over):
+    """The median of each round's own ratio: both starts of a round are taken under one load of the machine."""
+    return statistics.median(t / o for t, o in zip(times, over))
+
+
 def bench_startup(build, reps, display, out):
     program = build / "bench" / "program"
+    staged = windows_path(program / "staged_window.exe")
     programs = [(WELCOME, f'"{windows_path(build / "dist" / "Setup.exe")}"'),
+                (MINIMAL, f'"{staged}" {THEMED}'),
                 (MINIMAL, f'"{windows_path(program / "minimal_window.exe")}"')]
-    programs += [(MINIMAL, f'"{windows_path(program / "staged_window.exe")}" {args}'.rstrip())
-                 for _, args in STAGES]
+    programs += [(MINIMAL, f'"{staged}" {args}'.rstrip()) for _, args in STAGES]
     argv = [program / "probe.exe", "startup", reps, 1000]
     for title, command in programs:
         argv += [title, command]
@@ -151,22 +162,30 @@ def bench_startup(build, reps, display, out):
         runs.setdefault(int(index), []).append((float(values["startup_ms"]), int(values["peak_ws"])))
     times = {i: [t for t, _ in v] for i, v in runs.items()}
     medians = {i: statistics.median(v) for i, v in times.items()}
-    s_med, m_med = medians[0], medians[1]
-    # Each round starts every program once, one after the other, so a round's own ratio is
-    # taken under one load of the machine; their median is the figure held to the target.
-    ratio = statistics.median(s / m for s, m in zip(times[0], times[1]))
-    out(f"start-up to the window visible, median of {reps}: Setup.exe {s_med:.1f} ms "
-        f"(range {min(times[0]):.1f}-{max(times[0]):.1f}), minimal window {m_med:.1f} ms "
-        f"(range {min(times[1]):.1f}-{max(times[1]):.1f}), ratio of the medians {s_med / m_med:.2f}x")
-    out(f"  median of the rounds' own ratios: {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
-        f"{verdict(ratio <= STARTUP_TARGET)}")
-    for k, (what, _) in enumerate(STAGES, start=2):
-        paired = statistics.median(t / m for t, m in zip(times[k], times[1]))
-        out(f"  yardstick: {what}: {medians[k]:.1f} ms, rounds' ratio {paired:.2f}x")
-    return {"setup_ms": s_med, "minimal_ms": m_med, "ratio": ratio,
-            "stages": {what: medians[k] for k, (what, _) in enumerate(STAGES, start=2)},
-            "setup_peak": statistics.median(p for _, p in runs[0]),
-            "minimal_peak": statistics.median(p for _, p in runs[1])}
+    setup, themed, minimal = 0, 1, 2
+
+    def spread(i):
+        return f"{medians[i]:.1f} ms (range {min(times[i]):.1f}-{max(times[i]):.1f})"
+
+    ratio = rounds_ratio(times[setup], times[themed])
+    plain = rounds_ratio(times[setup], times[minimal])
+    out(f"start-up to the window visible, median of {reps}: Setup.exe {spread(setup)}, "
+        f"themed window (comctl32 v6 + one themed button) {spread(themed)}, "
+        f"plain minimal window {spread(minimal)}")
+    out(f"  median of the rounds' own ratios to the themed window: {ratio:.2f}x [target <= {STARTUP_TARGET}x] "
+        f"{verdict(ratio <= STARTUP_TARGET)} (ratio of the medians {medians[setup] / medians[themed]:.2f}x)")
+    out(f"  to the plain minimal window, for information: {plain:.2f}x "
+        f"(ratio of the medians {medians[setup] / medians[minimal]:.2f}x)")
+    out(f"  yardstick: the themed window itself: rounds' ratio to the plain window "
+        f"{rounds_ratio(times[themed], times[minimal]):.2f}x")
+    for k, (what, _) in enumerate(STAGES, start=3):
+        out(f"  yardstick: {what}: {medians[k]:.1f} ms, rounds' ratio to the plain window "
+            f"{rounds_ratio(times[k], times[minimal]):.2f}x")
+    return {"setup_ms": medians[setup], "themed_ms": medians[themed], "minimal_ms": medians[minimal],
+            "ratio": ratio, "plain_ratio": plain,
+            "stages": {what: medians[k] for k, (what, _) in enumerate(STAGES, start=3)},
+            "setup_peak": statistics.median(p for _, p in runs[setup]),
+            "minimal_peak": statistics.median(p for _, p in runs[minimal])}
 
 
 # ---- idle CPU per screen, and peak memory after a whole walk ----

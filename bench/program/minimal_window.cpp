@@ -6,6 +6,8 @@
 // shows, one at a time, so start-up can be told apart: "--common" (InitCommonControlsEx),
 // "--controls" (eight child controls), "--font" (a face the system must substitute), "--gif"
 // (the banner picture decoded by Setup.exe's own reader).
+// "staged_window --common --button" is the yardstick start-up is held to: a themed wizard's floor,
+// the common controls version 6 loaded and one themed button shown.
 #include <windows.h>
 
 #ifdef STAGED_STARTUP

@@ -4,11 +4,11 @@
 //   --gtest_also_run_disabled_tests --gtest_filter='CopyBench.*'
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/Median.h"
 #include "core/win32/Clock.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
@@ -16,12 +16,8 @@
 
 namespace {
 
+using bench::Median;
 using win32::Seconds;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 TEST(CopyBench, DISABLED_FourLargeFilesAgainstCopyFileAndFlush) {
   constexpr int kFiles = 4;

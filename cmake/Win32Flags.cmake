@@ -1,0 +1,28 @@
+# The code generation of every Win32 target: Setup.exe, its libraries, the Win32 tests and the yardsticks.
+#
+# A library, executable or test of the Win32 build takes it with one line:
+#   target_link_libraries(NAME PRIVATE win32_flags)
+# No code of the Win32 build catches an exception, so none is thrown: the library's throw helpers and
+# operator new end the process (core/win32/Runtime.cpp), and neither exception classes nor RTTI are
+# linked. Everything runs on one thread, so function-local statics need no guard. The unwind tables
+# stay: x64 exception dispatch through window procedures and crash dumps need them.
+set(WIN32_CODE_FLAGS -Oz -fno-exceptions
+    # One partition lets LTO see the whole program at once: smaller than several.
+    -flto=auto -flto-partition=one
+    # Two groups of passes that make this program's code larger at -Oz (1 KB between them, measured).
+    # Not -fno-tree-forwprop, smaller still: built with it, the licence screen never shows.
+    -fno-move-loop-invariants -fno-expensive-optimizations)
+set(WIN32_CXX_FLAGS -fno-rtti -fno-threadsafe-statics
+    # GCC 12 stops with an internal compiler error (binds_to_current_def_p) on a constructor clone
+    # under LTO unless clones are off; off, the code is smaller too.
+    -fno-declone-ctor-dtor)
+
+add_library(win32_runtime STATIC ${PROJECT_SOURCE_DIR}/core/win32/Runtime.cpp)
+target_compile_options(win32_runtime PRIVATE ${WIN32_CODE_FLAGS} ${WIN32_CXX_FLAGS})
+
+add_library(win32_flags INTERFACE)
+target_compile_options(win32_flags INTERFACE ${WIN32_CODE_FLAGS}
+                       "$<$<COMPILE_LANGUAGE:CXX>:${WIN32_CXX_FLAGS}>")
+# LTO generates the code at the link, so the link takes the same flags.
+target_link_options(win32_flags INTERFACE ${WIN32_CODE_FLAGS})
+target_link_libraries(win32_flags INTERFACE win32_runtime)
