@@ -4,11 +4,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "core/files/Digits.h"
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Backend.h"
 #include "core/win32/files/Output.h"
@@ -108,11 +108,10 @@ std::string UpperAscii(std::string s) {
 // the second run gets the log and the result file whole.
 std::optional<int> UninstallFromTemporaryCopy(const Options& o, const std::string& line) {
   win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder();
+  files::Result<std::string> store = files.StoreFolder(false);
   if (!store.ok() || UpperAscii(files.SelfPath()).rfind(UpperAscii(*store.value + "\\"), 0) != 0)
     return std::nullopt;
-  char id[17] = {};
-  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(o.uninstallEntry));
+  const std::string id = files::Hex(o.uninstallEntry, 16);
   const std::string copy = files.TemporaryFolder() + "\\Setup-uninstall-" + id + ".exe";
   if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
   files::Result<int> child = files.RunAndWait(copy, std::string(Arguments(line)));
@@ -128,15 +127,14 @@ int Undo(const Options& o, flow::Language language, FileLog* log, bool boxes) {
   };
   win32::Win32Files files;
   const bool uninstall = o.mode != Mode::Verify;
-  char id[17] = {};
-  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(o.uninstallEntry));
+  const std::string id = files::Hex(o.uninstallEntry, 16);
 
   std::optional<std::string> route = o.route;
   install::UndoResult result;
   if (o.mode == Mode::UninstallByEntry) {
     files::Result<std::string> found = install::RouteOfEntry(files, id);
     if (found.ok()) route = *found.value;
-    else note("entry " + std::string(id) + ": " + found.error.reason);
+    else note("entry " + id + ": " + found.error.reason);
   }
   if (!route) {
     result.outcome = install::UndoOutcome::NotInstalled;

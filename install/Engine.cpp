@@ -3,10 +3,10 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "core/files/Digits.h"
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
@@ -49,10 +49,7 @@ std::string LockName(const std::string& route) {
   while (key.size() > 3 && key.back() == '\\') key.pop_back();
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-  char name[64];
-  std::snprintf(name, sizeof name, "PackMaruvelSorvane6-route-%016llx",
-                static_cast<unsigned long long>(h));
-  return name;
+  return "PackMaruvelSorvane6-route-" + files::Hex(h, 16);
 }
 
 Code CodeOf(const files::Error& e) {
@@ -444,7 +441,8 @@ void Installer::ReadStore(std::uint64_t needed) {
   std::uint64_t kept = 0;
   for (const Row& r : rows_)
     if (auto size = fs_.FileSize(r.destination); size.ok()) kept += *size.value;
-  files::Result<std::uint64_t> free = fs_.FreeSpace(entry_->store);
+  // The store may not be made yet: its drive tells the room.
+  files::Result<std::uint64_t> free = fs_.FreeSpace(entry_->store.substr(0, 3));
   const bool sameDisk = entry_->store.substr(0, 3) == entry_->key.substr(0, 3);
   const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
   if (free.ok() && *free.value < wanted) {
@@ -507,6 +505,10 @@ void Installer::PlaceAll() {
 
 // Each file that is there is copied to the store before anything replaces it.
 bool Installer::KeepOldFiles() {
+  if (files::Result<std::string> store = fs_.StoreFolder(true); !store.ok()) {
+    Fail(FromError(store.error, Step::Place, entry_->store));
+    return false;
+  }
   if (files::Status failed = fs_.MakeFolder(entry_->store + "\\routes"); failed ||
       (failed = fs_.MakeFolder(entry_->folder))) {
     Fail(FromError(*failed, Step::Place, entry_->folder));
@@ -639,9 +641,9 @@ void Installer::Register() {
   for (const InstalledFile& f : result_.files) bytes += f.bytes;
   const auto today = std::chrono::year_month_day(
       std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d%02u%02u", static_cast<int>(today.year()),
-                static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  const std::string date = files::Padded(static_cast<std::uint64_t>(static_cast<int>(today.year())), 4) +
+                           files::Padded(static_cast<unsigned>(today.month()), 2) +
+                           files::Padded(static_cast<unsigned>(today.day()), 2);
   files::Entry e;
   e.id = entry_->RegistryId();
   e.displayName = "Pack Maruvel Sorvane 6 (" + name + ")";

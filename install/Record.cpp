@@ -1,8 +1,9 @@
 // Writing the install record and journal as text, and reading them back, refusing a file at its first bad line.
 #include "install/Record.h"
 
+#include "core/files/Digits.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "core/files/Text.h"
@@ -113,11 +114,12 @@ std::string TimeText(std::chrono::sys_seconds time) {
   sys_days day = floor<days>(time);
   year_month_day date(day);
   long long second = (time - day).count();
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), second / 3600,
-                second / 60 % 60, second % 60);
-  return text;
+  using files::Padded;
+  return Padded(static_cast<std::uint64_t>(static_cast<int>(date.year())), 4) + "-" +
+         Padded(static_cast<unsigned>(date.month()), 2) + "-" + Padded(static_cast<unsigned>(date.day()), 2) +
+         "T" + Padded(static_cast<std::uint64_t>(second / 3600), 2) + ":" +
+         Padded(static_cast<std::uint64_t>(second / 60 % 60), 2) + ":" +
+         Padded(static_cast<std::uint64_t>(second % 60), 2) + "Z";
 }
 
 // "YYYY-MM-DDTHH:MM:SSZ", a real date and time of day (no leap second).

@@ -1,6 +1,8 @@
 // Creating the log and the result file, with CREATE_NEW where a name must be new and write-through moves.
 #include "core/win32/files/Output.h"
 
+#include "core/files/Digits.h"
+
 #include <algorithm>
 
 #include "core/win32/Strings.h"
@@ -33,15 +35,10 @@ std::string FullName(const std::string& path) {
   return full.empty() ? path : Narrow(full);
 }
 
-std::wstring TwoDigits(int value) {
-  return {static_cast<wchar_t>(L'0' + value / 10 % 10), static_cast<wchar_t>(L'0' + value % 10)};
-}
-
 std::wstring DefaultLogName(const SYSTEMTIME& today, int number) {
-  std::wstring digits = std::to_wstring(number);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), L'0');
-  return L"Setup Log " + std::to_wstring(today.wYear) + L"-" + TwoDigits(today.wMonth) + L"-" +
-         TwoDigits(today.wDay) + L" #" + digits + L".txt";
+  using files::Padded;
+  return Widen("Setup Log " + Padded(today.wYear, 4) + "-" + Padded(today.wMonth, 2) + "-" +
+               Padded(today.wDay, 2) + " #" + Padded(static_cast<std::uint64_t>(number), 3) + ".txt");
 }
 
 // A new hidden file beside `path`, under a name no one else uses, or why not.
