@@ -43,7 +43,11 @@ std::size_t SkipProgramName(std::string_view line) {
 
 }  // namespace
 
-std::string_view Arguments(std::string_view line) { return line.substr(SkipProgramName(line)); }
+std::string_view Arguments(std::string_view line) {
+  std::size_t pos = SkipProgramName(line);
+  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  return line.substr(pos);
+}
 
 namespace {
 

@@ -19,7 +19,7 @@ std::string IdOf(const std::string& key) {
 
 Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::string id, bool make) {
   using R = Result<EntryPlace>;
-  Result<std::string> store = fs.StoreFolder();
+  Result<std::string> store = fs.StoreFolder(make);
   if (!store.ok()) return R::Fail(store.error);
   EntryPlace e{std::move(key), std::move(id), *store.value + "\\routes\\", *store.value};
   e.folder += e.id;

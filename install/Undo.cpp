@@ -137,9 +137,20 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
     if (!journal || !UndoJournal(fs, entry, route, *journal).empty())
       return run.Stop(UndoOutcome::Failed, Code::Other, entry.Journal());
   }
+  // What a killed run left under a temporary name goes too: the route is the user's again.
+  for (const PackFile& row : kPackFiles) {
+    const std::string temporary = TemporaryPath(route + row.destination);
+    if (fs.Inspect(temporary).kind != PathKind::File) continue;
+    if (files::Status failed = fs.Remove(temporary))
+      return run.Stop(UndoOutcome::Failed, Code::LeftoverTemporary, temporary, &*failed);
+  }
   files::Result<std::optional<Record>> loaded = LoadRecord(fs, entry);
   if (!loaded.ok()) return run.Stop(UndoOutcome::Failed, Code::Other, entry.Record(), &loaded.error);
-  if (!*loaded.value) return run.Stop(UndoOutcome::NotInstalled, Code::MissingFolder, entry.Record());
+  if (!*loaded.value) {
+    run.Note("no install record for this route: nothing to uninstall");
+    r.outcome = UndoOutcome::NotInstalled;
+    return r;
+  }
   Record record = std::move(**loaded.value);
   r.language = record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
   if (confirm && !confirm(r.language)) {
@@ -212,7 +223,14 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
   files::Result<EntryPlace> located = LocateEntry(fs, route, false);
-  if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, Code::MissingFolder, route, &located.error);
+  if (!located.ok()) {
+    // No route folder: none of the four files is there.
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      r.files.push_back(UndoneFile{Destination(route, row), FileState::Missing});
+    r.outcome = UndoOutcome::Verified;
+    run.Note("the route folder is not there: " + located.error.reason);
+    return r;
+  }
   const EntryPlace entry = *located.value;
   std::unique_ptr<files::Lock> lock = fs.TryLock(entry.RegistryId());
   if (!lock) {

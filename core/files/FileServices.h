@@ -153,7 +153,8 @@ class FileServices {
   // for an elevated run, with full control for Administrators and SYSTEM and
   // read and execute for Users, inherited by what is made under it, and
   // "%LOCALAPPDATA%\Pack Maruvel Sorvane 6" otherwise.
-  virtual Result<std::string> StoreFolder() = 0;
+  // Without `make`, only where it is: for runs that write nothing.
+  virtual Result<std::string> StoreFolder(bool make) = 0;
   virtual Status MakeFolder(const std::string& path) = 0;    // one level; an existing folder is fine
   virtual Status RemoveFolder(const std::string& path) = 0;  // an empty folder; missing is fine
   // The bytes written to a hidden temporary file beside `path`, flushed, then

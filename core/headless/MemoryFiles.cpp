@@ -423,14 +423,14 @@ Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
   return {*key, {}};
 }
 
-Result<std::string> MemoryFiles::StoreFolder() {
+Result<std::string> MemoryFiles::StoreFolder(bool make) {
   std::string folder = storeFolder ? *storeFolder
                        : elevated  ? std::string("C:\\ProgramData\\") + kStoreName
                                    : std::string("C:\\Users\\user\\AppData\\Local\\") + kStoreName;
   if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
   const Node* n = Find(folder);
   if (n && !n->folder) return Result<std::string>::Fail(MakeError(kAlreadyExists, "CreateDirectoryW"));
-  if (!n) {
+  if (!n && make) {
     if (!Key(folder)) return Result<std::string>::Fail(MakeError(files::codes::kPathNotFound, "CreateDirectoryW"));
     ops.push_back("make folder " + folder);
     AddFolder(folder);  // its parents are the system's own folders

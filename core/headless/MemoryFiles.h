@@ -85,7 +85,7 @@ class MemoryFiles : public files::FileServices {
   files::Status Remove(const std::string& path) override;
   files::Result<std::string> FolderKey(const std::string& folder) override;
   bool Elevated() override { return elevated; }
-  files::Result<std::string> StoreFolder() override;
+  files::Result<std::string> StoreFolder(bool make) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
   files::Status WriteWhole(const std::string& path, std::string_view bytes) override;

@@ -171,13 +171,14 @@ bool Win32Files::Elevated() {
          elevation.TokenIsElevated != 0;
 }
 
-Result<std::string> Win32Files::StoreFolder() {
+Result<std::string> Win32Files::StoreFolder(bool make) {
   using R = Result<std::string>;
   const bool machine = Elevated();
   Result<std::wstring> base = KnownFolder(machine ? FOLDERID_ProgramData : FOLDERID_LocalAppData);
   if (!base.ok()) return R::Fail(base.error);
   std::wstring folder = paths::Join(*base.value, kStoreName);
   std::wstring target = paths::ForApi(folder);
+  if (!make) return {Narrow(folder), {}};
   if (!machine) {
     if (Status made = CreateFolder(target)) return R::Fail(*made);
     return {Narrow(folder), {}};

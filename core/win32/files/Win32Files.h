@@ -46,7 +46,7 @@ class Win32Files : public files::FileServices {
   // own ordinal casing, the same in every language.
   files::Result<std::string> FolderKey(const std::string& folder) override;
   bool Elevated() override;
-  files::Result<std::string> StoreFolder() override;
+  files::Result<std::string> StoreFolder(bool make) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
   files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
