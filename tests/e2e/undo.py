@@ -17,7 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import (EXIT_FAILED, EXIT_INSTALLED, EXIT_REFUSED, PACK_FILES,  # noqa: E402
-                     START_TIMEOUT, StepFailed, windows_path)
+                     START_TIMEOUT, STORE_FOLDER, StepFailed, windows_path)
 from unattended import (copy_route, expect, in_work, main, read_log,  # noqa: E402
                         read_result, registry, run_unseen, start, step)
 
@@ -25,7 +25,7 @@ TESTS = {}
 test = registry(TESTS)
 
 # Every Wine process is elevated, so the store and the entry are the machine's.
-STORE = "C:\\ProgramData\\Pack Maruvel Sorvane 6"
+STORE = "C:\\ProgramData\\" + STORE_FOLDER
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 
 # What uninstall and verify return, in the install's codes.
@@ -106,8 +106,9 @@ def own_dist(s, name="dist"):
 
 def listed_entries(s):
     """The system's list of installed programs: {key name: {value name: (type, data)}}."""
+    # reg writes the console's code page; these routes are ASCII, so ours read back exactly.
     out = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY, "/s"], env=s.env,
-                         capture_output=True, text=True, timeout=START_TIMEOUT)
+                         capture_output=True, text=True, errors="replace", timeout=START_TIMEOUT)
     if out.returncode != 0:
         raise StepFailed(f"reg query {UNINSTALL_KEY} failed: {out.stderr.strip()}")
     entries, values = {}, None
@@ -339,8 +340,8 @@ def verify_installed(s):
 @test("verify-without-record", launch=False)
 def verify_without_record(s):
     """/VERIFY on a route the pack was copied into by hand, on a machine it was never installed
-    on: compared with the pack beside Setup.exe, and nothing written, not even the store."""
-    shutil.rmtree(unix_path(s, STORE), ignore_errors=True)
+    on (a session's prefix has no store): compared with the pack beside Setup.exe, and nothing
+    written, not even the store."""
     for rel in PACK_FILES:
         shutil.copyfile(s.dist / "Archivos" / rel, s.route / rel)
     step("as the pack")
