@@ -47,6 +47,9 @@ PACK_FILES = [
 SHARED_SUFFIXES = {".dll", ".exe", ".drv", ".sys", ".ocx", ".acm", ".cpl", ".tlb",
                    ".ax", ".ds", ".msstyles", ".com", ".efi", ".ime", ".mui", ".nls"}
 
+# The install records' store of an elevated run, under %ProgramData%.
+STORE_FOLDER = "Pack Maruvel Sorvane 6"
+
 # Processes a prefix runs for itself; they end with its wineserver.
 WINE_SERVICES = {"wineserver", "services.exe", "winedevice.exe", "plugplay.exe",
                  "svchost.exe", "rpcss.exe", "conhost.exe", "start.exe", "explorer.exe"}
@@ -131,6 +134,10 @@ def clone_prefix(base, dest):
             # Other tests of the build make and remove files there while we copy.
             dirs.remove("Temp")
             (dest / rel / "Temp").mkdir(parents=True, exist_ok=True)
+        if rel.parts == ("drive_c", "ProgramData") and STORE_FOLDER in dirs:
+            # The Win32 tests install into the base prefix's store while we copy; a
+            # session's store is its own, empty until it installs.
+            dirs.remove(STORE_FOLDER)
         for name in dirs + files:
             src, dst = Path(root) / name, dest / rel / name
             if src.is_symlink():

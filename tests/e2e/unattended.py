@@ -29,14 +29,19 @@ RESULT_KEYS = {"exitCode", "outcome", "language", "route", "log", "files", "prob
 PROBLEM_KEYS = {"code", "path", "message", "step", "systemCode", "systemMessage"}
 LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  \S")
 
+
+def registry(tests):
+    """The decorator that adds a test to `tests`: @test(name, **Session options)."""
+    def test(name, **session):
+        def register(fn):
+            tests[name] = (fn, session)
+            return fn
+        return register
+    return test
+
+
 TESTS = {}
-
-
-def test(name, **session):
-    def register(fn):
-        TESTS[name] = (fn, session)
-        return fn
-    return register
+test = registry(TESTS)
 
 
 def step(text):
@@ -86,10 +91,11 @@ class WindowWatch:
         return [(title, p) for title, p in self.seen.values() if pid is None or p == pid]
 
 
-def start(s, *switches):
-    """Setup.exe as a script starts it: no virtual desktop, so each window is an X window of its own."""
-    return subprocess.Popen(["wine", str(s.dist / "Setup.exe"), *switches], cwd=s.dist,
-                            env=s.env, stdin=subprocess.DEVNULL,
+def start(s, *switches, exe=None):
+    """Setup.exe as a script starts it: no virtual desktop, so each window is an X window of its own.
+    Without exe, the dist's, from its folder; exe is a Windows path, started from the session's."""
+    return subprocess.Popen(["wine", exe or str(s.dist / "Setup.exe"), *switches],
+                            cwd=s.work if exe else s.dist, env=s.env, stdin=subprocess.DEVNULL,
                             stdout=s._log("setup.log"), stderr=subprocess.STDOUT)
 
 
@@ -100,11 +106,11 @@ def finish(proc, timeout=START_TIMEOUT):
         raise StepFailed(f"Setup.exe is still running after {timeout:.0f} s")
 
 
-def run_unseen(s, *switches, code):
+def run_unseen(s, *switches, code, exe=None):
     """Runs Setup.exe to its end, checks its exit code and that no window of it ever showed."""
-    step("Setup.exe " + " ".join(switches))
+    step(f"{exe or 'Setup.exe'} " + " ".join(switches))
     with WindowWatch(s) as watch:
-        got = finish(start(s, *switches))
+        got = finish(start(s, *switches, exe=exe))
     if got != code:
         raise StepFailed(f"Setup.exe exited with {got}, wanted {code}")
     if watch.windows():
@@ -325,28 +331,29 @@ def _out_of_time(signum, frame):
     raise StepFailed(f"the test took longer than {TEST_LIMIT_S} s")
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(tests=TESTS, doc=__doc__, kind="unattended"):
+    """Runs the one test the command line names from `tests`; its session is named kind-test."""
+    ap = argparse.ArgumentParser(description=doc.splitlines()[0])
     ap.add_argument("--build", help="the windows-cross build folder (with dist/ and e2e/)")
     ap.add_argument("--source", default=str(Path(__file__).resolve().parents[2]))
     ap.add_argument("--list", action="store_true", help="print the tests' names")
     ap.add_argument("test", nargs="?")
     args = ap.parse_args()
     if args.list:
-        print("\n".join(TESTS))
+        print("\n".join(tests))
         return 0
-    if not args.build or args.test not in TESTS:
-        ap.error(f"give --build and one of: {', '.join(TESTS)}")
-    fn, options = TESTS[args.test][0], dict(TESTS[args.test][1])
+    if not args.build or args.test not in tests:
+        ap.error(f"give --build and one of: {', '.join(tests)}")
+    fn, options = tests[args.test][0], dict(tests[args.test][1])
     signal.signal(signal.SIGALRM, _out_of_time)
     signal.alarm(TEST_LIMIT_S)
     print(f"test {args.test}", flush=True)
     started = time.monotonic()
-    packs = Path(tempfile.mkdtemp(prefix=f"unattended-{args.test}-pack-"))
+    packs = Path(tempfile.mkdtemp(prefix=f"{kind}-{args.test}-pack-"))
     try:
         if "big_pack_mb" in options:
             options["dist"] = lay_out_big_pack(Path(args.build), packs, options.pop("big_pack_mb"))
-        with Session(args.build, f"unattended-{args.test}", args.source, **options) as s:
+        with Session(args.build, f"{kind}-{args.test}", args.source, **options) as s:
             fn(s)
     except StepFailed as e:
         print(f"FAILED {args.test}: {e}", file=sys.stderr)

@@ -1,0 +1,436 @@
+#!/usr/bin/env python3
+"""Install records, uninstall and verify with the real Setup.exe under Wine: the store, the list of installed programs, and the route given back as it was.
+
+usage: undo.py --build BUILD_DIR --source SOURCE_DIR TEST
+       undo.py --list
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from harness import (EXIT_FAILED, EXIT_INSTALLED, EXIT_REFUSED, PACK_FILES,  # noqa: E402
+                     START_TIMEOUT, STORE_FOLDER, StepFailed, windows_path)
+from unattended import (copy_route, expect, in_work, main, read_log,  # noqa: E402
+                        read_result, registry, run_unseen, start, step)
+
+TESTS = {}
+test = registry(TESTS)
+
+# Every Wine process is elevated, so the store and the entry are the machine's.
+STORE = "C:\\ProgramData\\" + STORE_FOLDER
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+
+# What uninstall and verify return, in the install's codes.
+EXIT_UNDONE = EXIT_INTACT = EXIT_INSTALLED
+EXIT_NOT_INSTALLED = EXIT_REFUSED
+EXIT_NOT_INTACT = EXIT_FAILED
+
+# What another pack left at two of the four destinations before this one came.
+OTHERS = {
+    PACK_FILES[0]: b"another pack's shape\r\n\x00\xff\x1a",
+    PACK_FILES[3]: b"another pack's night texture\n" * 300,
+}
+
+
+# ---- the route, the store and the list of installed programs ----
+
+def route_id(route):
+    """The route's entry: the first 16 hex digits of the SHA-256 of its upper-cased final path."""
+    return hashlib.sha256(windows_path(route).upper().encode("utf-8")).hexdigest()[:16]
+
+
+def unix_path(s, path):
+    """A Windows path of the session's prefix as Linux sees it, through the prefix's drive links."""
+    drive, rest = path[:2].lower(), path[3:].replace("\\", "/")
+    return s.prefix / "dosdevices" / drive / rest
+
+
+def entry_folder(s, route):
+    return unix_path(s, f"{STORE}\\routes\\{route_id(route)}")
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.file_digest(f, "sha256").hexdigest()
+
+
+def tree(root, times=False):
+    """Every folder and file under root, hidden ones too: a file by its SHA-256 and,
+    with times, by its size and modification time as well."""
+    found = {}
+    for path in sorted(Path(root).rglob("*")):
+        rel = path.relative_to(root).as_posix()
+        if path.is_dir():
+            found[rel + "/"] = path.stat().st_mtime_ns if times else None
+        else:
+            stat = path.stat()
+            found[rel] = (digest(path), stat.st_size, stat.st_mtime_ns) if times else digest(path)
+    return found
+
+
+def expect_tree(what, got, wanted):
+    if got != wanted:
+        gone = sorted(set(wanted) - set(got))
+        added = sorted(set(got) - set(wanted))
+        changed = sorted(k for k in set(got) & set(wanted) if got[k] != wanted[k])
+        raise StepFailed(f"{what}: gone {gone}, added {added}, changed {changed}")
+
+
+def hidden(path):
+    """Whether Wine holds the file hidden: it keeps the DOS attributes in an extended attribute."""
+    try:
+        return bool(int(os.getxattr(path, "user.DOSATTRIB"), 16) & 0x2)
+    except OSError:
+        return False
+
+
+def lay_down(route, files):
+    for rel, data in files.items():
+        (route / rel).write_bytes(data)
+
+
+def own_dist(s, name="dist"):
+    """A copy of the dist folder under the session's folder, which the test may change or remove."""
+    dist = s.work / name
+    shutil.copytree(s.build / "dist", dist)
+    return dist
+
+
+def listed_entries(s):
+    """The system's list of installed programs: {key name: {value name: (type, data)}}."""
+    # reg writes the console's code page; these routes are ASCII, so ours read back exactly.
+    out = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY, "/s"], env=s.env,
+                         capture_output=True, text=True, errors="replace", timeout=START_TIMEOUT)
+    if out.returncode != 0:
+        raise StepFailed(f"reg query {UNINSTALL_KEY} failed: {out.stderr.strip()}")
+    entries, values = {}, None
+    for line in out.stdout.splitlines():
+        line = line.rstrip("\r")
+        if line.startswith("HKEY_"):
+            values = entries.setdefault(line.rpartition("\\")[2], {})
+        elif (m := re.fullmatch(r" {4}(\S+) {4}(REG_\w+) {4}(.*)", line)) and values is not None:
+            values[m[1]] = (m[2], m[3])
+    return entries
+
+
+def entry_name(route):
+    return f"PackMaruvelSorvane6-{route_id(route)}"
+
+
+def split_command(line):
+    """A registered command line as the system starts it: the quoted program, then its arguments."""
+    m = re.fullmatch(r'"([^"]+)"((?: +\S+)*)', line)
+    if not m:
+        raise StepFailed(f"not a quoted program and its arguments: {line!r}")
+    return m[1], m[2].split()
+
+
+def restart_wine(s):
+    """Ends every process of the session's prefix and boots it again, as the machine's restart
+    would: the boot carries out the removals queued for the restart."""
+    subprocess.run(["wineserver", "-k"], env=s.env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=s.env, timeout=START_TIMEOUT)
+    subprocess.run(["wineserver", "-p10"], env=s.env, check=True, timeout=START_TIMEOUT)
+    subprocess.run(["wine", "wineboot", "-r"], env=s.env, check=True, timeout=START_TIMEOUT,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def install(s, *switches, code=EXIT_INSTALLED):
+    run_unseen(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", "/LANG=en", *switches, code=code)
+
+
+def states(result):
+    return [(f["destination"], f["state"], f["kept"]) for f in result["files"]]
+
+
+def destinations(s):
+    return [windows_path(s.route / rel) for rel in PACK_FILES]
+
+
+# ---- the tests ----
+
+@test("uninstall-from-the-list", launch=False)
+def uninstall_from_the_list(s):
+    """Over another pack's files: the entry in the list of installed programs, then its quiet
+    uninstall, run with the setup folder gone, gives the route back byte for byte."""
+    s.dist = own_dist(s)
+    route = copy_route(s, "Ruta de prueba")
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    install(s)
+    s.check_pack_installed()
+
+    step("the entry in the list of installed programs")
+    rid = route_id(s.route)
+    setup = f"{STORE}\\routes\\{rid}\\Setup.exe"
+    entry = listed_entries(s).get(entry_name(s.route))
+    if entry is None:
+        raise StepFailed(f"{entry_name(s.route)} is not in the list of installed programs")
+    bytes_installed = sum((s.dist / "Archivos" / rel).stat().st_size for rel in PACK_FILES)
+    wanted = {
+        "DisplayName": ("REG_SZ", "Pack Maruvel Sorvane 6 (Ruta de prueba)"),
+        "InstallLocation": ("REG_SZ", route),
+        "UninstallString": ("REG_SZ", f'"{setup}" /UNINSTALL={rid}'),
+        "QuietUninstallString": ("REG_SZ", f'"{setup}" /UNINSTALL={rid} /VERYSILENT'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+        "EstimatedSize": ("REG_DWORD", hex(-(-bytes_installed // 1024))),
+    }
+    expect("the entry's values", {name: entry.get(name) for name in wanted}, wanted)
+
+    step("the store keeps the two files replaced, the record and the uninstaller")
+    folder = entry_folder(s, s.route)
+    expect("the entry's folder", sorted(p.name for p in folder.iterdir()),
+           ["Setup.exe", "kept-0", "kept-3", "record"])
+    for row in (0, 3):
+        expect(f"kept-{row}", (folder / f"kept-{row}").read_bytes(), OTHERS[PACK_FILES[row]])
+    expect("the uninstaller", digest(folder / "Setup.exe"), digest(s.dist / "Setup.exe"))
+
+    step("the setup folder is gone; the quiet uninstall, as the system starts it")
+    shutil.rmtree(s.dist)
+    exe, arguments = split_command(entry["QuietUninstallString"][1])
+    run_unseen(s, *arguments, exe=exe, code=EXIT_UNDONE)
+    expect_tree("the route after the uninstall", tree(s.route), before)
+    if entry_name(s.route) in listed_entries(s):
+        raise StepFailed("the entry is still in the list of installed programs")
+    temp = [p for p in s.prefix.glob("drive_c/users/*/Temp/*") if p.name.startswith("Setup")]
+    expect("what the uninstall left in %TEMP%", temp, [])
+    # The entry's Setup.exe ran the uninstall: it may wait for the restart, alone.
+    left = sorted(p.name for p in folder.iterdir()) if folder.exists() else []
+    if set(left) - {"Setup.exe"}:
+        raise StepFailed(f"the entry's folder still holds {left} after the uninstall")
+    restart_wine(s)
+    if folder.exists():
+        raise StepFailed(f"the entry's folder is still there after a restart: "
+                         f"{sorted(p.name for p in folder.iterdir())}")
+
+
+@test("uninstall-empty-route", launch=False)
+def uninstall_empty_route(s):
+    """Installed where none of the four files was, then /UNINSTALL /DIR: the four go, and so do
+    the record and the entry; a second uninstall finds nothing to undo."""
+    route = windows_path(s.route)
+    before = tree(s.route)
+    install(s)
+    s.check_pack_installed()
+    result = in_work(s, "result.json")
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", f"/RESULT={result}",
+               code=EXIT_UNDONE)
+    expect_tree("the route after the uninstall", tree(s.route), before)
+    r = read_result(s)
+    expect("outcome", r["outcome"], "uninstalled")
+    expect("files", states(r), [(d, "removed", None) for d in destinations(s)])
+    expect("problems", r["problems"], [])
+    if entry_name(s.route) in listed_entries(s):
+        raise StepFailed("the entry is still in the list of installed programs")
+    if (entry_folder(s, s.route) / "record").exists():
+        raise StepFailed("the record is still in the store")
+
+    step("uninstalled already")
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", f"/RESULT={result}",
+               code=EXIT_NOT_INSTALLED)
+    expect("outcome", read_result(s)["outcome"], "not-installed")
+    expect_tree("the route", tree(s.route), before)
+
+
+@test("uninstall-leaves-changed", launch=False)
+def uninstall_leaves_changed(s):
+    """Files changed or removed since the install are left as they are; an old content that
+    cannot go back is moved to kept\\<id>\\ in the store and named, in the result and the log."""
+    route = windows_path(s.route)
+    lay_down(s.route, OTHERS)
+    install(s)
+    s.check_pack_installed()
+    # Another pack's files since: one over a file that had an old content, one over a new one.
+    since = {PACK_FILES[0]: b"a third pack's shape\n", PACK_FILES[1]: b"a third pack's sd\n"}
+    lay_down(s.route, since)
+    (s.route / PACK_FILES[3]).unlink()
+    log, result = in_work(s, "uninstall-log.txt"), in_work(s, "result.json")
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", f"/LOG={log}", f"/RESULT={result}",
+               code=EXIT_UNDONE)
+
+    kept = [f"{STORE}\\kept\\{route_id(s.route)}\\{row}-{Path(rel).name}"
+            for row, rel in enumerate(PACK_FILES)]
+    d = destinations(s)
+    expect("files", states(read_result(s)), [
+        (d[0], "left-changed", kept[0]),
+        (d[1], "left-changed", None),
+        (d[2], "removed", None),
+        (d[3], "missing", kept[3]),
+    ])
+    for row in (0, 3):
+        path = unix_path(s, kept[row])
+        if not path.is_file() or path.read_bytes() != OTHERS[PACK_FILES[row]]:
+            raise StepFailed(f"{kept[row]} does not hold the old content of {PACK_FILES[row]}")
+    expect_tree("the pack's files in the route",
+                {rel: sha for rel, sha in tree(s.route).items() if rel in PACK_FILES},
+                {rel: hashlib.sha256(data).hexdigest() for rel, data in since.items()})
+    lines = read_log(s, "uninstall-log.txt")
+    for state, row in (("left-changed", 0), ("missing", 3)):
+        line = f'{state} "{d[row]}", its old content kept as "{kept[row]}"'
+        if line not in lines:
+            raise StepFailed(f"the log does not say {line!r}: {lines}")
+    if entry_name(s.route) in listed_entries(s):
+        raise StepFailed("the entry is still in the list of installed programs")
+
+
+@test("damaged-pack", launch=False)
+def damaged_pack(s):
+    """A pack file one byte off what SHA256SUMS lists: exit 7, and nothing reaches the route,
+    the store or the list of installed programs. The first file copied, and the last."""
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    for row in (0, 3):
+        rel = PACK_FILES[row]
+        step(f"{rel} damaged")
+        s.dist = own_dist(s, f"dist-{row}")
+        damaged = s.dist / "Archivos" / rel
+        data = bytearray(damaged.read_bytes())
+        data[len(data) // 2] ^= 0x01
+        damaged.write_bytes(bytes(data))
+        install(s, f"/RESULT={in_work(s, 'result.json')}", code=EXIT_REFUSED)
+        r = read_result(s)
+        expect("outcome", r["outcome"], "refused")
+        expect("problems", [(p["code"], p["path"]) for p in r["problems"]],
+               [("pack-damaged", windows_path(damaged))])
+        expect_tree("the route", tree(s.route), before)
+        if entry_folder(s, s.route).exists():
+            raise StepFailed(f"the store has an entry for the route: "
+                             f"{sorted(p.name for p in entry_folder(s, s.route).iterdir())}")
+        if entry_name(s.route) in listed_entries(s):
+            raise StepFailed("the route is in the list of installed programs")
+
+
+def verify(s, code, wanted_states=None, outcome="verified"):
+    """Runs /VERIFY on the session's route; it writes nothing, in the route or under ProgramData."""
+    program_data = unix_path(s, "C:\\ProgramData")
+    before = tree(s.route, times=True), tree(program_data, times=True)
+    run_unseen(s, "/VERIFY", f"/DIR={windows_path(s.route)}", "/VERYSILENT",
+               f"/RESULT={in_work(s, 'verify.json')}", code=code)
+    expect_tree("the route after verify", tree(s.route, times=True), before[0])
+    expect_tree("ProgramData after verify", tree(program_data, times=True), before[1])
+    r = read_result(s, "verify.json")
+    expect("verify's outcome", r["outcome"], outcome)
+    if wanted_states is not None:
+        expect("verify's files", [(f["destination"], f["state"]) for f in r["files"]],
+               list(zip(destinations(s), wanted_states)))
+
+
+@test("verify", launch=False)
+def verify_installed(s):
+    """/VERIFY against the record: all four as installed gives 0; one changed and one gone give 4."""
+    lay_down(s.route, OTHERS)
+    install(s)
+    step("as installed")
+    verify(s, EXIT_INTACT, ["intact"] * 4)
+    step("one changed, one gone")
+    (s.route / PACK_FILES[1]).write_bytes(b"changed since\n")
+    (s.route / PACK_FILES[2]).unlink()
+    verify(s, EXIT_NOT_INTACT, ["intact", "changed", "missing", "intact"])
+
+
+@test("verify-without-record", launch=False)
+def verify_without_record(s):
+    """/VERIFY on a route the pack was copied into by hand, on a machine it was never installed
+    on (a session's prefix has no store): compared with the pack beside Setup.exe, and nothing
+    written, not even the store."""
+    for rel in PACK_FILES:
+        shutil.copyfile(s.dist / "Archivos" / rel, s.route / rel)
+    step("as the pack")
+    verify(s, EXIT_INTACT, ["intact"] * 4)
+    step("one changed")
+    (s.route / PACK_FILES[3]).write_bytes(b"changed by hand\n")
+    verify(s, EXIT_NOT_INTACT, ["intact", "intact", "intact", "changed"])
+
+
+# ---- an install killed while it puts its files in place ----
+
+def kill_while_placing(s):
+    """Starts an install and kills its process as soon as it has put a file in place.
+    Returns the pack files that were in place by then."""
+    log = s.work / "killed-log.txt"
+    step("an install, killed once it puts a file in place")
+    pack = {rel: ((s.dist / "Archivos" / rel).stat().st_size, digest(s.dist / "Archivos" / rel))
+            for rel in PACK_FILES}
+    proc = start(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", f"/LOG={windows_path(log)}")
+    deadline = time.monotonic() + START_TIMEOUT
+    while b"put in place" not in (log.read_bytes() if log.exists() else b""):
+        if proc.poll() is not None:
+            raise StepFailed(f"Setup.exe ended with {proc.returncode} before it put a file in place")
+        if time.monotonic() > deadline:
+            proc.kill()
+            raise StepFailed("Setup.exe put nothing in place in time")
+        time.sleep(0.001)
+    # Held still while the route is looked at, then killed: the Windows process is this one.
+    os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        placed = [rel for rel, (size, sha) in pack.items()
+                  if (s.route / rel).is_file() and (s.route / rel).stat().st_size == size
+                  and digest(s.route / rel) == sha]
+    finally:
+        os.kill(proc.pid, signal.SIGKILL)
+        proc.wait()
+    step(f"killed with {len(placed)} of the four in place: {placed}")
+    if not placed:
+        raise StepFailed("no pack file was in place when the install was killed")
+    if not (entry_folder(s, s.route) / "journal").is_file():
+        raise StepFailed("no journal in the store after the install was killed")
+    left = [rel for rel in s.files_under(s.route) if rel not in s.route_before + PACK_FILES]
+    stray = [rel for rel in left
+             if not re.fullmatch(r"(.*/)?~[^/]+\.setup-tmp", rel) or not hidden(s.route / rel)]
+    if stray:
+        raise StepFailed(f"the killed install left more than hidden temporary files: {stray}")
+    return placed
+
+
+# Four files of 32 MB: their read back past the cache keeps the journal there for a second or so.
+@test("killed-then-install", launch=False, big_pack_mb=32)
+def killed_then_install(s):
+    """An install killed while placing, then a new install: the route holds the new files and
+    nothing else, and its record keeps the files of before the killed run, which an uninstall
+    gives back."""
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    kill_while_placing(s)
+    verify(s, EXIT_NOT_INTACT, outcome="interrupted")
+    step("a new install")
+    install(s, f"/LOG={in_work(s, 'setup-log.txt')}")
+    s.check_pack_installed()
+    if (entry_folder(s, s.route) / "journal").exists():
+        raise StepFailed("the journal is still in the store")
+    lines = read_log(s)
+    if "the interrupted install is undone: the route is as it was before it" not in lines:
+        raise StepFailed(f"the log does not say the interrupted install was undone: {lines}")
+    step("uninstall: the files of before the killed run")
+    run_unseen(s, "/UNINSTALL", f"/DIR={windows_path(s.route)}", "/VERYSILENT", code=EXIT_UNDONE)
+    expect_tree("the route", tree(s.route), before)
+
+
+@test("killed-then-uninstall", launch=False, big_pack_mb=32)
+def killed_then_uninstall(s):
+    """An install killed while placing, then /UNINSTALL: the route holds exactly its files of
+    before, and nothing of the killed run remains; nothing was installed, so 7."""
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    kill_while_placing(s)
+    verify(s, EXIT_NOT_INTACT, outcome="interrupted")
+    step("uninstall")
+    run_unseen(s, "/UNINSTALL", f"/DIR={windows_path(s.route)}", "/VERYSILENT",
+               f"/RESULT={in_work(s, 'result.json')}", code=EXIT_NOT_INSTALLED)
+    expect("outcome", read_result(s)["outcome"], "not-installed")
+    expect_tree("the route", tree(s.route), before)
+    folder = entry_folder(s, s.route)
+    expect("what the killed run left in the store",
+           sorted(p.name for p in folder.iterdir()) if folder.exists() else [], [])
+
+
+if __name__ == "__main__":
+    sys.exit(main(TESTS, __doc__, "undo"))
