@@ -14,8 +14,6 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"SetupWizardForm";
 
-int Twips(int twips, int dpi) { return TwipsToPixels(twips, dpi); }
-
 }  // namespace
 
 void FormWindow::RegisterFormClass() {
@@ -203,8 +201,8 @@ DWORD FormWindow::ExStyle() const {
 
 SIZE FormWindow::WindowSize(int dpi) const {
   const tk::FormDesign& d = form_.Peek();
-  return WindowSizeForClient(Twips(d.clientWidth, dpi), Twips(d.clientHeight, dpi), Style(),
-                             ExStyle(), dpi);
+  return WindowSizeForClient(TwipsToPixels(d.clientWidth, dpi), TwipsToPixels(d.clientHeight, dpi),
+                             Style(), ExStyle(), dpi);
 }
 
 // The client area is the design's at the window's DPI: the frame is measured as
@@ -219,7 +217,8 @@ SIZE FormWindow::FitClient(Where where) {
   SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, flags);
   RECT client{};
   GetClientRect(hwnd_, &client);
-  int dx = Twips(d.clientWidth, dpi_) - client.right, dy = Twips(d.clientHeight, dpi_) - client.bottom;
+  int dx = TwipsToPixels(d.clientWidth, dpi_) - client.right;
+  int dy = TwipsToPixels(d.clientHeight, dpi_) - client.bottom;
   if (dx != 0 || dy != 0) {
     size.cx += dx;
     size.cy += dy;
