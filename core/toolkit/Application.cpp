@@ -112,10 +112,6 @@ void Application::CheckEnd() {
   backend_.EndRun();
 }
 
-}  // namespace tk
-
-namespace tk {
-
 void Application::UnloadAll() {
   for (Form* f : forms_) f->Unload();
 }

@@ -18,8 +18,6 @@ enum class Kind {
   DriveList, FolderList, FileList, ProgressBar
 };
 
-const char* KindName(Kind kind);
-
 // One row of a drive, folder or file list as the list shows it.
 struct ListEntry {
   std::string text;      // what the row shows ("c: [SYSTEM]", "Textures", "a.ref")

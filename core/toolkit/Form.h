@@ -16,7 +16,6 @@ struct FormDesign {
   FormBorder border = FormBorder::FixedSingle;
   bool minButton = false;
   bool maxButton = false;
-  bool centered = true;
   bool showInTaskbar = true;
   std::string icon;  // resource name
   int clientWidth = 0, clientHeight = 0;  // twips

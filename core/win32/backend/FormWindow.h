@@ -36,9 +36,7 @@ class FormWindow {
   static void RegisterFormClass();
 
   HWND Handle() const { return hwnd_; }
-  tk::Form& Model() const { return form_; }
   HWND HandleOf(const tk::Control& control) const;
-  int Dpi() const { return dpi_; }
 
   // ---- model -> native ----
   void Show();

@@ -29,7 +29,6 @@ class FontCache {
   explicit FontCache(int dpi = 96) : dpi_(dpi) {}
   HFONT For(const tk::Font& font);
   int LineHeight(const tk::Font& font);  // pixels from one line's top to the next
-  int Dpi() const { return dpi_; }
 
  private:
   struct Entry {
