@@ -70,6 +70,12 @@ void Form::SetCaption(const std::string& caption) {
   if (state_ == State::Loaded) app_.GetBackend().FormChanged(*this, Prop::Caption);
 }
 
+CommandButton* Form::ButtonWith(bool ControlState::*role) const {
+  for (Control* c : controls_)
+    if (c->GetKind() == Kind::CommandButton && c->Peek().*role) return static_cast<CommandButton*>(c);
+  return nullptr;
+}
+
 void Form::RequestClose() {
   app_.Run(name_ + ".Close", [this] { OnClose(); });
 }

@@ -41,6 +41,9 @@ class Form {
   bool IsVisible() const { return visible_; }
   const FormDesign& Peek() const { return design_; }
   const std::vector<Control*>& Controls() const { return controls_; }
+  // The buttons that Enter and Esc press, or nullptr where the screen has none.
+  CommandButton* DefaultButton() const { return ButtonWith(&ControlState::isDefault); }
+  CommandButton* CancelButton() const { return ButtonWith(&ControlState::isCancel); }
 
   // Toolkit internals.
   void EnsureLoaded();
@@ -59,6 +62,7 @@ class Form {
  private:
   enum class State { NotLoaded, Loading, Loaded };
   void Load();
+  CommandButton* ButtonWith(bool ControlState::*role) const;
 
   Application& app_;
   std::string name_;

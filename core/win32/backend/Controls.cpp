@@ -88,7 +88,8 @@ void FormWindow::CreateControls() {
   }
   UpdateRadioTabStops();
   FitCaptions();
-  if (NativeControl* def = DefaultButton()) SendMessageW(hwnd_, DM_SETDEFID, static_cast<WPARAM>(def->id), 0);
+  if (tk::CommandButton* button = form_.DefaultButton())
+    if (NativeControl* def = ByModel(*button)) SendMessageW(hwnd_, DM_SETDEFID, static_cast<WPARAM>(def->id), 0);
 }
 
 void FormWindow::CreateNative(NativeControl& nc, bool startsGroup) {
@@ -423,18 +424,6 @@ const NativeControl* FormWindow::ByModel(const tk::Control& control) const {
 HWND FormWindow::HandleOf(const tk::Control& control) const {
   const NativeControl* nc = ByModel(control);
   return nc ? nc->hwnd : nullptr;
-}
-
-NativeControl* FormWindow::DefaultButton() {
-  for (NativeControl& nc : controls_)
-    if (nc.model->GetKind() == tk::Kind::CommandButton && nc.model->Peek().isDefault) return &nc;
-  return nullptr;
-}
-
-NativeControl* FormWindow::CancelButton() {
-  for (NativeControl& nc : controls_)
-    if (nc.model->GetKind() == tk::Kind::CommandButton && nc.model->Peek().isCancel) return &nc;
-  return nullptr;
 }
 
 // ---- colours ----

@@ -144,8 +144,8 @@ void FormWindow::OnCommand(int id, int code, HWND child) {
   // Esc and a bare Enter reach the form as IDCANCEL and IDOK: only a screen
   // with such a button acts on them, and a screen is never closed by them.
   if (id == IDCANCEL || id == IDOK) {
-    NativeControl* button = id == IDCANCEL ? CancelButton() : DefaultButton();
-    if (button) Post({tk::Event::Type::Click, button->model});
+    if (tk::CommandButton* button = id == IDCANCEL ? form_.CancelButton() : form_.DefaultButton())
+      Post({tk::Event::Type::Click, button});
     return;
   }
   NativeControl* nc = ById(id);

@@ -95,8 +95,6 @@ class FormWindow {
   NativeControl* ByHwnd(HWND hwnd);
   NativeControl* ByModel(const tk::Control& control);
   const NativeControl* ByModel(const tk::Control& control) const;
-  NativeControl* DefaultButton();
-  NativeControl* CancelButton();
   LRESULT OnCtlColor(HDC dc, HWND child, bool edit);
 
   // Lists.cpp: drive, folder and file lists.
