@@ -112,8 +112,4 @@ void Application::CheckEnd() {
   backend_.EndRun();
 }
 
-void Application::UnloadAll() {
-  for (Form* f : forms_) f->Unload();
-}
-
 }  // namespace tk

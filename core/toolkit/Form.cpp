@@ -76,6 +76,11 @@ CommandButton* Form::ButtonWith(bool ControlState::*role) const {
   return nullptr;
 }
 
+// Every loaded screen, in the order they were made.
+void Form::CloseRun() {
+  for (Form* f : app_.Forms()) f->Unload();
+}
+
 void Form::RequestClose() {
   app_.Run(name_ + ".Close", [this] { OnClose(); });
 }

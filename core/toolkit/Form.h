@@ -58,6 +58,9 @@ class Form {
   virtual void OnLoad() {}
   // The close box; the toolkit's default unloads this screen only.
   virtual void OnClose() { Unload(); }
+  // A close box that ends the whole run: every loaded screen goes, and the run
+  // ends when the handler returns.
+  void CloseRun();
 
  private:
   enum class State { NotLoaded, Loading, Loaded };
