@@ -14,7 +14,24 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-// A kind with no peer here is named by the compiler's warning for an unhandled enumerator.
+// ---- the table: one row per kind ----
+
+// Each kind's peer is made by the function beside its class.
+using PeerMaker = std::unique_ptr<ControlPeer>(FormWindow& form, tk::Control& model, int id);
+PeerMaker MakeLabelPeer;          // Statics.cpp
+PeerMaker MakePictureBoxPeer;     // Statics.cpp
+PeerMaker MakeTextBoxPeer;        // TextBox.cpp
+PeerMaker MakeCommandButtonPeer;  // Buttons.cpp
+PeerMaker MakeOptionButtonPeer;   // Buttons.cpp
+PeerMaker MakeFramePeer;          // Buttons.cpp
+PeerMaker MakeLinePeer;           // Windowless.cpp
+PeerMaker MakeTimerPeer;          // Windowless.cpp
+PeerMaker MakeDriveListPeer;      // Lists.cpp
+PeerMaker MakeFolderListPeer;     // Lists.cpp
+PeerMaker MakeFileListPeer;       // Lists.cpp
+PeerMaker MakeProgressBarPeer;    // Progress.cpp
+
+// A kind with no row here is named by the compiler's warning for an unhandled enumerator.
 std::unique_ptr<ControlPeer> MakePeer(FormWindow& form, tk::Control& model, int id) {
   switch (model.GetKind()) {
     case tk::Kind::Label: return MakeLabelPeer(form, model, id);

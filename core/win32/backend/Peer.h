@@ -126,20 +126,7 @@ class ControlPeer {
   bool writing_ = false;
 };
 
-// Each kind's peer, made by the function beside its class; MakePeer picks one by kind.
-using PeerMaker = std::unique_ptr<ControlPeer>(FormWindow& form, tk::Control& model, int id);
-PeerMaker MakePeer;
-PeerMaker MakeLabelPeer;          // Statics.cpp
-PeerMaker MakePictureBoxPeer;     // Statics.cpp
-PeerMaker MakeTextBoxPeer;        // TextBox.cpp
-PeerMaker MakeCommandButtonPeer;  // Buttons.cpp
-PeerMaker MakeOptionButtonPeer;   // Buttons.cpp
-PeerMaker MakeFramePeer;          // Buttons.cpp
-PeerMaker MakeLinePeer;           // Windowless.cpp
-PeerMaker MakeTimerPeer;          // Windowless.cpp
-PeerMaker MakeDriveListPeer;      // Lists.cpp
-PeerMaker MakeFolderListPeer;     // Lists.cpp
-PeerMaker MakeFileListPeer;       // Lists.cpp
-PeerMaker MakeProgressBarPeer;    // Progress.cpp
+// The peer for a model control of any kind.
+std::unique_ptr<ControlPeer> MakePeer(FormWindow& form, tk::Control& model, int id);
 
 }  // namespace win32
