@@ -19,10 +19,7 @@ void Form::Load() {
   for (Control* c : controls_) c->Reset();
   design_ = FormDesign{};
   Design();
-  for (Control* c : controls_) {
-    if (c->GetKind() == Kind::DriveList) static_cast<DriveList*>(c)->Populate();
-    if (c->GetKind() == Kind::FolderList) static_cast<FolderList*>(c)->Populate();
-  }
+  for (Control* c : controls_) c->Populate();
   app_.GetBackend().CreateForm(*this);
   state_ = State::Loaded;
   for (Control* c : controls_) {
