@@ -82,7 +82,9 @@ class OptionButtonPeer : public ControlPeer {
   // The options made in a row with this one, from the one that starts the group.
   void UpdateTabStops() {
     const auto& peers = Peers();
-    auto starts = [&](std::size_t k) { return (GetWindowLongPtrW(peers[k]->Handle(), GWL_STYLE) & WS_GROUP) != 0; };
+    auto starts = [&](std::size_t k) {
+      return (GetWindowLongPtrW(peers[k]->Handle(), GWL_STYLE) & WS_GROUP) != 0;
+    };
     std::size_t first = 0;
     while (peers[first].get() != this) ++first;
     while (first > 0 && !starts(first)) --first;

@@ -115,10 +115,15 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDPISCALEDSIZE:
       *reinterpret_cast<SIZE*>(lp) = WindowSize(static_cast<int>(wp));
       return TRUE;
+    // New system colours, or high contrast turned on or off: everything is drawn again,
+    // each control in the colours that now apply (Gdi.h).
     case WM_SYSCOLORCHANGE:
       for (auto& peer : peers_)
         if (peer->Handle()) SendMessageW(peer->Handle(), WM_SYSCOLORCHANGE, 0, 0);
-      InvalidateRect(hwnd_, nullptr, TRUE);
+      RepaintAll();
+      break;
+    case WM_SETTINGCHANGE:
+      if (wp == SPI_SETHIGHCONTRAST) RepaintAll();
       break;
     case kMsgListSettled:
     case kMsgCommitDrive:
@@ -129,6 +134,10 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefDlgProcW(hwnd_, msg, wp, lp);
+}
+
+void FormWindow::RepaintAll() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void FormWindow::OnCommand(int id, int code, HWND child) {

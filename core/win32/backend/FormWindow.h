@@ -48,6 +48,7 @@ class FormWindow {
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);  // reflected to the peers
   void OnCommand(int id, int code, HWND child);
+  void RepaintAll();  // the form and every control
   void Post(tk::Event event);
 
   // FormWindow.cpp: the window itself.

@@ -9,6 +9,8 @@ namespace win32 {
 
 namespace {
 
+std::optional<bool> highContrastOverride;
+
 int SysColorIndex(tk::SysColor c, int fallback) {
   switch (c) {
     case tk::SysColor::WindowText: return COLOR_WINDOWTEXT;
@@ -22,15 +24,24 @@ int SysColorIndex(tk::SysColor c, int fallback) {
 
 }  // namespace
 
+bool HighContrast() {
+  if (highContrastOverride) return *highContrastOverride;
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof hc;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+void OverrideHighContrast(std::optional<bool> on) { highContrastOverride = on; }
+
 COLORREF ResolveColor(const tk::Color& color, int fallbackSysColor) {
-  if (!color.set) return GetSysColor(fallbackSysColor);
+  if (!color.set || HighContrast()) return GetSysColor(fallbackSysColor);
   if (color.sys != tk::SysColor::None) return GetSysColor(SysColorIndex(color.sys, fallbackSysColor));
   return RGB(color.r, color.g, color.b);
 }
 
 HBRUSH BrushCache::For(const tk::Color& color, int fallbackSysColor) {
   // System colours come from the system's own brushes, which follow a theme change.
-  if (!color.set) return GetSysColorBrush(fallbackSysColor);
+  if (!color.set || HighContrast()) return GetSysColorBrush(fallbackSysColor);
   if (color.sys != tk::SysColor::None) return GetSysColorBrush(SysColorIndex(color.sys, fallbackSysColor));
   COLORREF rgb = RGB(color.r, color.g, color.b);
   for (auto& [c, brush] : brushes_)

@@ -155,7 +155,8 @@ int ControlPeer::CaptionWidth() const {
   if (!dc.Get()) return 0;
   ScopedSelect font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | CaptionFormat());
+  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | CaptionFormat());
   return r.right - r.left + CaptionChrome();
 }
 

@@ -57,7 +57,8 @@ class LinePeer : public ControlPeer {
   std::optional<RECT> Footprint() const override {
     const tk::ControlState& s = model_.Peek();
     POINT a = PixelPoint(s.from), b = PixelPoint(s.to);
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + Width(), std::max(a.y, b.y) + Width()};
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + Width(),
+                std::max(a.y, b.y) + Width()};
   }
 
  protected:
