@@ -38,30 +38,6 @@ class ListPeer : public ControlPeer {
     }
   }
 
- protected:
-  void Created() override { FillList(); }
-
-  // The row the model's current value names, or -1 for none.
-  virtual int ModelRow() const = 0;
-  virtual HICON RowIcon(const tk::ListEntry&, int) const { return nullptr; }
-  virtual int Indent() const { return 0; }  // pixels a row steps in for each level of depth
-
-  int CurrentRow() const { return static_cast<int>(SendMessageW(hwnd_, messages_.getCurrent, 0, 0)); }
-  // The current row's entry, or nullptr where there is none.
-  const tk::ListEntry* CurrentEntry() const {
-    int row = CurrentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
-    return &rows_[static_cast<std::size_t>(row)];
-  }
-
-  void SelectCurrentRow() {
-    int row = ModelRow();
-    if (CurrentRow() == row) return;
-    SendMessageW(hwnd_, messages_.setCurrent, static_cast<WPARAM>(row), 0);
-  }
-
-  int RowHeight() const { return std::max(Scale(16, Dpi()), Fonts().LineHeight({})) + Scale(2, Dpi()); }
-
   // A row: its icon, stepped in by its depth, and its text, in the system's colours.
   void DrawItem(const DRAWITEMSTRUCT& di) override {
     HDC dc = di.hDC;
@@ -88,6 +64,30 @@ class ListPeer : public ControlPeer {
     }
     if ((di.itemState & ODS_FOCUS) && !(di.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &rc);
   }
+
+ protected:
+  void Created() override { FillList(); }
+
+  // The row the model's current value names, or -1 for none.
+  virtual int ModelRow() const = 0;
+  virtual HICON RowIcon(const tk::ListEntry&, int) const { return nullptr; }
+  virtual int Indent() const { return 0; }  // pixels a row steps in for each level of depth
+
+  int CurrentRow() const { return static_cast<int>(SendMessageW(hwnd_, messages_.getCurrent, 0, 0)); }
+  // The current row's entry, or nullptr where there is none.
+  const tk::ListEntry* CurrentEntry() const {
+    int row = CurrentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
+    return &rows_[static_cast<std::size_t>(row)];
+  }
+
+  void SelectCurrentRow() {
+    int row = ModelRow();
+    if (CurrentRow() == row) return;
+    SendMessageW(hwnd_, messages_.setCurrent, static_cast<WPARAM>(row), 0);
+  }
+
+  int RowHeight() const { return std::max(Scale(16, Dpi()), Fonts().LineHeight({})) + Scale(2, Dpi()); }
 
   std::vector<tk::ListEntry> rows_;  // the rows as the native list shows them
 
@@ -202,7 +202,7 @@ class DriveListPeer : public ListPeer {
 
   // The closed box keeps the design's height.
   int ClosedHeight() const {
-    RECT r = PixelRect(model_);
+    RECT r = DesignedPlace();
     return std::max(Fonts().LineHeight({}), int(r.bottom - r.top) - Scale(6, Dpi()));
   }
 

@@ -74,7 +74,7 @@ void ControlPeer::Create(bool startsGroup) {
   Created();
 }
 
-RECT ControlPeer::DesignedPlace() const { return PixelRect(model_); }
+RECT ControlPeer::DesignedPlace() const { return form_.PixelRect(model_); }
 
 void ControlPeer::Layout() {
   place_ = DesignedPlace();
@@ -172,7 +172,6 @@ int ControlPeer::Dpi() const { return form_.dpi_; }
 FontCache& ControlPeer::Fonts() const { return form_.fonts_; }
 BrushCache& ControlPeer::Brushes() const { return form_.brushes_; }
 PictureSet& ControlPeer::Pictures() const { return form_.backend_.Pictures(); }
-RECT ControlPeer::PixelRect(const tk::Control& control) const { return form_.PixelRect(control); }
 POINT ControlPeer::PixelPoint(tk::Point p) const { return form_.PixelPoint(model_, p); }
 void ControlPeer::Post(tk::Event event) const { form_.Post(std::move(event)); }
 bool ControlPeer::Queuing() const { return form_.backend_.Queuing(); }

@@ -106,7 +106,6 @@ class ControlPeer {
   FontCache& Fonts() const;
   BrushCache& Brushes() const;
   PictureSet& Pictures() const;
-  RECT PixelRect(const tk::Control& control) const;
   POINT PixelPoint(tk::Point p) const;  // a point of this control's container
   void Post(tk::Event event) const;
   bool Queuing() const;  // a handler runs: what is posted now runs after it
