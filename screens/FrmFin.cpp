@@ -53,6 +53,6 @@ void FrmFin::Cmdfinalizar_Click() {
 }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
-void FrmFin::OnClose() { App().UnloadAll(); }
+void FrmFin::OnClose() { CloseRun(); }
 
 }  // namespace wiz

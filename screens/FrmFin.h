@@ -11,10 +11,10 @@ class FrmFin : public tk::Form {
  public:
   explicit FrmFin(Wizard& wizard);
 
-  tk::PictureBox Picture2{*this, "Picture2"};
+  tk::PictureBox Picture2{*this, "Picture2"};  // the house picture beside the title
   tk::CommandButton Cmdfinalizar{*this, "Cmdfinalizar"};
-  tk::Label Label2{*this, "Label2"};
-  tk::Label Label1{*this, "Label1"};
+  tk::Label Label2{*this, "Label2"};  // the title, in red on white
+  tk::Label Label1{*this, "Label1"};  // the closing sentence, in the chosen language
 
  private:
   void Design() override;

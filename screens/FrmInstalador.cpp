@@ -114,6 +114,6 @@ void FrmInstalador::CmdInstalar_Click() {
 }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
-void FrmInstalador::OnClose() { App().UnloadAll(); }
+void FrmInstalador::OnClose() { CloseRun(); }
 
 }  // namespace wiz

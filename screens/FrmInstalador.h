@@ -12,18 +12,18 @@ class FrmInstalador : public tk::Form {
  public:
   explicit FrmInstalador(Wizard& wizard);
 
-  tk::FileList File1{*this, "File1"};
-  tk::FolderList Dir1{*this, "Dir1"};
-  tk::Timer Timer1{*this, "Timer1"};
+  tk::FileList File1{*this, "File1"};  // never shown: the files of the folder Dir1 is open at
+  tk::FolderList Dir1{*this, "Dir1"};  // never shown: follows the route path typed in Txtruta
+  tk::Timer Timer1{*this, "Timer1"};  // polls Txtruta: Install while it holds a path
   tk::CommandButton CmdInstalar{*this, "CmdInstalar"};
-  tk::Frame Frame1{*this, "Frame1"};
-  tk::Label lbldest{*this, "lbldest"};
-  tk::Label Label3{*this, "Label3"};
-  tk::Label lblorigen{*this, "lblorigen"};
-  tk::Label Label2{*this, "Label2"};
-  tk::CommandButton CmdBuscar{*this, "CmdBuscar"};
+  tk::Frame Frame1{*this, "Frame1"};  // the progress frame around the four labels
+  tk::Label lbldest{*this, "lbldest"};  // where the file being copied goes
+  tk::Label Label3{*this, "Label3"};  // the caption above lbldest
+  tk::Label lblorigen{*this, "lblorigen"};  // the pack file being copied
+  tk::Label Label2{*this, "Label2"};  // the caption above lblorigen
+  tk::CommandButton CmdBuscar{*this, "CmdBuscar"};  // "...": opens the folder browser
   tk::TextBox Txtruta{*this, "Txtruta"};
-  tk::Label Label1{*this, "Label1"};
+  tk::Label Label1{*this, "Label1"};  // the instruction
 
  private:
   void Design() override;

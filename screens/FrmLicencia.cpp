@@ -109,6 +109,6 @@ void FrmLicencia::cmdsiguiente_Click() {
 }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
-void FrmLicencia::OnClose() { App().UnloadAll(); }
+void FrmLicencia::OnClose() { CloseRun(); }
 
 }  // namespace wiz

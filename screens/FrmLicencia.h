@@ -15,11 +15,11 @@ class FrmLicencia : public tk::Form {
  public:
   explicit FrmLicencia(Wizard& wizard);
 
-  tk::Timer Timer1{*this, "Timer1"};
+  tk::Timer Timer1{*this, "Timer1"};  // polls Op1: Next only while the licence is agreed
   tk::CommandButton Cmdatras{*this, "Cmdatras"};
   tk::CommandButton cmdsiguiente{*this, "cmdsiguiente"};
-  tk::OptionButton Op2{*this, "Op2"};
-  tk::OptionButton Op1{*this, "Op1"};
+  tk::OptionButton Op2{*this, "Op2"};  // "do not agree", chosen at each load
+  tk::OptionButton Op1{*this, "Op1"};  // "agree"
   tk::TextBox txtlicencia{*this, "txtlicencia"};
 
  private:

@@ -23,7 +23,7 @@ class FrmProgreso : public tk::Form {
  public:
   FrmProgreso(tk::Application& app, SilentInstall run);
 
-  tk::Timer Timer1{*this, "Timer1"};
+  tk::Timer Timer1{*this, "Timer1"};  // runs the copy, a few chunks a tick
   tk::CommandButton CmdCancelar{*this, "CmdCancelar"};
   tk::ProgressBar Progreso1{*this, "Progreso1"};
   tk::Label lblarchivo{*this, "lblarchivo"};  // the file being copied

@@ -13,13 +13,13 @@ class Frmbuscar : public tk::Form {
  public:
   explicit Frmbuscar(Wizard& wizard);
 
-  tk::Timer Timer1{*this, "Timer1"};
+  tk::Timer Timer1{*this, "Timer1"};  // polls lblruta: OK only while it shows a path
   tk::CommandButton Cmdcancelar{*this, "Cmdcancelar"};
   tk::CommandButton CmdAceptar{*this, "CmdAceptar"};
-  tk::FolderList Dir1{*this, "Dir1"};
-  tk::DriveList Drive1{*this, "Drive1"};
-  tk::Label lblruta{*this, "lblruta"};
-  tk::Label Label1{*this, "Label1"};
+  tk::FolderList Dir1{*this, "Dir1"};  // the folders on the chosen drive
+  tk::DriveList Drive1{*this, "Drive1"};  // the machine's drives
+  tk::Label lblruta{*this, "lblruta"};  // the folder chosen, which OK gives the destination screen
+  tk::Label Label1{*this, "Label1"};  // the caption before lblruta
 
  private:
   void Design() override;

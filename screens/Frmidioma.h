@@ -16,12 +16,13 @@ class Frmidioma : public tk::Form {
 
   tk::CommandButton Cmdatras{*this, "Cmdatras"};
   tk::CommandButton cmdsiguiente{*this, "cmdsiguiente"};
-  tk::Frame Frame1{*this, "Frame1"};
+  tk::Frame Frame1{*this, "Frame1"};  // the language frame around the options and flags
+  // The flags beside the options: (0) Spanish, (1) English.
   std::array<tk::PictureBox, 2> Picture1{tk::PictureBox{*this, "Picture1(0)"},
                                          tk::PictureBox{*this, "Picture1(1)"}};
-  tk::Timer Timer1{*this, "Timer1"};
-  tk::OptionButton O2{*this, "O2"};
-  tk::OptionButton O1{*this, "O1"};
+  tk::Timer Timer1{*this, "Timer1"};  // polls the options: relabels Back and Next, sets the code
+  tk::OptionButton O2{*this, "O2"};  // English
+  tk::OptionButton O1{*this, "O1"};  // Spanish
   tk::Label Label1{*this, "Label1"};  // the language code, never shown
 
  private:

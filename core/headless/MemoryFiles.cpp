@@ -7,6 +7,7 @@
 
 #include "core/files/Sha256.h"
 #include "core/files/Text.h"
+#include "core/files/Wildcard.h"
 
 namespace headless {
 
@@ -29,22 +30,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool WildcardMatch(const char* p, const char* s) {
-  for (; *p; ++p) {
-    if (*p == '*') {
-      while (p[1] == '*') ++p;
-      if (!p[1]) return true;
-      for (; *s; ++s)
-        if (WildcardMatch(p + 1, s)) return true;
-      return false;
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                         std::toupper(static_cast<unsigned char>(*s)))
-      return false;
-    ++s;
-  }
-  return !*s;
+bool SameLetter(char a, char b) {
+  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
 }
 
 std::string LastPart(const std::string& path) {
@@ -247,9 +234,9 @@ Result<std::vector<std::string>> MemoryFiles::ListFiles(const std::string& folde
   auto key = Key(folder);
   if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
   std::vector<std::string> out;
-  bool all = pattern == "*.*" || pattern == "*";
   for (const auto& [k, n] : nodes_)
-    if (!n.folder && Parent(k) == *key && (all || WildcardMatch(pattern.c_str(), LastPart(n.path).c_str())))
+    if (!n.folder && Parent(k) == *key &&
+        files::WildcardMatch(std::string_view(pattern), std::string_view(LastPart(n.path)), SameLetter))
       out.push_back(LastPart(n.path));
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
   return {out, {}};

@@ -88,16 +88,12 @@ bool User::PressAlt(tk::Form& form, char letter) {
 }
 
 bool User::PressEnter(tk::Form& form) {
-  for (tk::Control* c : form.Controls())
-    if (c->GetKind() == tk::Kind::CommandButton && c->Peek().isDefault)
-      return Click(*static_cast<tk::CommandButton*>(c));
+  if (tk::CommandButton* button = form.DefaultButton()) return Click(*button);
   return Refuse(form.Name() + " has no default button");
 }
 
 bool User::PressEsc(tk::Form& form) {
-  for (tk::Control* c : form.Controls())
-    if (c->GetKind() == tk::Kind::CommandButton && c->Peek().isCancel)
-      return Click(*static_cast<tk::CommandButton*>(c));
+  if (tk::CommandButton* button = form.CancelButton()) return Click(*button);
   return Refuse(form.Name() + " has no cancel button");
 }
 

@@ -113,11 +113,3 @@ void Application::CheckEnd() {
 }
 
 }  // namespace tk
-
-namespace tk {
-
-void Application::UnloadAll() {
-  for (Form* f : forms_) f->Unload();
-}
-
-}  // namespace tk

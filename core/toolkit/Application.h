@@ -70,7 +70,6 @@ class Application {
   void ClearLog() { log_.clear(); }
 
   void Register(Form* form) { forms_.push_back(form); }
-  void UnloadAll();  // every loaded screen, in the order they were made
   const std::vector<Form*>& Forms() const { return forms_; }
 
  private:

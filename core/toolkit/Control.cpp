@@ -10,24 +10,6 @@
 
 namespace tk {
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Label: return "label";
-    case Kind::TextBox: return "text box";
-    case Kind::CommandButton: return "command button";
-    case Kind::OptionButton: return "option button";
-    case Kind::Frame: return "frame";
-    case Kind::PictureBox: return "picture box";
-    case Kind::Line: return "line";
-    case Kind::Timer: return "timer";
-    case Kind::DriveList: return "drive list";
-    case Kind::FolderList: return "folder list";
-    case Kind::FileList: return "file list";
-    case Kind::ProgressBar: return "progress bar";
-  }
-  return "control";
-}
-
 Control::Control(Form& form, std::string name, Kind kind)
     : form_(form), name_(std::move(name)), kind_(kind) {
   form.Register(this);

@@ -18,8 +18,6 @@ enum class Kind {
   DriveList, FolderList, FileList, ProgressBar
 };
 
-const char* KindName(Kind kind);
-
 // One row of a drive, folder or file list as the list shows it.
 struct ListEntry {
   std::string text;      // what the row shows ("c: [SYSTEM]", "Textures", "a.ref")
@@ -90,6 +88,8 @@ class Control {
   ControlState& MutableState() { return state_; }
   void Reset() { state_ = ControlState{}; lastPathText_.reset(); }
   void Notify(Prop prop);
+  // At load, after the design: what the machine gives the control (a list's rows).
+  virtual void Populate() {}
 
  protected:
   void Touch();  // loads the screen first if it is not loaded
@@ -170,7 +170,7 @@ class DriveList : public Control {
   void SetDrive(const std::string& text);  // a new drive raises onChange before returning
   std::function<void()> onChange;
 
-  void Populate();  // toolkit: fills the list from the machine's drives
+  void Populate() override;  // the machine's drives, and the current one
 };
 
 class FolderList : public Control {
@@ -183,7 +183,7 @@ class FolderList : public Control {
   void SetPath(const std::string& text);
   std::function<void()> onChange;
 
-  void Populate();                       // toolkit: opens the current folder
+  void Populate() override;              // opens the current folder
   void Open(const std::string& folder);  // toolkit: the user opened a folder
  private:
   void Go(const std::string& text);

@@ -19,10 +19,7 @@ void Form::Load() {
   for (Control* c : controls_) c->Reset();
   design_ = FormDesign{};
   Design();
-  for (Control* c : controls_) {
-    if (c->GetKind() == Kind::DriveList) static_cast<DriveList*>(c)->Populate();
-    if (c->GetKind() == Kind::FolderList) static_cast<FolderList*>(c)->Populate();
-  }
+  for (Control* c : controls_) c->Populate();
   app_.GetBackend().CreateForm(*this);
   state_ = State::Loaded;
   for (Control* c : controls_) {
@@ -68,6 +65,17 @@ void Form::SetCaption(const std::string& caption) {
   if (design_.caption == caption) return;
   design_.caption = caption;
   if (state_ == State::Loaded) app_.GetBackend().FormChanged(*this, Prop::Caption);
+}
+
+CommandButton* Form::ButtonWith(bool ControlState::*role) const {
+  for (Control* c : controls_)
+    if (c->GetKind() == Kind::CommandButton && c->Peek().*role) return static_cast<CommandButton*>(c);
+  return nullptr;
+}
+
+// Every loaded screen, in the order they were made.
+void Form::CloseRun() {
+  for (Form* f : app_.Forms()) f->Unload();
 }
 
 void Form::RequestClose() {

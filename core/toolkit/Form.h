@@ -16,7 +16,6 @@ struct FormDesign {
   FormBorder border = FormBorder::FixedSingle;
   bool minButton = false;
   bool maxButton = false;
-  bool centered = true;
   bool showInTaskbar = true;
   std::string icon;  // resource name
   int clientWidth = 0, clientHeight = 0;  // twips
@@ -42,6 +41,9 @@ class Form {
   bool IsVisible() const { return visible_; }
   const FormDesign& Peek() const { return design_; }
   const std::vector<Control*>& Controls() const { return controls_; }
+  // The buttons that Enter and Esc press, or nullptr where the screen has none.
+  CommandButton* DefaultButton() const { return ButtonWith(&ControlState::isDefault); }
+  CommandButton* CancelButton() const { return ButtonWith(&ControlState::isCancel); }
 
   // Toolkit internals.
   void EnsureLoaded();
@@ -56,10 +58,14 @@ class Form {
   virtual void OnLoad() {}
   // The close box; the toolkit's default unloads this screen only.
   virtual void OnClose() { Unload(); }
+  // A close box that ends the whole run: every loaded screen goes, and the run
+  // ends when the handler returns.
+  void CloseRun();
 
  private:
   enum class State { NotLoaded, Loading, Loaded };
   void Load();
+  CommandButton* ButtonWith(bool ControlState::*role) const;
 
   Application& app_;
   std::string name_;

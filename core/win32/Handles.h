@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wrl/client.h>
 
 #include <utility>
 
@@ -65,28 +66,8 @@ class RegistryKey {
   HKEY key_ = nullptr;
 };
 
-template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() { Reset(); }
-  T* Get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** Put() {
-    Reset();
-    return &p_;
-  }
-  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-  explicit operator bool() const { return p_ != nullptr; }
-  void Reset() {
-    if (p_) std::exchange(p_, nullptr)->Release();
-  }
-
- private:
-  T* p_ = nullptr;
-};
+// COM interfaces are held by the platform's own smart pointer.
+using Microsoft::WRL::ComPtr;
 
 class ScopedSelect {
  public:

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "core/win32/SystemLibrary.h"
+
 namespace win32 {
 
 // Only System32 is searched for DLLs, and a drive with no medium never raises a
@@ -10,11 +12,9 @@ namespace win32 {
 // SetDefaultDllDirectories, so it is looked up.
 inline void HardenProcess() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  if (HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
-    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")));
-    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  }
+  auto setDefault =
+      Lookup<SetDefaultDllDirectoriesFn>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 

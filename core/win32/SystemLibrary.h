@@ -18,7 +18,8 @@ inline HMODULE LoadSystemLibrary(const wchar_t* name) {
   return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-// A function of `module` by name, or nullptr when the module or the function is missing.
+// A function of `module` by name, or nullptr when the module or the function is missing: every
+// optional system function is looked up here, from a module loaded above or already in the process.
 template <class Fn>
 Fn Lookup(HMODULE module, const char* name) {
   if (!module) return nullptr;

@@ -12,6 +12,7 @@
 
 #include "OnScreen.h"
 #include "core/win32/backend/Dpi.h"
+#include "core/win32/backend/Gdi.h"
 
 namespace {
 
@@ -56,6 +57,24 @@ struct Probe : tk::Form {
   std::vector<std::string> log;
 };
 
+// A screen of designed colours, which high contrast sets aside, beside a picture and an owner-drawn list.
+struct Colours : tk::Form {
+  explicit Colours(tk::Application& app) : Form(app, "Colours") {}
+  void Design() override {
+    Form::Design({.caption = "Colours", .clientWidth = 4800, .clientHeight = 3600});
+    Dir1.Design({.rect = {120, 120, 2400, 1200}, .tabIndex = 0});
+    Title.Design({.rect = {120, 1440, 2400, 495}, .caption = "Red", .tabIndex = 1,
+                  .font = {.points = 18, .bold = true}, .fore = tk::kRed, .back = tk::kWhite});
+    Picture.Design({.rect = {2760, 1440, 1005, 750}, .tabIndex = 2, .back = tk::kWhite, .picture = "house",
+                    .autoSize = true});
+    Rule.Design({.fore = tk::kRed, .from = {120, 2400}, .to = {4560, 2400}});
+  }
+  tk::FolderList Dir1{*this, "Dir1"};
+  tk::Label Title{*this, "Title"};
+  tk::PictureBox Picture{*this, "Picture"};
+  tk::Line Rule{*this, "Rule"};
+};
+
 std::string ListRow(HWND list, int row, bool combo) {
   wchar_t buffer[512] = {};
   SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row),
@@ -74,7 +93,10 @@ class Backend : public onscreen::OnScreen {
     files.AddFolder("C:\\Setup\\Sub");
     files.SetCurrentFolder("C:\\Setup");
   }
-  void Drop() override { probe.reset(); }
+  void Drop() override {
+    probe.reset();
+    colours.reset();
+  }
   Probe& Show(bool withCancel = true) {
     probe = std::make_unique<Probe>(*app, withCancel);
     app->Start([this] { probe->Show(); });
@@ -83,6 +105,7 @@ class Backend : public onscreen::OnScreen {
   }
 
   std::unique_ptr<Probe> probe;
+  std::unique_ptr<Colours> colours;
 };
 
 TEST(TwipsToPixels, RoundsLikeMulDivAt96And144Dpi) {
@@ -351,6 +374,148 @@ TEST_F(Backend, AMessageWithAPathLongerThanTheScreenFitsItsWorkAreaAndKeepsEvery
     EXPECT_LE(size.cx, (work.right - work.left) * 6 / 10) << win32::Narrow(seen.text.substr(start, end - start));
     start = end + 1;
   }
+}
+
+// ---- high contrast ----
+
+// The system colours a test sets, put back as they were when it ends.
+class SystemColours {
+ public:
+  SystemColours(std::initializer_list<std::pair<int, COLORREF>> colours) {
+    for (auto [index, colour] : colours) {
+      indices_.push_back(index);
+      old_.push_back(GetSysColor(index));
+      new_.push_back(colour);
+    }
+    SetSysColors(static_cast<int>(indices_.size()), indices_.data(), new_.data());
+  }
+  SystemColours(const SystemColours&) = delete;
+  SystemColours& operator=(const SystemColours&) = delete;
+  ~SystemColours() { SetSysColors(static_cast<int>(indices_.size()), indices_.data(), old_.data()); }
+
+ private:
+  std::vector<int> indices_;
+  std::vector<COLORREF> old_, new_;
+};
+
+// High contrast as the test says, whatever the machine's setting, until the test ends.
+struct HighContrastAs {
+  explicit HighContrastAs(bool on) { win32::OverrideHighContrast(on); }
+  ~HighContrastAs() { win32::OverrideHighContrast(std::nullopt); }
+};
+
+// What a form's client area shows, read back from its window.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> at;
+  COLORREF operator()(POINT p) const { return at[static_cast<std::size_t>(p.y * width + p.x)]; }
+  // Every pixel of `r`, row by row.
+  std::vector<COLORREF> In(const RECT& r) const {
+    std::vector<COLORREF> out;
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) out.push_back((*this)(POINT{x, y}));
+    return out;
+  }
+};
+
+Pixels Shot(HWND form) {
+  RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // what is invalid is painted now
+  RECT client;
+  GetClientRect(form, &client);
+  Pixels shot{client.right, client.bottom, {}};
+  win32::WindowDc dc(form);
+  HDC memory = CreateCompatibleDC(dc.Get());
+  win32::GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc.Get(), shot.width, shot.height));
+  {
+    win32::ScopedSelect select(memory, bitmap.Get());
+    BitBlt(memory, 0, 0, shot.width, shot.height, dc.Get(), 0, 0, SRCCOPY);
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, shot.width, -shot.height, 1, 32, BI_RGB};
+  std::vector<RGBQUAD> quads(static_cast<std::size_t>(shot.width * shot.height));
+  GetDIBits(memory, bitmap.Get(), 0, static_cast<UINT>(shot.height), quads.data(), &bi, DIB_RGB_COLORS);
+  DeleteDC(memory);
+  for (RGBQUAD q : quads) shot.at.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+  return shot;
+}
+
+std::size_t Count(const std::vector<COLORREF>& pixels, COLORREF colour) {
+  return static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+TEST_F(Backend, HighContrastDrawsInTheSystemsColoursAndKeepsThePicture) {
+  HighContrastAs off(false);
+  colours = std::make_unique<Colours>(*app);
+  app->Start([this] { colours->Show(); });
+  backend->ProcessPendingMessages();
+  HWND form = backend->WindowOf(*colours);
+  ASSERT_TRUE(form) << "no window: the tests need an X display";
+  const int dpi = win32::WindowDpi(form);
+  const RECT title = onscreen::PlaceIn(form, Hwnd(colours->Title));
+  const RECT picture = onscreen::PlaceIn(form, Hwnd(colours->Picture));
+  const POINT rule{TwipsToPixels(2400, dpi), TwipsToPixels(2400, dpi)};
+  const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+
+  // As designed: red on white, and the picture on white.
+  Pixels designed = Shot(form);
+  EXPECT_EQ(designed(POINT{title.left + 1, title.top + 1}), white);
+  EXPECT_GT(Count(designed.In(title), red), 0u) << "the caption's strokes";
+  EXPECT_EQ(designed(rule), red);
+  const std::vector<COLORREF> house = designed.In(picture);
+  ASSERT_GT(Count(house, white), 0u) << "the picture's background";
+  ASSERT_LT(Count(house, white), house.size()) << "the picture itself";
+
+  // High contrast on, and a setting change says so: the system's colours, the same ones still.
+  HighContrastAs on(true);
+  SendMessageW(form, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  Pixels contrast = Shot(form);
+  EXPECT_EQ(contrast(POINT{title.left + 1, title.top + 1}), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(Count(contrast.In(title), red), 0u);
+  EXPECT_EQ(contrast(rule), GetSysColor(COLOR_3DDKSHADOW));
+
+  // A high-contrast scheme's colours, which every part follows, the owner-drawn list too.
+  const COLORREF face = RGB(0, 0, 0), text = RGB(255, 255, 0), window = RGB(0, 0, 96),
+                 highlight = RGB(0, 160, 255), shadow = RGB(0, 255, 0);
+  SystemColours scheme{{COLOR_BTNFACE, face},      {COLOR_WINDOWTEXT, text},       {COLOR_WINDOW, window},
+                       {COLOR_HIGHLIGHT, highlight}, {COLOR_HIGHLIGHTTEXT, white}, {COLOR_3DDKSHADOW, shadow}};
+  // Setting them repaints every window here already, so what the form does with the
+  // message is seen in what it leaves to be painted.
+  Shot(form);
+  SendMessageW(form, WM_SYSCOLORCHANGE, 0, 0);
+  RECT update;
+  EXPECT_TRUE(GetUpdateRect(form, &update, FALSE)) << "the form";
+  EXPECT_TRUE(GetUpdateRect(Hwnd(colours->Title), &update, FALSE)) << "its controls";
+  Pixels schemed = Shot(form);
+  const std::vector<COLORREF> caption = schemed.In(title);
+  EXPECT_EQ(schemed(POINT{title.left + 1, title.top + 1}), face);
+  EXPECT_GT(Count(caption, text), 0u) << "the caption in the window text colour";
+  EXPECT_EQ(Count(caption, red) + Count(caption, white), 0u);
+  EXPECT_EQ(schemed(rule), shadow);
+  EXPECT_EQ(schemed(POINT{picture.left - 2, picture.top}), face) << "the form itself";
+
+  const RECT list = onscreen::PlaceIn(form, Hwnd(colours->Dir1));
+  const int row = static_cast<int>(SendMessageW(Hwnd(colours->Dir1), LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_EQ(SendMessageW(Hwnd(colours->Dir1), LB_GETCURSEL, 0, 0), 1) << "the open folder";
+  const LONG right = list.right - 6;  // inside the frame, clear of the text and the focus rectangle
+  EXPECT_EQ(schemed(POINT{right, list.top + 2 + row / 2}), window) << "a row";
+  EXPECT_EQ(schemed(POINT{right, list.top + 2 + row + row / 2}), highlight) << "the open folder's row";
+
+  // The picture stays: what was not its background is drawn as it was.
+  const std::vector<COLORREF> kept = schemed.In(picture);
+  for (std::size_t i = 0; i < house.size(); ++i) {
+    if (house[i] == white && kept[i] == face) continue;  // the background
+    ASSERT_EQ(kept[i], house[i]) << "pixel " << i % static_cast<std::size_t>(picture.right - picture.left)
+                                 << ", " << i / static_cast<std::size_t>(picture.right - picture.left);
+  }
+  EXPECT_GT(Count(kept, face), 0u) << "the background shows the button face";
+
+  // Off again: the design's colours come back.
+  win32::OverrideHighContrast(false);
+  SendMessageW(form, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  Pixels again = Shot(form);
+  EXPECT_EQ(again(POINT{title.left + 1, title.top + 1}), white);
+  EXPECT_EQ(again(rule), red);
+  EXPECT_EQ(again.In(picture), house);
 }
 
 }  // namespace

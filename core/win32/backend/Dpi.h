@@ -7,17 +7,11 @@ namespace win32 {
 
 inline constexpr int kBaseDpi = 96;
 
-// pixels = twips × dpi / 1440, rounded half away from zero as MulDiv does.
-constexpr int TwipsToPixels(int twips, int dpi) {
-  long long n = static_cast<long long>(twips) * dpi;
-  return static_cast<int>(n >= 0 ? (n + 720) / 1440 : -((-n + 720) / 1440));
-}
+// pixels = twips × dpi / 1440, rounded to the nearest.
+inline int TwipsToPixels(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
 
 // A length laid out for 96 DPI (an icon, a border), at `dpi`.
-constexpr int Scale(int pixelsAt96, int dpi) {
-  long long n = static_cast<long long>(pixelsAt96) * dpi;
-  return static_cast<int>(n >= 0 ? (n + kBaseDpi / 2) / kBaseDpi : -((-n + kBaseDpi / 2) / kBaseDpi));
-}
+inline int Scale(int pixelsAt96, int dpi) { return MulDiv(pixelsAt96, dpi, kBaseDpi); }
 
 // The DPI the window is drawn at: per monitor where Windows knows it (10 1607+),
 // the system's DPI before that.

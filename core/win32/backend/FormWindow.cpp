@@ -14,8 +14,6 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"SetupWizardForm";
 
-int Twips(int twips, int dpi) { return TwipsToPixels(twips, dpi); }
-
 }  // namespace
 
 void FormWindow::RegisterFormClass() {
@@ -72,7 +70,7 @@ void FormWindow::Post(tk::Event event) {
   if (!detached_) backend_.Post(std::move(event));
 }
 
-// ---- messages -> model events ----
+// ---- messages, reflected to the peers ----
 
 LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -80,8 +78,7 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       OnCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
       return 0;
     case WM_TIMER:
-      if (NativeControl* nc = ById(static_cast<int>(wp)))
-        Post({tk::Event::Type::Tick, nc->model});
+      if (ControlPeer* peer = ById(static_cast<int>(wp))) peer->OnTimer();
       return 0;
     case WM_CLOSE:  // the model decides; the window goes only when it unloads
       Post({tk::Event::Type::Close, nullptr, &form_});
@@ -91,22 +88,24 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), false);
     case WM_CTLCOLOREDIT:
-      return OnCtlColor(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), true);
-    case WM_MEASUREITEM:
-      MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+      if (ControlPeer* peer = ByHwnd(reinterpret_cast<HWND>(lp)))
+        if (HBRUSH brush = peer->CtlColor(reinterpret_cast<HDC>(wp))) return reinterpret_cast<LRESULT>(brush);
+      break;
+    case WM_MEASUREITEM: {
+      auto& mi = *reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      if (ControlPeer* peer = ById(static_cast<int>(mi.CtlID))) peer->MeasureItem(mi);
       return TRUE;
+    }
     case WM_DRAWITEM: {
       const auto& di = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-      if (di.CtlType == ODT_STATIC) DrawPicture(di);
-      else DrawListItem(di);
+      if (ControlPeer* peer = ById(static_cast<int>(di.CtlID))) peer->DrawItem(di);
       return TRUE;
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
-      PaintLines(dc);
+      for (auto& peer : peers_) peer->PaintOnForm(dc);
       EndPaint(hwnd_, &ps);
       return 0;
     }
@@ -116,24 +115,20 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDPISCALEDSIZE:
       *reinterpret_cast<SIZE*>(lp) = WindowSize(static_cast<int>(wp));
       return TRUE;
+    // New system colours, or high contrast turned on or off: everything is drawn again,
+    // each control in the colours that now apply (Gdi.h).
     case WM_SYSCOLORCHANGE:
-      for (NativeControl& nc : controls_)
-        if (nc.hwnd) SendMessageW(nc.hwnd, WM_SYSCOLORCHANGE, 0, 0);
-      InvalidateRect(hwnd_, nullptr, TRUE);
+      for (auto& peer : peers_)
+        if (peer->Handle()) SendMessageW(peer->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+      RepaintAll();
+      break;
+    case WM_SETTINGCHANGE:
+      if (wp == SPI_SETHIGHCONTRAST) RepaintAll();
       break;
     case kMsgListSettled:
-      if (NativeControl* nc = ById(static_cast<int>(wp))) {
-        bool cancelled = nc->ending == NativeControl::Ending::Cancelled;
-        nc->ending = NativeControl::Ending::None;
-        if (cancelled) SelectCurrentRow(*nc);
-        else CommitDrive(*nc);
-      }
-      return 0;
     case kMsgCommitDrive:
-      if (NativeControl* nc = ById(static_cast<int>(wp))) CommitDrive(*nc);
-      return 0;
     case kMsgOpenRow:
-      if (NativeControl* nc = ById(static_cast<int>(wp))) OpenSelectedFolder(*nc);
+      if (ControlPeer* peer = ById(static_cast<int>(wp))) peer->OnPosted(msg);
       return 0;
     default:
       break;
@@ -141,45 +136,27 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return DefDlgProcW(hwnd_, msg, wp, lp);
 }
 
+void FormWindow::RepaintAll() {
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void FormWindow::OnCommand(int id, int code, HWND child) {
   if (detached_) return;
   // Esc and a bare Enter reach the form as IDCANCEL and IDOK: only a screen
   // with such a button acts on them, and a screen is never closed by them.
   if (id == IDCANCEL || id == IDOK) {
-    NativeControl* button = id == IDCANCEL ? CancelButton() : DefaultButton();
-    if (button) Post({tk::Event::Type::Click, button->model});
+    if (tk::CommandButton* button = id == IDCANCEL ? form_.CancelButton() : form_.DefaultButton())
+      Post({tk::Event::Type::Click, button});
     return;
   }
-  NativeControl* nc = ById(id);
-  if (!nc || !nc->hwnd || (child && child != nc->hwnd)) return;
-  switch (nc->model->GetKind()) {
-    case tk::Kind::CommandButton:
-      if (code == BN_CLICKED) Post({tk::Event::Type::Click, nc->model});
-      break;
-    case tk::Kind::OptionButton:
-      if (code == BN_CLICKED) {
-        bool queued = backend_.Queuing();
-        Post({tk::Event::Type::Select, nc->model});
-        if (!queued && !detached_) SyncOptions();  // the model may have refused it
-      }
-      break;
-    case tk::Kind::TextBox:
-      if (code == EN_CHANGE && !writing_) {
-        int length = GetWindowTextLengthW(nc->hwnd);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(GetWindowTextW(nc->hwnd, text.data(), length + 1)));
-        Post({tk::Event::Type::TextInput, nc->model, nullptr, Narrow(text)});
-      }
-      break;
-    case tk::Kind::DriveList:
-      OnDriveNotify(*nc, code);
-      break;
-    case tk::Kind::FolderList:
-      OnFolderNotify(*nc, code);
-      break;
-    default:
-      break;
-  }
+  ControlPeer* peer = ById(id);
+  if (!peer || !peer->Handle() || (child && child != peer->Handle())) return;
+  peer->OnCommand(code);
+}
+
+bool FormWindow::PreTranslate(const MSG& msg) {
+  ControlPeer* peer = ByHwnd(msg.hwnd);
+  return peer && peer->PreTranslate(msg);
 }
 
 // ---- the window ----
@@ -203,8 +180,8 @@ DWORD FormWindow::ExStyle() const {
 
 SIZE FormWindow::WindowSize(int dpi) const {
   const tk::FormDesign& d = form_.Peek();
-  return WindowSizeForClient(Twips(d.clientWidth, dpi), Twips(d.clientHeight, dpi), Style(),
-                             ExStyle(), dpi);
+  return WindowSizeForClient(TwipsToPixels(d.clientWidth, dpi), TwipsToPixels(d.clientHeight, dpi),
+                             Style(), ExStyle(), dpi);
 }
 
 // The client area is the design's at the window's DPI: the frame is measured as
@@ -219,7 +196,8 @@ SIZE FormWindow::FitClient(Where where) {
   SetWindowPos(hwnd_, nullptr, at.x, at.y, size.cx, size.cy, flags);
   RECT client{};
   GetClientRect(hwnd_, &client);
-  int dx = Twips(d.clientWidth, dpi_) - client.right, dy = Twips(d.clientHeight, dpi_) - client.bottom;
+  int dx = TwipsToPixels(d.clientWidth, dpi_) - client.right;
+  int dy = TwipsToPixels(d.clientHeight, dpi_) - client.bottom;
   if (dx != 0 || dy != 0) {
     size.cx += dx;
     size.cy += dy;
@@ -258,10 +236,10 @@ void FormWindow::OnDpiChanged(int dpi, const RECT& suggested) {
   // The old fonts stay alive until every control has its new one.
   FontCache old = std::move(fonts_);
   fonts_ = FontCache(dpi_);
-  for (NativeControl& nc : controls_) {
-    if (!nc.hwnd) continue;
-    ApplyFont(nc);
-    Layout(nc);
+  for (auto& peer : peers_) {
+    if (!peer->Handle()) continue;
+    peer->ApplyFont();
+    peer->Layout();
   }
   FitCaptions();
   ApplyIcons();
@@ -300,21 +278,9 @@ void FormWindow::MirrorCaption() {
 
 void FormWindow::Detach() {
   if (detached_) return;
-  for (NativeControl& nc : controls_)
-    if (nc.model->GetKind() == tk::Kind::Timer) KillTimer(hwnd_, static_cast<UINT_PTR>(nc.id));
+  for (auto& peer : peers_) peer->SetRunning(false);
   detached_ = true;
   if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
-}
-
-void FormWindow::SetTimerRunning(tk::Timer& timer, bool running) {
-  NativeControl* nc = ByModel(timer);
-  if (!nc || detached_) return;
-  if (running) {
-    UINT interval = static_cast<UINT>(timer.Peek().interval);
-    ::SetTimer(hwnd_, static_cast<UINT_PTR>(nc->id), interval < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : interval, nullptr);
-  } else {
-    KillTimer(hwnd_, static_cast<UINT_PTR>(nc->id));
-  }
 }
 
 }  // namespace win32

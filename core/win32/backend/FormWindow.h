@@ -1,30 +1,18 @@
-// The native window of one loaded screen: its controls, mirrored from the model.
+// The native window of one loaded screen: its controls' peers, and the messages it reflects to them.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "core/toolkit/Application.h"
-#include "core/win32/Handles.h"
 #include "core/win32/backend/Gdi.h"
+#include "core/win32/backend/Peer.h"
 
 namespace win32 {
 
 class Backend;
-
-// One native child mirroring one model control (lines and timers have no window).
-struct NativeControl {
-  tk::Control* model = nullptr;
-  HWND hwnd = nullptr;
-  int id = 0;
-  RECT place{};              // in the form's client area, as laid out and widened to its caption
-  bool fitsCaption = false;  // a one-line caption that the window widens to fit
-  std::vector<tk::ListEntry> rows;  // lists: the rows as the native list shows them
-  // Drive list: how the open drop-down ended, read once its notifications are all in.
-  enum class Ending { None, Chosen, Cancelled } ending = Ending::None;
-};
 
 class FormWindow {
  public:
@@ -36,9 +24,7 @@ class FormWindow {
   static void RegisterFormClass();
 
   HWND Handle() const { return hwnd_; }
-  tk::Form& Model() const { return form_; }
   HWND HandleOf(const tk::Control& control) const;
-  int Dpi() const { return dpi_; }
 
   // ---- model -> native ----
   void Show();
@@ -52,14 +38,17 @@ class FormWindow {
   void Detach();
   bool Detached() const { return detached_; }
 
-  // Keys the dialog manager would give to the default button but that a list
-  // takes itself (Enter opens the folder or commits the drive chosen).
+  // Keys the dialog manager would give to the default button but that a
+  // control takes itself (Enter in a list opens the folder or commits the drive).
   bool PreTranslate(const MSG& msg);
 
  private:
+  friend class ControlPeer;  // the peers share the form's window, DPI, fonts and colours
+
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);  // messages -> model events
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);  // reflected to the peers
   void OnCommand(int id, int code, HWND child);
+  void RepaintAll();  // the form and every control
   void Post(tk::Event event);
 
   // FormWindow.cpp: the window itself.
@@ -72,60 +61,28 @@ class FormWindow {
   void ApplyIcons();
   void OnDpiChanged(int dpi, const RECT& suggested);
 
-  // Controls.cpp: creation, mirroring, layout.
+  // Controls.cpp: the peers made in tab order, placed in pixels, and found again.
   void CreateControls();
-  void CreateNative(NativeControl& nc, bool startsGroup);
-  void Layout(NativeControl& nc);
   RECT PixelRect(const tk::Control& control) const;
-  POINT PixelPoint(const tk::Control& line, tk::Point p) const;
-  void ApplyFont(NativeControl& nc, bool redraw = true);
-  void WriteText(NativeControl& nc, const std::string& utf8);
-  void SetLabelCaption(NativeControl& nc);
-  void SetProgress(NativeControl& nc);
-
-  // Captions.cpp: one-line captions widened to fit.
-  bool HasOneLineCaption(const tk::Control& control, const RECT& r);
-  int CaptionWidth(const NativeControl& nc) const;
-  RECT PlaceOf(const NativeControl& nc) const;
-  void FitCaption(NativeControl& nc);
-  void FitCaptions();
-  void SyncOptions();
-  void UpdateRadioTabStops();
+  POINT PixelPoint(const tk::Control& control, tk::Point p) const;
   void FocusFirst();
   void MoveFocusOffIf(HWND hwnd);
-  NativeControl* ById(int id);
-  NativeControl* ByHwnd(HWND hwnd);
-  NativeControl* ByModel(const tk::Control& control);
-  const NativeControl* ByModel(const tk::Control& control) const;
-  NativeControl* DefaultButton();
-  NativeControl* CancelButton();
-  LRESULT OnCtlColor(HDC dc, HWND child, bool edit);
+  ControlPeer* ById(int id) const;
+  ControlPeer* ByHwnd(HWND hwnd) const;
+  ControlPeer* ByModel(const tk::Control& control) const;
 
-  // Lists.cpp: drive, folder and file lists.
-  void FillList(NativeControl& nc);
-  void SelectCurrentRow(NativeControl& nc);
-  int RowHeight();
-  void MeasureItem(MEASUREITEMSTRUCT& mi);
-  void DrawListItem(const DRAWITEMSTRUCT& di);
-  void OnDriveNotify(NativeControl& nc, int code);
-  void CommitDrive(NativeControl& nc);
-  void OnFolderNotify(NativeControl& nc, int code);
-  void OpenSelectedFolder(NativeControl& nc);
-
-  // Paint.cpp: pictures and lines.
-  void DrawPicture(const DRAWITEMSTRUCT& di);
-  void PaintLines(HDC dc);
-  void InvalidateLine(const tk::Control& line);
+  // Captions.cpp: one-line captions widened to fit.
+  void FitCaption(ControlPeer& peer);
+  void FitCaptions();
 
   Backend& backend_;
   tk::Form& form_;
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  std::vector<NativeControl> controls_;
+  std::vector<std::unique_ptr<ControlPeer>> peers_;  // in the order they are made
   FontCache fonts_;
   BrushCache brushes_;
   HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // owned by the backend's picture set
-  bool writing_ = false;    // the backend writes a value: no notification back to the model
   bool shownOnce_ = false;
   RECT centredIn_{};        // the work area the window was last centred in
   bool detached_ = false;

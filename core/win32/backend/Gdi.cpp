@@ -9,6 +9,8 @@ namespace win32 {
 
 namespace {
 
+std::optional<bool> highContrastOverride;
+
 int SysColorIndex(tk::SysColor c, int fallback) {
   switch (c) {
     case tk::SysColor::WindowText: return COLOR_WINDOWTEXT;
@@ -20,18 +22,32 @@ int SysColorIndex(tk::SysColor c, int fallback) {
   return fallback;
 }
 
+// The system colour that `color` stands for, or nothing where the design spells out its own.
+std::optional<int> SystemColor(const tk::Color& color, int fallbackSysColor) {
+  if (!color.set || HighContrast()) return fallbackSysColor;
+  if (color.sys != tk::SysColor::None) return SysColorIndex(color.sys, fallbackSysColor);
+  return std::nullopt;
+}
+
 }  // namespace
 
+bool HighContrast() {
+  if (highContrastOverride) return *highContrastOverride;
+  HIGHCONTRASTW hc{};
+  hc.cbSize = sizeof hc;
+  return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+void OverrideHighContrast(std::optional<bool> on) { highContrastOverride = on; }
+
 COLORREF ResolveColor(const tk::Color& color, int fallbackSysColor) {
-  if (!color.set) return GetSysColor(fallbackSysColor);
-  if (color.sys != tk::SysColor::None) return GetSysColor(SysColorIndex(color.sys, fallbackSysColor));
+  if (auto sys = SystemColor(color, fallbackSysColor)) return GetSysColor(*sys);
   return RGB(color.r, color.g, color.b);
 }
 
 HBRUSH BrushCache::For(const tk::Color& color, int fallbackSysColor) {
   // System colours come from the system's own brushes, which follow a theme change.
-  if (!color.set) return GetSysColorBrush(fallbackSysColor);
-  if (color.sys != tk::SysColor::None) return GetSysColorBrush(SysColorIndex(color.sys, fallbackSysColor));
+  if (auto sys = SystemColor(color, fallbackSysColor)) return GetSysColorBrush(*sys);
   COLORREF rgb = RGB(color.r, color.g, color.b);
   for (auto& [c, brush] : brushes_)
     if (c == rgb) return brush.Get();

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,10 +12,18 @@
 
 namespace win32 {
 
-// The system colour a design names, or the colour it spells out.
+// Whether the user has high contrast on: the one place it is read.
+bool HighContrast();
+// Tests: HighContrast() answers `on` instead of the system, until given nullopt.
+void OverrideHighContrast(std::optional<bool> on);
+
+// The system colour a design names, or the colour it spells out. With high
+// contrast on, every control draws in the system's colour for its part
+// (`fallbackSysColor`), whatever the design says.
 COLORREF ResolveColor(const tk::Color& color, int fallbackSysColor);
 
-// Brushes for the colours a form's controls ask for, made once and kept.
+// Brushes for the colours a form's controls ask for, made once and kept; the
+// same rule as ResolveColor.
 class BrushCache {
  public:
   HBRUSH For(const tk::Color& color, int fallbackSysColor);
@@ -29,7 +38,6 @@ class FontCache {
   explicit FontCache(int dpi = 96) : dpi_(dpi) {}
   HFONT For(const tk::Font& font);
   int LineHeight(const tk::Font& font);  // pixels from one line's top to the next
-  int Dpi() const { return dpi_; }
 
  private:
   struct Entry {

@@ -1,4 +1,4 @@
-// The drive, folder and file lists: rows with shell icons, and when a choice counts.
+// The drive, folder and file lists' peers: rows with shell icons, and when a choice counts.
 #include <algorithm>
 
 #include "core/files/FileServices.h"
@@ -13,6 +13,103 @@ namespace win32 {
 
 namespace {
 
+// The messages of the native list a peer is made of.
+struct ListMessages {
+  UINT reset, add, getCurrent, setCurrent;
+};
+constexpr ListMessages kComboBox{CB_RESETCONTENT, CB_ADDSTRING, CB_GETCURSEL, CB_SETCURSEL};
+constexpr ListMessages kListBox{LB_RESETCONTENT, LB_ADDSTRING, LB_GETCURSEL, LB_SETCURSEL};
+
+// What the three lists share: the model's rows shown, and the row the model's value names.
+class ListPeer : public ControlPeer {
+ public:
+  ListPeer(FormWindow& form, tk::Control& model, int id, const ListMessages& messages)
+      : ControlPeer(form, model, id), messages_(messages) {}
+
+  bool TakesFocus() const override { return true; }
+
+  void Mirror(tk::Prop prop) override {
+    if (!hwnd_) return;
+    switch (prop) {
+      case tk::Prop::Drive:
+      case tk::Prop::Path: SelectCurrentRow(); break;
+      case tk::Prop::Entries: FillList(); break;
+      default: ControlPeer::Mirror(prop); break;
+    }
+  }
+
+  // A row: its icon, stepped in by its depth, and its text, in the system's colours.
+  void DrawItem(const DRAWITEMSTRUCT& di) override {
+    HDC dc = di.hDC;
+    RECT rc = di.rcItem;
+    bool selected = (di.itemState & ODS_SELECTED) != 0;
+    bool disabled = (di.itemState & ODS_DISABLED) != 0;
+    int back = disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+    FillRect(dc, &rc, GetSysColorBrush(back));
+    if (di.itemID < rows_.size()) {
+      const tk::ListEntry& row = rows_[di.itemID];
+      int x = rc.left + Scale(2, Dpi()) + row.depth * Indent();
+      int size = std::min<int>(Scale(16, Dpi()), rc.bottom - rc.top);
+      if (HICON image = RowIcon(row, size)) {
+        DrawIconEx(dc, x, rc.top + (rc.bottom - rc.top - size) / 2, image, size, size, 0, nullptr, DI_NORMAL);
+        x += size + Scale(4, Dpi());
+      }
+      RECT text{x, rc.top, rc.right - Scale(2, Dpi()), rc.bottom};
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      ScopedSelect font(dc, Fonts().For({}));
+      std::wstring label = Widen(row.text);
+      DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    if ((di.itemState & ODS_FOCUS) && !(di.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &rc);
+  }
+
+ protected:
+  void Created() override { FillList(); }
+
+  // The row the model's current value names, or -1 for none.
+  virtual int ModelRow() const = 0;
+  virtual HICON RowIcon(const tk::ListEntry&, int) const { return nullptr; }
+  virtual int Indent() const { return 0; }  // pixels a row steps in for each level of depth
+
+  int CurrentRow() const { return static_cast<int>(SendMessageW(hwnd_, messages_.getCurrent, 0, 0)); }
+  // The current row's entry, or nullptr where there is none.
+  const tk::ListEntry* CurrentEntry() const {
+    int row = CurrentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
+    return &rows_[static_cast<std::size_t>(row)];
+  }
+
+  void SelectCurrentRow() {
+    int row = ModelRow();
+    if (CurrentRow() == row) return;
+    SendMessageW(hwnd_, messages_.setCurrent, static_cast<WPARAM>(row), 0);
+  }
+
+  int RowHeight() const { return std::max(Scale(16, Dpi()), Fonts().LineHeight({})) + Scale(2, Dpi()); }
+
+  std::vector<tk::ListEntry> rows_;  // the rows as the native list shows them
+
+ private:
+  void FillList() {
+    rows_ = model_.Peek().entries;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwnd_, messages_.reset, 0, 0);
+    for (const tk::ListEntry& e : rows_) {
+      std::wstring text = Widen(e.text);
+      SendMessageW(hwnd_, messages_.add, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    SelectCurrentRow();
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+
+  const ListMessages& messages_;
+};
+
+// ---- drive list: a choice counts when it is committed ----
+
 ShellIcon DriveIcon(int kind) {
   switch (static_cast<files::DriveKind>(kind)) {
     case files::DriveKind::Removable: return ShellIcon::RemovableDrive;
@@ -25,170 +122,189 @@ ShellIcon DriveIcon(int kind) {
   return ShellIcon::FixedDrive;
 }
 
-bool IsCombo(const NativeControl& nc) { return nc.model->GetKind() == tk::Kind::DriveList; }
+// Arrowing through the closed list only looks; the drive is picked when the
+// drop-down closes on it, on Enter, or when the focus leaves the list.
+class DriveListPeer : public ListPeer {
+ public:
+  DriveListPeer(FormWindow& form, tk::Control& model, int id) : ListPeer(form, model, id, kComboBox) {}
 
-int CurrentRow(const NativeControl& nc) {
-  return static_cast<int>(SendMessageW(nc.hwnd, IsCombo(nc) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
-}
-
-// The row the model's current value names: the drive, or the open folder
-// (the last of the chain of open folders).
-int ModelRow(const NativeControl& nc) {
-  const tk::ControlState& s = nc.model->Peek();
-  int row = -1;
-  for (std::size_t i = 0; i < nc.rows.size(); ++i) {
-    const tk::ListEntry& e = nc.rows[i];
-    if (IsCombo(nc) ? tk::EqualsNoCase(e.value, s.drive)
-                    : nc.model->GetKind() == tk::Kind::FolderList && e.open)
-      row = static_cast<int>(i);
-    if (row >= 0 && IsCombo(nc)) break;
+  // The design's height is the closed box; the window also holds the drop-down.
+  void Layout() override {
+    place_ = DesignedPlace();
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), ClosedHeight());
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, RowHeight());
+    MoveTo(place_, place_.bottom - place_.top + 8 * RowHeight() + Scale(2, Dpi()));
   }
-  return row;
-}
+
+  void MeasureItem(MEASUREITEMSTRUCT& mi) override {
+    mi.itemHeight = static_cast<UINT>(mi.itemID == static_cast<UINT>(-1) ? ClosedHeight() : RowHeight());
+  }
+
+  void OnCommand(int code) override {
+    switch (code) {
+      case CBN_DROPDOWN:
+        ending_ = Ending::None;
+        break;
+      case CBN_SELENDCANCEL:
+        ending_ = Ending::Cancelled;
+        break;
+      case CBN_CLOSEUP:
+        // Read once the combo box has sent all it sends on closing, in whatever order.
+        PostMessageW(FormHandle(), kMsgListSettled, static_cast<WPARAM>(id_), 0);
+        break;
+      case CBN_KILLFOCUS:
+        PostMessageW(FormHandle(), kMsgCommitDrive, static_cast<WPARAM>(id_), 0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnPosted(UINT msg) override {
+    if (msg == kMsgListSettled) {
+      bool cancelled = ending_ == Ending::Cancelled;
+      ending_ = Ending::None;
+      if (cancelled) SelectCurrentRow();
+      else Commit();
+    } else if (msg == kMsgCommitDrive) {
+      Commit();
+    }
+  }
+
+  // Enter on a drive not yet taken takes it; otherwise it presses the default button.
+  bool PreTranslate(const MSG& msg) override {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+    const tk::ListEntry* row = CurrentEntry();
+    if (!row) return false;
+    if (SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0)) return false;  // the drop-down takes it
+    if (tk::EqualsNoCase(row->value, model_.Peek().drive)) return false;
+    Commit();
+    return true;
+  }
+
+ protected:
+  Native Describe() override {
+    return {L"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 0, {}, true};
+  }
+
+  int ModelRow() const override {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (tk::EqualsNoCase(rows_[i].value, model_.Peek().drive)) return static_cast<int>(i);
+    return -1;
+  }
+  HICON RowIcon(const tk::ListEntry& row, int size) const override {
+    return Pictures().Shell(DriveIcon(row.icon), size);
+  }
+
+ private:
+  // How the open drop-down ended, read once its notifications are all in.
+  enum class Ending { None, Cancelled };
+
+  // The closed box keeps the design's height.
+  int ClosedHeight() const {
+    RECT r = DesignedPlace();
+    return std::max(Fonts().LineHeight({}), int(r.bottom - r.top) - Scale(6, Dpi()));
+  }
+
+
+  void Commit() {
+    if (Detached()) return;
+    const tk::ListEntry* row = CurrentEntry();
+    if (!row || tk::EqualsNoCase(row->value, model_.Peek().drive)) return;
+    bool queued = Queuing();
+    Post({tk::Event::Type::PickDrive, &model_, nullptr, row->value});
+    // The model may go back to another drive (one with no medium) or refuse.
+    if (!queued && !Detached()) SelectCurrentRow();
+  }
+
+  Ending ending_ = Ending::None;
+};
+
+// ---- folder list: a folder opens on a double click or Enter ----
+
+class FolderListPeer : public ListPeer {
+ public:
+  FolderListPeer(FormWindow& form, tk::Control& model, int id) : ListPeer(form, model, id, kListBox) {}
+
+  void Layout() override {
+    SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, RowHeight());
+    ListPeer::Layout();
+  }
+
+  void MeasureItem(MEASUREITEMSTRUCT& mi) override { mi.itemHeight = static_cast<UINT>(RowHeight()); }
+
+  void OnCommand(int code) override {
+    if (code == LBN_DBLCLK) PostMessageW(FormHandle(), kMsgOpenRow, static_cast<WPARAM>(id_), 0);
+  }
+  void OnPosted(UINT msg) override {
+    if (msg == kMsgOpenRow) Open();
+  }
+
+  // Enter on a folder not yet open opens it; otherwise it presses the default button.
+  bool PreTranslate(const MSG& msg) override {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+    const tk::ListEntry* row = CurrentEntry();
+    if (!row || tk::EqualsNoCase(row->value, model_.Peek().path)) return false;
+    Open();
+    return true;
+  }
+
+ protected:
+  Native Describe() override {
+    return {L"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
+            WS_EX_CLIENTEDGE, {}, true};
+  }
+
+  // The open folder: the last of the chain of open folders.
+  int ModelRow() const override {
+    int row = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].open) row = static_cast<int>(i);
+    return row;
+  }
+  HICON RowIcon(const tk::ListEntry& row, int size) const override {
+    return Pictures().Shell(row.open ? ShellIcon::OpenFolder : ShellIcon::Folder, size);
+  }
+  // The chain of open folders steps in by depth, like the tree it stands for.
+  int Indent() const override { return Scale(8, Dpi()); }
+
+ private:
+
+  void Open() {
+    if (Detached()) return;
+    const tk::ListEntry* row = CurrentEntry();
+    if (!row) return;
+    bool queued = Queuing();
+    Post({tk::Event::Type::OpenFolder, &model_, nullptr, row->value});
+    if (!queued && !Detached()) SelectCurrentRow();
+  }
+};
+
+// ---- file list: the files of a folder, as the system lists them ----
+
+class FileListPeer : public ListPeer {
+ public:
+  FileListPeer(FormWindow& form, tk::Control& model, int id) : ListPeer(form, model, id, kListBox) {}
+
+ protected:
+  Native Describe() override {
+    return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, WS_EX_CLIENTEDGE};
+  }
+  int ModelRow() const override { return -1; }
+};
 
 }  // namespace
 
-int FormWindow::RowHeight() {
-  return std::max(Scale(16, dpi_), fonts_.LineHeight({})) + Scale(2, dpi_);
+std::unique_ptr<ControlPeer> MakeDriveListPeer(FormWindow& form, tk::Control& model, int id) {
+  return std::make_unique<DriveListPeer>(form, model, id);
 }
 
-void FormWindow::FillList(NativeControl& nc) {
-  nc.rows = nc.model->Peek().entries;
-  bool combo = IsCombo(nc);
-  SendMessageW(nc.hwnd, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(nc.hwnd, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
-  for (const tk::ListEntry& e : nc.rows) {
-    std::wstring text = Widen(e.text);
-    SendMessageW(nc.hwnd, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
-  SelectCurrentRow(nc);
-  SendMessageW(nc.hwnd, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(nc.hwnd, nullptr, TRUE);
+std::unique_ptr<ControlPeer> MakeFolderListPeer(FormWindow& form, tk::Control& model, int id) {
+  return std::make_unique<FolderListPeer>(form, model, id);
 }
 
-void FormWindow::SelectCurrentRow(NativeControl& nc) {
-  if (nc.model->GetKind() == tk::Kind::FileList) return;
-  int row = ModelRow(nc);
-  if (CurrentRow(nc) == row) return;
-  SendMessageW(nc.hwnd, IsCombo(nc) ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-}
-
-void FormWindow::MeasureItem(MEASUREITEMSTRUCT& mi) {
-  NativeControl* nc = ById(static_cast<int>(mi.CtlID));
-  if (nc && IsCombo(*nc) && mi.itemID == static_cast<UINT>(-1)) {
-    // The closed box keeps the design's height.
-    RECT r = PixelRect(*nc->model);
-    mi.itemHeight = static_cast<UINT>(std::max(fonts_.LineHeight({}), int(r.bottom - r.top) - Scale(6, dpi_)));
-    return;
-  }
-  mi.itemHeight = static_cast<UINT>(RowHeight());
-}
-
-void FormWindow::DrawListItem(const DRAWITEMSTRUCT& di) {
-  NativeControl* nc = ById(static_cast<int>(di.CtlID));
-  if (!nc) return;
-  HDC dc = di.hDC;
-  RECT rc = di.rcItem;
-  bool selected = (di.itemState & ODS_SELECTED) != 0;
-  bool disabled = (di.itemState & ODS_DISABLED) != 0;
-  int back = disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
-  FillRect(dc, &rc, GetSysColorBrush(back));
-  if (di.itemID < nc->rows.size()) {
-    const tk::ListEntry& row = nc->rows[di.itemID];
-    int x = rc.left + Scale(2, dpi_);
-    // The chain of open folders steps in by depth, like the tree it stands for.
-    if (nc->model->GetKind() == tk::Kind::FolderList) x += row.depth * Scale(8, dpi_);
-    int icon = std::min<int>(Scale(16, dpi_), rc.bottom - rc.top);
-    HICON image = nullptr;
-    if (IsCombo(*nc)) image = backend_.Pictures().Shell(DriveIcon(row.icon), icon);
-    else if (nc->model->GetKind() == tk::Kind::FolderList)
-      image = backend_.Pictures().Shell(row.open ? ShellIcon::OpenFolder : ShellIcon::Folder, icon);
-    if (image) {
-      DrawIconEx(dc, x, rc.top + (rc.bottom - rc.top - icon) / 2, image, icon, icon, 0, nullptr, DI_NORMAL);
-      x += icon + Scale(4, dpi_);
-    }
-    RECT text{x, rc.top, rc.right - Scale(2, dpi_), rc.bottom};
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    ScopedSelect font(dc, fonts_.For({}));
-    std::wstring label = Widen(row.text);
-    DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-  }
-  if ((di.itemState & ODS_FOCUS) && !(di.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &rc);
-}
-
-// ---- drive list: a choice counts when it is committed ----
-
-// Arrowing through the closed list only looks; the drive is picked when the
-// drop-down closes on it, on Enter, or when the focus leaves the list.
-void FormWindow::OnDriveNotify(NativeControl& nc, int code) {
-  switch (code) {
-    case CBN_DROPDOWN:
-      nc.ending = NativeControl::Ending::None;
-      break;
-    case CBN_SELENDCANCEL:
-      nc.ending = NativeControl::Ending::Cancelled;
-      break;
-    case CBN_CLOSEUP:
-      // Read once the combo box has sent all it sends on closing, in whatever order.
-      PostMessageW(hwnd_, kMsgListSettled, static_cast<WPARAM>(nc.id), 0);
-      break;
-    case CBN_KILLFOCUS:
-      PostMessageW(hwnd_, kMsgCommitDrive, static_cast<WPARAM>(nc.id), 0);
-      break;
-    default:
-      break;
-  }
-}
-
-void FormWindow::CommitDrive(NativeControl& nc) {
-  if (detached_) return;
-  int row = CurrentRow(nc);
-  if (row < 0 || static_cast<std::size_t>(row) >= nc.rows.size()) return;
-  std::string value = nc.rows[static_cast<std::size_t>(row)].value;
-  if (tk::EqualsNoCase(value, nc.model->Peek().drive)) return;
-  bool queued = backend_.Queuing();
-  Post({tk::Event::Type::PickDrive, nc.model, nullptr, value});
-  // The model may go back to another drive (one with no medium) or refuse.
-  if (!queued && !detached_) SelectCurrentRow(nc);
-}
-
-// ---- folder list ----
-
-void FormWindow::OnFolderNotify(NativeControl& nc, int code) {
-  if (code == LBN_DBLCLK) PostMessageW(hwnd_, kMsgOpenRow, static_cast<WPARAM>(nc.id), 0);
-}
-
-void FormWindow::OpenSelectedFolder(NativeControl& nc) {
-  if (detached_) return;
-  int row = CurrentRow(nc);
-  if (row < 0 || static_cast<std::size_t>(row) >= nc.rows.size()) return;
-  bool queued = backend_.Queuing();
-  Post({tk::Event::Type::OpenFolder, nc.model, nullptr, nc.rows[static_cast<std::size_t>(row)].value});
-  if (!queued && !detached_) SelectCurrentRow(nc);
-}
-
-bool FormWindow::PreTranslate(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
-  NativeControl* nc = ByHwnd(msg.hwnd);
-  if (!nc) return false;
-  int row = CurrentRow(*nc);
-  if (row < 0 || static_cast<std::size_t>(row) >= nc->rows.size()) return false;
-  const std::string& value = nc->rows[static_cast<std::size_t>(row)].value;
-  // Enter on a row not yet taken takes it; otherwise it presses the default button.
-  if (nc->model->GetKind() == tk::Kind::FolderList) {
-    if (tk::EqualsNoCase(value, nc->model->Peek().path)) return false;
-    OpenSelectedFolder(*nc);
-    return true;
-  }
-  if (IsCombo(*nc)) {
-    if (SendMessageW(nc->hwnd, CB_GETDROPPEDSTATE, 0, 0)) return false;  // the drop-down takes it
-    if (tk::EqualsNoCase(value, nc->model->Peek().drive)) return false;
-    CommitDrive(*nc);
-    return true;
-  }
-  return false;
+std::unique_ptr<ControlPeer> MakeFileListPeer(FormWindow& form, tk::Control& model, int id) {
+  return std::make_unique<FileListPeer>(form, model, id);
 }
 
 }  // namespace win32

@@ -154,13 +154,8 @@ HMODULE Shell32Module() {
   return module;
 }
 
-template <class Fn>
-Fn Shell32(const char* name) {
-  return Lookup<Fn>(Shell32Module(), name);
-}
-
 bool StockLocation(SHSTOCKICONID id, SHSTOCKICONINFO* info) {
-  static const auto getInfo = Shell32<StockIconInfoFn>("SHGetStockIconInfo");
+  static const auto getInfo = Lookup<StockIconInfoFn>(Shell32Module(), "SHGetStockIconInfo");
   *info = SHSTOCKICONINFO{};
   info->cbSize = sizeof *info;
   return getInfo && SUCCEEDED(getInfo(id, SHGSI_ICONLOCATION, info));
@@ -183,7 +178,7 @@ HICON PictureSet::Shell(ShellIcon which, int size) {
   if (const Cached* found = Find(key, size)) return found->icon;
   HICON icon = nullptr;
   // The current look of the stock icon, extracted at the exact size; no drive is touched.
-  static const auto extract = Shell32<ExtractIconFn>("SHDefExtractIconW");
+  static const auto extract = Lookup<ExtractIconFn>(Shell32Module(), "SHDefExtractIconW");
   SHSTOCKICONINFO info;
   if (extract && StockTableWorks() && StockLocation(StockId(which), &info)) {
     HICON large = nullptr;

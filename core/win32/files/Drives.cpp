@@ -81,11 +81,12 @@ std::vector<files::DriveInfo> Win32Files::Drives() {
   return out;
 }
 
+// The FileSystemObject's IsReady is what a ready drive means to the folder browser.
 // A new object on each call, released before returning: the answer is always
 // the system's of the moment, and nothing of the runtime stays loaded in use.
 bool Win32Files::IsDriveReady(const std::string& driveText) {
   ComPtr<IDispatch> fileSystem;
-  if (FAILED(com::CreateInstance(kFileSystemObject, kFileSystem3, fileSystem.PutVoid()))) return false;
+  if (FAILED(com::CreateInstance(kFileSystemObject, kFileSystem3, &fileSystem))) return false;
 
   com::Variant text;
   text->vt = VT_BSTR;
@@ -96,7 +97,7 @@ bool Win32Files::IsDriveReady(const std::string& driveText) {
       found->vt != VT_DISPATCH || !found->pdispVal)
     return false;
   ComPtr<IDispatch> drive;
-  *drive.Put() = std::exchange(found->pdispVal, nullptr);
+  drive.Attach(std::exchange(found->pdispVal, nullptr));
   found->vt = VT_EMPTY;
 
   com::Variant ready;

@@ -1,6 +1,7 @@
 // Where the wizard runs, which folder a typed text names, and what a folder holds.
 #include <algorithm>
 
+#include "core/files/Wildcard.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
@@ -34,25 +35,10 @@ bool SameLetter(wchar_t a, wchar_t b) {
   return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
 }
 
-bool WildcardMatch(const wchar_t* p, const wchar_t* s) {
-  for (; *p; ++p) {
-    if (*p == L'*') {
-      while (p[1] == L'*') ++p;
-      if (!p[1]) return true;
-      for (; *s; ++s)
-        if (WildcardMatch(p + 1, s)) return true;
-      return false;
-    }
-    if (!*s || (*p != L'?' && !SameLetter(*p, *s))) return false;
-    ++s;
-  }
-  return !*s;
-}
-
 // The system also matches a pattern against short 8.3 names ("*.ref" finds
 // "a.reference" through "A~1.REF"); the list shows only what the pattern says.
 bool MatchesPattern(const std::wstring& pattern, const wchar_t* name) {
-  return pattern == L"*" || pattern == L"*.*" || WildcardMatch(pattern.c_str(), name);
+  return files::WildcardMatch(std::wstring_view(pattern), std::wstring_view(name), SameLetter);
 }
 
 // The folder's entries that `keep` accepts, sorted; a folder that cannot be
