@@ -41,6 +41,17 @@ class Run {
     return result_;
   }
 
+  // The route held against every other run for as long as the lock lives; nullptr
+  // (the outcome says why) while another holds it.
+  std::unique_ptr<files::Lock> Hold(const EntryPlace& entry) {
+    std::unique_ptr<files::Lock> lock = fs_.TryLock(entry.RegistryId());
+    if (!lock) {
+      Stop(UndoOutcome::Failed, Code::InUse, result_.route);
+      result_.problems.back().routeInUse = true;
+    }
+    return lock;
+  }
+
   files::FileServices& fs_;
   Log* log_;
   UndoResult result_;
@@ -124,12 +135,8 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   files::Result<EntryPlace> located = LocateEntry(fs, route, false);
   if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, Code::MissingFolder, route, &located.error);
   const EntryPlace entry = *located.value;
-  std::unique_ptr<files::Lock> lock = fs.TryLock(entry.RegistryId());
-  if (!lock) {
-    run.Stop(UndoOutcome::Failed, Code::InUse, route);
-    r.problems.back().routeInUse = true;
-    return r;
-  }
+  std::unique_ptr<files::Lock> lock = run.Hold(entry);
+  if (!lock) return r;
   if (fs.Inspect(entry.Journal()).kind == PathKind::File) {
     run.Note("an install into this route was interrupted: its old files are put back first");
     files::Result<std::string> text = fs.ReadBytes(entry.Journal());
@@ -232,12 +239,8 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
     return r;
   }
   const EntryPlace entry = *located.value;
-  std::unique_ptr<files::Lock> lock = fs.TryLock(entry.RegistryId());
-  if (!lock) {
-    run.Stop(UndoOutcome::Failed, Code::InUse, route);
-    r.problems.back().routeInUse = true;
-    return r;
-  }
+  std::unique_ptr<files::Lock> lock = run.Hold(entry);
+  if (!lock) return r;
   if (fs.Inspect(entry.Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("an install into this route was interrupted: verify changes nothing");
