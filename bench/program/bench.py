@@ -293,7 +293,7 @@ def bench_idle(build, seconds, displays, out):
         idle("destination")
         walks.open_browser(s, "en")
         idle("browser (over the destination screen)")
-        walks.browse_to(s, "en", s.route)
+        walks.browse_to(s, "en", windows_path(s.route))
         s.click(en["browser_title"], "Button", en["ok"])
         s.wait_gone(en["browser_title"])
         walks.install_enabled(s, "en")
