@@ -280,10 +280,11 @@ class Session:
         self.log_files.append(path)
         return open(path, "ab")
 
-    def start_setup(self):
-        """As a user starts it: from the dist folder, in a virtual desktop with window frames."""
+    def start_setup(self, program="Setup.exe"):
+        """As a user starts it: from the dist folder, in a virtual desktop with window frames.
+        program names another program of that folder to start in its place."""
         self.setup = subprocess.Popen(
-            ["wine", "explorer", f"/desktop={self.desktop},{DESKTOP_SIZE}", "Setup.exe",
+            ["wine", "explorer", f"/desktop={self.desktop},{DESKTOP_SIZE}", program,
              *self.switches(self)],
             cwd=self.dist, env=self.env, stdin=subprocess.DEVNULL,
             stdout=self._log("setup.log"), stderr=subprocess.STDOUT, start_new_session=True)

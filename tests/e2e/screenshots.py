@@ -3,13 +3,16 @@
 
 usage: screenshots.py [--build BUILD_DIR] [--out FOLDER]
 
-Three runs, each on its own display and prefix: the wizard at 96 DPI in English
+Four runs, each on its own display and prefix: the wizard at 96 DPI in English
 (every screen, and a route refused for its missing folders), the wizard at 144
-DPI up to the folder browser, and a /SILENT install caught in the middle of a
-large pack's copy. The routes are made inside each prefix's drive C, so the
-pictures show C:\\Rutas\\... rather than the build folder. Each picture is the
-desktop trimmed to the windows on it, stored as an 8-bit palette PNG where that
-loses nothing.
+DPI up to the folder browser, a /SILENT install caught in the middle of a
+large pack's copy, and the wizard in high contrast up to the destination
+screen with a route typed (high-contrast.exe: Wine never turns high contrast
+on, so that program runs the wizard with it on and a black high-contrast
+palette). The routes are made inside each prefix's drive C, so the pictures
+show C:\\Rutas\\... rather than the build folder. Each picture is the desktop
+trimmed to the windows on it, stored as an 8-bit palette PNG where that loses
+nothing.
 """
 
 import argparse
@@ -20,11 +23,11 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import EXIT_CANCELLED_DURING, Session, START_TIMEOUT, StepFailed  # noqa: E402
+from harness import EXIT_CANCELLED_BEFORE, EXIT_CANCELLED_DURING, Session, START_TIMEOUT, StepFailed  # noqa: E402
 from unattended import lay_out_big_pack  # noqa: E402
 from walks import (DESTINATION, FINISH, LANGUAGE, TEXTS, accept_licence, at_destination,  # noqa: E402
-                   at_finish, at_language, at_licence, at_welcome, browse_to, choose_language,
-                   install_enabled, open_browser)
+                   WELCOME, WELCOME_NEXT, at_finish, at_language, at_licence, at_welcome, browse_to,
+                   choose_language, expect_focus, install_enabled, open_browser)
 
 ROUTE = "C:\\Rutas\\Ruta de ejemplo"
 REFUSED_ROUTE = "C:\\Rutas\\Ruta sin texturas"  # Shapes only
@@ -139,15 +142,52 @@ def silent_copying(s, out):
     s.check_nothing_installed()
 
 
-def run(build, source, name, take, out, dpi=96, dist=None, switches=()):
+def high_contrast(s, out):
+    """The welcome screen with its picture, and the destination screen in English with the route typed."""
+    lang, t = "en", TEXTS["en"]
+    at_welcome(s)
+    keep(s, "high-contrast-welcome", out)
+    s.click(WELCOME, "Button", WELCOME_NEXT)
+    at_language(s, "es")
+    choose_language(s, lang)
+    to_destination(s, lang)
+    s.click_with_mouse(DESTINATION, "Edit", "#0")
+    s.type(ROUTE)
+    s.expect_equal("the typed route", lambda: s.text(DESTINATION, "Edit", "#0"), ROUTE)
+    install_enabled(s, lang)
+    s.key("Tab", "Tab")  # the focus on Install, away from the path box's blinking caret
+    expect_focus(s, DESTINATION, "Button", t["install"])
+    keep(s, "high-contrast", out)
+    s.d("close", DESTINATION)
+    s.check_run_ended(EXIT_CANCELLED_BEFORE)
+
+
+def lay_out_high_contrast(build, folder):
+    """A copy of the dist folder with high-contrast.exe beside Setup.exe, which reads what Setup.exe reads."""
+    dist = folder / "dist"
+    shutil.copytree(build / "dist", dist)
+    shutil.copy2(build / "e2e" / "high-contrast.exe", dist)
+    return dist
+
+
+def set_value(s, key, name, kind, data):
+    """A value of the session's own registry."""
+    subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"],
+                   env=s.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run(build, source, name, take, out, dpi=96, dist=None, switches=(), program="Setup.exe",
+        themed=True):
     with Session(build, f"screenshots-{name}", source, dist=dist, launch=False) as s:
         make_routes(s)
         if dpi != 96:
-            subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                            "/t", "REG_DWORD", "/d", str(dpi), "/f"],
-                           env=s.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            set_value(s, "HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", str(dpi))
+        if not themed:
+            # A desktop in high contrast draws no visual style: the controls take the system's colours.
+            set_value(s, "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
+                      "ThemeActive", "REG_SZ", "0")
         s.switches = lambda session: list(switches)
-        s.start_setup()
+        s.start_setup(program)
         s.start_driver()
         take(s, out)
 
@@ -171,6 +211,10 @@ def main():
         run(build, source, "silent", silent_copying, out,
             dist=lay_out_big_pack(build, packs, BIG_PACK_MB),
             switches=["/SILENT", f"/DIR={ROUTE}", "/LANG=en"])
+        print("the wizard in high contrast", flush=True)
+        run(build, source, "high-contrast", high_contrast, out,
+            dist=lay_out_high_contrast(build, packs / "high-contrast"), program="high-contrast.exe",
+            themed=False)
     except StepFailed as e:
         print(f"FAILED: {e}", file=sys.stderr)
         return 1
