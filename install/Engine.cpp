@@ -1,6 +1,7 @@
 // The install engine: every check first, then the copy in chunks, then all four files in place.
 #include "install/Engine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <utility>
@@ -44,8 +45,8 @@ std::string DriveOf(const std::string& route) {
 // The name of the lock every run on this route holds: one per folder, whatever
 // the case or the separators it was written with.
 std::string LockName(const std::string& route) {
-  std::string key;
-  for (char c : route) key += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string key = Upper(route);
+  std::replace(key.begin(), key.end(), '/', '\\');
   while (key.size() > 3 && key.back() == '\\') key.pop_back();
   std::uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
@@ -322,7 +323,7 @@ bool Installer::Step() {
   if (cancelRequested_ && !placing_) {
     copy_.reset();  // its temporary goes with it
     hash_.reset();
-    RemoveTemporaries(0);
+    RemoveTemporaries();
     result_.outcome = Outcome::Cancelled;
     finished_ = true;
     Note(result_.copyStarted ? "cancelled during the copy: the route is as it was"
@@ -475,7 +476,7 @@ void Installer::PlaceAll() {
       if (now.kind == files::PathKind::Folder) p.code = Code::NotAFile;
       else if (now.readOnly) p.code = Code::ReadOnly;
       if (p.code == Code::InUse) p.holder = fs_.HolderOf(row.destination);
-      Undo(std::move(p), i);
+      Undo(std::move(p));
       return;
     }
     row.copied = false;
@@ -492,12 +493,11 @@ void Installer::PlaceAll() {
     p.step = Step::Place;
     p.source = row.source;
     p.destination = row.destination;
-    Undo(std::move(p), rows_.size());
+    Undo(std::move(p));
     return;
   }
   Note("read back: the four files hold what was copied");
   Commit();
-  result_.placed = rows_.size();
   result_.outcome = Outcome::Installed;
   finished_ = true;
   Note("installed");
@@ -516,12 +516,12 @@ bool Installer::KeepOldFiles() {
   }
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const std::string pending = entry_->Pending(i);
-    if (fs_.Inspect(pending).kind == files::PathKind::File) fs_.Remove(pending);
+    RemoveIfThere(fs_, pending);
     if (fs_.Inspect(rows_[i].destination).kind != files::PathKind::File) continue;
     files::Result<Content> kept = CopyKeeping(fs_, rows_[i].destination, pending);
     if (!kept.ok()) {
       Problem p = FromError(kept.error, Step::Place, rows_[i].destination);
-      RemovePending();
+      RemovePending(fs_, *entry_);
       Fail(std::move(p));
       return false;
     }
@@ -538,21 +538,16 @@ bool Installer::WriteJournal() {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     journal.rows[i] = RowFiles{Content{result_.files[i].bytes, rows_[i].digest}, old_[i]};
   if (files::Status failed = fs_.WriteWhole(entry_->Journal(), Write(journal))) {
-    RemovePending();
+    RemovePending(fs_, *entry_);
     Fail(FromError(*failed, Step::Place, entry_->Journal()));
     return false;
   }
   return true;
 }
 
-void Installer::RemovePending() {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (fs_.Inspect(entry_->Pending(i)).kind == files::PathKind::File) fs_.Remove(entry_->Pending(i));
-}
-
 // A failure while placing: the files already placed get their old content back,
 // or go where there was none, so that the route is exactly as it was.
-void Installer::Undo(Problem problem, std::size_t failedAt) {
+void Installer::Undo(Problem problem) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!placed_[i]) continue;
     const std::string& destination = rows_[i].destination;
@@ -565,10 +560,8 @@ void Installer::Undo(Problem problem, std::size_t failedAt) {
     result_.leftChanged.push_back(destination + (old_[i] ? " (" + entry_->Pending(i) + ")" : ""));
     Note("could not give back \"" + destination + "\": " + failed->reason);
   }
-  (void)failedAt;
-  result_.placed = 0;
   if (result_.leftChanged.empty()) {
-    RemovePending();
+    RemovePending(fs_, *entry_);
     fs_.Remove(entry_->Journal());
     Note("the files already in place have their old content back: the route is as it was");
   }
@@ -601,9 +594,8 @@ void Installer::Commit() {
       if (files::Status failed = fs_.PutInPlace(entry_->Pending(i), entry_->Kept(i)))
         Note("could not keep \"" + entry_->Pending(i) + "\": " + failed->reason);
     } else {
-      if (fs_.Inspect(entry_->Pending(i)).kind == files::PathKind::File) fs_.Remove(entry_->Pending(i));
-      if (!record.rows[i]->kept && fs_.Inspect(entry_->Kept(i)).kind == files::PathKind::File)
-        fs_.Remove(entry_->Kept(i));
+      RemoveIfThere(fs_, entry_->Pending(i));
+      if (!record.rows[i]->kept) RemoveIfThere(fs_, entry_->Kept(i));
     }
   }
   if (files::Status failed = fs_.WriteWhole(entry_->Record(), Write(record)))
@@ -623,7 +615,7 @@ void Installer::Fail(Problem problem) {
   result_.problems.push_back(std::move(problem));
   result_.outcome = Outcome::Failed;
   finished_ = true;
-  RemoveTemporaries(placing_ ? result_.placed : 0);
+  RemoveTemporaries();
 }
 
 void Installer::Register() {
@@ -662,9 +654,9 @@ void Installer::Register() {
     Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
 }
 
-// Removes what this run left under a temporary name, from row `from` on.
-void Installer::RemoveTemporaries(std::size_t from) {
-  for (std::size_t i = from; i < rows_.size(); ++i) {
+// Removes what this run left under a temporary name (a placed file has none).
+void Installer::RemoveTemporaries() {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!rows_[i].copied) continue;
     if (files::Status failed = fs_.Remove(rows_[i].temporary))
       result_.stuck.push_back(rows_[i].temporary + " (" + failed->reason + ")");

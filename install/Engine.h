@@ -67,13 +67,12 @@ class Installer {
   void PlaceAll();
   void Fail(Problem problem);
   void Note(const std::string& text);
-  void RemoveTemporaries(std::size_t from);
+  void RemoveTemporaries();
   void ReadSums();
   void ReadStore(std::uint64_t needed);
   bool KeepOldFiles();
   bool WriteJournal();
-  void RemovePending();
-  void Undo(Problem problem, std::size_t failedAt);
+  void Undo(Problem problem);
   void Commit();
   void Register();
 

@@ -64,7 +64,6 @@ struct Result {
   std::vector<Problem> problems;     // refused: every problem found; failed: the failure
   std::vector<InstalledFile> files;  // the rows copied so far, in order; all four once installed
   bool copyStarted = false;          // cancelled: before the copy began or during it
-  std::size_t placed = 0;            // failed while placing: rows before this one are in place, new
   std::vector<std::string> stuck;    // temporary files that could not be removed, "path (why)"
   // failed while placing: files that could not be given back, "path (where its old content is)"
   std::vector<std::string> leftChanged;

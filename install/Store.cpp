@@ -44,6 +44,15 @@ Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id) {
   return Place(fs, std::string(), id, false);
 }
 
+Status RemoveIfThere(files::FileServices& fs, const std::string& path) {
+  if (fs.Inspect(path).kind != files::PathKind::File) return std::nullopt;
+  return fs.Remove(path);
+}
+
+void RemovePending(files::FileServices& fs, const EntryPlace& entry) {
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) RemoveIfThere(fs, entry.Pending(row));
+}
+
 Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from, const std::string& to) {
   using R = Result<Content>;
   Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(from, to);
@@ -71,8 +80,7 @@ Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from, co
 
 Status PutBack(files::FileServices& fs, const std::string& stored, const std::string& destination) {
   const std::string temporary = TemporaryPath(destination);
-  if (fs.Inspect(temporary).kind == files::PathKind::File)
-    if (Status failed = fs.Remove(temporary)) return failed;
+  if (Status failed = RemoveIfThere(fs, temporary)) return failed;
   if (Status failed = fs.CopyToTemporary(stored, temporary)) return failed;
   if (Status failed = fs.PutInPlace(temporary, destination)) {
     fs.Remove(temporary);
@@ -121,8 +129,7 @@ std::vector<std::string> UndoJournal(files::FileServices& fs, const EntryPlace& 
     if (failed) stuck.push_back(destination + " (" + failed->reason + ")");
   }
   if (!stuck.empty()) return stuck;
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-    if (fs.Inspect(entry.Pending(row)).kind == files::PathKind::File) fs.Remove(entry.Pending(row));
+  RemovePending(fs, entry);
   if (files::Status failed = fs.Remove(entry.Journal()))
     stuck.push_back(entry.Journal() + " (" + failed->reason + ")");
   return stuck;

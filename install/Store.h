@@ -32,6 +32,11 @@ files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string
 // The entry named by its 16 hex digits, for an uninstall started from the list of programs.
 files::Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id);
 
+// Removes the file at `path` if there is one: nothing there is no failure.
+files::Status RemoveIfThere(files::FileServices& fs, const std::string& path);
+// Removes the old files an install keeps until its record is written.
+void RemovePending(files::FileServices& fs, const EntryPlace& entry);
+
 // The file's size and SHA-256 as the copy reads it, copied to a new hidden file at `to`.
 files::Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from,
                                    const std::string& to);

@@ -67,7 +67,7 @@ std::optional<std::string> SaveKept(files::FileServices& fs, const EntryPlace& e
   const std::string folder = entry.store + "\\kept\\" + entry.id;
   if (fs.MakeFolder(entry.store + "\\kept") || fs.MakeFolder(folder)) return std::nullopt;
   const std::string to = folder + "\\" + std::to_string(row) + "-" + kPackFiles[row].caption;
-  if (fs.Inspect(to).kind == PathKind::File && fs.Remove(to)) return std::nullopt;
+  if (RemoveIfThere(fs, to)) return std::nullopt;
   if (fs.PutInPlace(entry.Kept(row), to)) return std::nullopt;
   return to;
 }
@@ -147,8 +147,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   // What a killed run left under a temporary name goes too: the route is the user's again.
   for (const PackFile& row : kPackFiles) {
     const std::string temporary = TemporaryPath(route + row.destination);
-    if (fs.Inspect(temporary).kind != PathKind::File) continue;
-    if (files::Status failed = fs.Remove(temporary))
+    if (files::Status failed = RemoveIfThere(fs, temporary))
       return run.Stop(UndoOutcome::Failed, Code::LeftoverTemporary, temporary, &*failed);
   }
   files::Result<std::optional<Record>> loaded = LoadRecord(fs, entry);
