@@ -134,7 +134,7 @@ class FileServices {
   virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
                                                   const std::string& temporary) = 0;
   // The whole copy in one call, flushed to disk.
-  virtual Status CopyToTemporary(const std::string& source, const std::string& temporary);
+  Status CopyToTemporary(const std::string& source, const std::string& temporary);
   // Puts a finished temporary file in place with a move that writes through,
   // over an existing file (keeping its attributes) or where there is none. A
   // read-only file, a folder, or a file held open refuse, and nothing changes.

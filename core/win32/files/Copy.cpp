@@ -151,10 +151,6 @@ files::Result<std::unique_ptr<files::Copy>> Win32Files::StartCopy(const std::str
   return {std::unique_ptr<files::Copy>(std::move(copy)), {}};
 }
 
-Status Win32Files::CopyToTemporary(const std::string& source, const std::string& temporary) {
-  return FileServices::CopyToTemporary(source, temporary);
-}
-
 // A move over the old file, not ReplaceFileW: where the old file is held open,
 // the system's replace leaves a temporary file of its own beside it, and it
 // renames a folder in the way aside. The refusals a replace would give (a
@@ -170,9 +166,7 @@ Status Win32Files::PutInPlace(const std::string& temporary, const std::string& d
     if (moved == INVALID_FILE_ATTRIBUTES) return LastError("GetFileAttributesW");
     return ShowAttributes(to, moved & ~FILE_ATTRIBUTE_HIDDEN);
   }
-  if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
-    return ErrorFromCode("MoveFileExW", ERROR_ACCESS_DENIED);
-  if (Status held = ProbeReplace(destination)) return held;
+  if (Status refused = CheckReplaceable(to)) return refused;
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return LastError("MoveFileExW");
   return ShowAttributes(to, existing);
@@ -186,12 +180,28 @@ files::PathFacts Win32Files::Inspect(const std::string& path) {
           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
 }
 
-Status Win32Files::ProbeReplace(const std::string& path) {
-  UniqueHandle check(CreateFileW(paths::ApiPath(path).c_str(), DELETE,
+namespace {
+
+// Opened as a replace opens it, with delete access and sharing everything.
+Status OpenForDelete(const std::wstring& target) {
+  UniqueHandle check(CreateFileW(target.c_str(), DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
   if (!check.IsValid()) return LastError("CreateFileW");
   return std::nullopt;
+}
+
+}  // namespace
+
+Status Win32Files::ProbeReplace(const std::string& path) { return OpenForDelete(paths::ApiPath(path)); }
+
+// Wine's move would replace a read-only file, so that refusal is not left to it.
+Status CheckReplaceable(const std::wstring& target) {
+  DWORD existing = GetFileAttributesW(target.c_str());
+  if (existing == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+    return ErrorFromCode("MoveFileExW", ERROR_ACCESS_DENIED);
+  return OpenForDelete(target);
 }
 
 // Only the wizard's own temporary files come here, so one left read-only is

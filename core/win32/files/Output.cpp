@@ -8,6 +8,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Win32Files.h"
 
 namespace win32 {
 
@@ -70,22 +71,6 @@ void Discard(Temporary& temporary) {
   if (!marked) DeleteFileW(temporary.path.c_str());
 }
 
-// Whether a move may take the place of what is at `target` (nothing is fine).
-// A read-only file refuses on Windows; Wine's move would replace it, so it is
-// checked here rather than left to the move.
-Status CanReplace(const std::wstring& target) {
-  DWORD existing = GetFileAttributesW(target.c_str());
-  if (existing == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
-    return ErrorFromCode("MoveFileExW", ERROR_ACCESS_DENIED);
-  // Held open by a program that does not share it: the move would fail the same way.
-  UniqueHandle held(CreateFileW(target.c_str(), DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-  if (!held.IsValid()) return LastError("CreateFileW");
-  return std::nullopt;
-}
-
 }  // namespace
 
 Status LogFile::Append(std::string_view line) {
@@ -120,7 +105,7 @@ files::Result<LogFile> CreateDefaultLog() {
 }
 
 Status CheckResultFile(const std::string& path) {
-  if (Status refused = CanReplace(paths::ApiPath(path))) return refused;
+  if (Status refused = CheckReplaceable(paths::ApiPath(path))) return refused;
   // A file that goes when its handle closes: the folder takes new files, and none is left.
   files::Result<Temporary> probe = CreateTemporaryBeside(path, FILE_FLAG_DELETE_ON_CLOSE);
   if (!probe.ok()) return probe.error;
@@ -139,7 +124,7 @@ Status WriteResultFile(const std::string& path, std::string_view text) {
   if (!failed && !SetFileInformationByHandle(temporary.file.Get(), FileBasicInfo, &shown, sizeof shown))
     failed = LastError("SetFileInformationByHandle");
   std::wstring target = paths::ApiPath(path);
-  if (!failed) failed = CanReplace(target);
+  if (!failed) failed = CheckReplaceable(target);
   if (failed) {
     Discard(temporary);
     return failed;

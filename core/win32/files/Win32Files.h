@@ -8,6 +8,11 @@ namespace win32 {
 // Every path-taking call accepts what a user may type (relative, doubled or
 // forward separators, any length); see Paths.h for how it reaches the system.
 // IsDriveReady needs COM initialised on the calling thread.
+// Why a move may not take the place of what is at `target` (an API path): a
+// read-only file or a folder refuses as a replace does, and so does a file held
+// open without sharing. Nothing there is fine.
+files::Status CheckReplaceable(const std::wstring& target);
+
 class Win32Files : public files::FileServices {
  public:
   Win32Files() = default;
@@ -37,7 +42,6 @@ class Win32Files : public files::FileServices {
 
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
-  files::Status CopyToTemporary(const std::string& source, const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;
 
