@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "core/files/Digits.h"
+#include "core/toolkit/Application.h"
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Backend.h"
 #include "core/win32/files/Output.h"
@@ -97,11 +99,6 @@ void WriteUsage(const Options& o, flow::Language language) {
   win32::WriteResultFile(*o.resultFile, install::ResultJson(install::Result{}, facts));
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return s;
-}
-
 // An uninstaller started from its entry's copy of Setup.exe cannot remove that
 // copy while it runs: it runs again from a copy in %TEMP%, whose exit code is
 // the run's. The copy goes once it has ended. Nothing else is opened first, so
@@ -109,8 +106,9 @@ std::string UpperAscii(std::string s) {
 std::optional<int> UninstallFromTemporaryCopy(const Options& o, const std::string& line) {
   win32::Win32Files files;
   files::Result<std::string> store = files.StoreFolder(false);
-  if (!store.ok() || UpperAscii(files.SelfPath()).rfind(UpperAscii(*store.value + "\\"), 0) != 0)
-    return std::nullopt;
+  if (!store.ok()) return std::nullopt;
+  const std::string self = files.SelfPath(), inside = *store.value + "\\";
+  if (!tk::EqualsNoCase(std::string_view(self).substr(0, inside.size()), inside)) return std::nullopt;
   const std::string id = files::Hex(o.uninstallEntry, 16);
   const std::string copy = files.TemporaryFolder() + "\\Setup-uninstall-" + id + ".exe";
   if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
