@@ -303,7 +303,7 @@ class MemoryFiles::MemoryCopy : public files::Copy {
 class MemoryFiles::MemoryLock : public files::Lock {
  public:
   MemoryLock(MemoryFiles& fs, std::string name) : fs_(fs), name_(std::move(name)) {
-    ++fs_.locks_[name_];
+    fs_.locks_.insert(name_);
   }
   ~MemoryLock() override { fs_.locks_.erase(name_); }
 

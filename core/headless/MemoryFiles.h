@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,7 +130,7 @@ class MemoryFiles : public files::FileServices {
   std::map<std::string, Node> nodes_;
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
-  std::map<std::string, int> locks_;
+  std::set<std::string> locks_;  // the names held
   std::map<std::string, files::Entry> machineEntries_, userEntries_;  // by id
   class MemoryCopy;
   class MemoryLock;
