@@ -5,6 +5,7 @@
 
 #include "core/win32/Handles.h"
 #include "core/win32/SystemError.h"
+#include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Win32Files.h"
 
@@ -17,50 +18,6 @@ namespace {
 // Measured under Wine against CopyFileW and a flush: 256 KiB matched it where
 // 1 MiB chunks were some 15% slower (the flush of larger writes waits longer).
 constexpr DWORD kChunk = 256 * 1024;
-
-// Writes all of `size` bytes or reports why not.
-bool WriteAll(HANDLE file, const char* data, DWORD size) {
-  while (size > 0) {
-    DWORD put = 0;
-    if (!WriteFile(file, data, size, &put, nullptr)) return false;
-    data += put;
-    size -= put;
-  }
-  return true;
-}
-
-// The temporary file while it is being written: deleted unless Keep() is called.
-class NewFile {
- public:
-  explicit NewFile(std::wstring path) : path_(std::move(path)) {}
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  ~NewFile() {
-    if (kept_ || !handle_.IsValid()) return;
-    // Through the handle, so what goes is surely the file this call created.
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    bool marked =
-        SetFileInformationByHandle(handle_.Get(), FileDispositionInfo, &dispose, sizeof dispose);
-    handle_.Reset();
-    if (!marked) DeleteFileW(path_.c_str());
-  }
-
-  bool Create() {
-    handle_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr));
-    return handle_.IsValid();
-  }
-  HANDLE Get() const { return handle_.Get(); }
-  void Keep() {
-    kept_ = true;
-    handle_.Reset();
-  }
-
- private:
-  std::wstring path_;
-  UniqueHandle handle_;
-  bool kept_ = false;
-};
 
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -96,7 +53,7 @@ class Win32Copy : public files::Copy {
     done = got == 0;
     if (done) return std::nullopt;
     if (seen) seen(buffer_.get(), got);
-    if (!WriteAll(to_.Get(), buffer_.get(), got)) return LastError("WriteFile");
+    if (Status failed = WriteAll(to_.Get(), {buffer_.get(), got})) return failed;
     return std::nullopt;
   }
 

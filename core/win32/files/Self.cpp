@@ -7,6 +7,7 @@
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
+#include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Win32Files.h"
 
@@ -17,7 +18,6 @@ using files::Status;
 
 namespace {
 
-constexpr int kMaxTemporaryTries = 100;
 constexpr DWORD kCompareChunk = 256 * 1024;
 
 // Reads until `size` bytes are in or the file ends; how many came.
@@ -76,11 +76,10 @@ std::string Win32Files::SelfPath() { return Narrow(ModulePath()); }
 Status Win32Files::CopySelf(const std::string& destination) {
   std::wstring self = ModulePath();
   if (self.empty()) return LastError("GetModuleFileNameW");
-  const std::string stem = destination + "." + std::to_string(GetCurrentProcessId()) + "-";
   std::string temporary;
   Result<std::unique_ptr<files::Copy>> copy;
   for (int attempt = 1;; ++attempt) {
-    temporary = stem + std::to_string(attempt) + ".tmp";
+    temporary = TemporaryBeside(destination, attempt);
     copy = StartCopy(Narrow(self), temporary);
     if (copy.ok() || copy.error.code != ERROR_FILE_EXISTS || attempt == kMaxTemporaryTries) break;
   }
