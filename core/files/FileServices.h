@@ -81,6 +81,13 @@ class Lock {
 // A SHA-256 digest; the same type as Sha256.h gives it, named here for HashFile.
 using Digest = std::array<std::uint8_t, 32>;
 
+// A moment of the system's clock: the UTC time in whole seconds since
+// 1970-01-01, and the same moment in the user's local time.
+struct Moment {
+  std::int64_t utcSeconds = 0;
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;  // local
+};
+
 // A program in the system's list of installed programs, as Apps & features shows it.
 struct Entry {
   std::string id;  // "PackMaruvelSorvane6-<16 hex digits>": the key's name
@@ -140,6 +147,12 @@ class FileServices {
   // read-only file, a folder, or a file held open refuse, and nothing changes.
   virtual Status PutInPlace(const std::string& temporary, const std::string& destination) = 0;
   virtual Status Remove(const std::string& path) = 0;
+  // Flushes the file's data to disk and, with it, the volume's log of the
+  // names changed so far: a rename or a removal on that volume is durable once
+  // a file there is flushed (a move's write-through covers only a copy and delete).
+  virtual Status FlushFile(const std::string& path) = 0;
+  // The system's clock.
+  virtual Moment Now() = 0;
 
   // ---- the install record's store, outside the route ----
   // The folder's key: its final path as the system gives it (subst drives, 8.3
@@ -166,7 +179,8 @@ class FileServices {
   // ---- the system's list of installed programs ----
   // The entry's key under the machine's list for an elevated run, the user's
   // otherwise (the 64-bit view). Written whole: values of the entry that are
-  // empty are removed from a key already there.
+  // empty are removed from a key already there. Register and Unregister return
+  // once the change is flushed to disk.
   virtual Status Register(const Entry& entry) = 0;
   virtual Status Unregister(const std::string& id) = 0;  // missing is fine
   virtual std::optional<Entry> FindEntry(const std::string& id) = 0;

@@ -484,6 +484,14 @@ Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {
   return files::Sha256::Of(n->data);
 }
 
+Status MemoryFiles::FlushFile(const std::string& path) {
+  ops.push_back("flush " + path);
+  if (auto f = Fault(path)) return f;
+  const Node* n = Find(path);
+  if (!n || n->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  return std::nullopt;
+}
+
 // ---- the list of installed programs ----
 
 Status MemoryFiles::Register(const files::Entry& entry) {

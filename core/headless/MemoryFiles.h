@@ -41,6 +41,7 @@ class MemoryFiles : public files::FileServices {
   std::optional<std::string> storeFolder;  // set: the store folder whatever the elevation
   std::optional<files::Error> registryFault;  // set: Register and Unregister fail so
   int exitCode = 0;                           // what RunAndWait returns
+  files::Moment now{1798761600, 2027, 1, 1, 9, 30, 0};  // what Now() returns
   // Runs as a file is about to be put in place: another program may act then.
   std::function<void(const std::string& destination)> beforePlace;
 
@@ -91,6 +92,8 @@ class MemoryFiles : public files::FileServices {
   files::Status RemoveFolder(const std::string& path) override;
   files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
+  files::Status FlushFile(const std::string& path) override;
+  files::Moment Now() override { return now; }
   files::Status Register(const files::Entry& entry) override;
   files::Status Unregister(const std::string& id) override;
   std::optional<files::Entry> FindEntry(const std::string& id) override;

@@ -104,15 +104,24 @@ Status Win32Files::Register(const Entry& entry) {
     if (Status set = SetText(key.Get(), value.name, entry.*value.field)) return set;
   if (Status set = SetDword(key.Get(), L"EstimatedSize", entry.estimatedSizeKiB)) return set;
   if (Status set = SetDword(key.Get(), L"NoModify", 1)) return set;
-  return SetDword(key.Get(), L"NoRepair", 1);
+  if (Status set = SetDword(key.Get(), L"NoRepair", 1)) return set;
+  code = RegFlushKey(key.Get());
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegFlushKey", static_cast<DWORD>(code));
+  return std::nullopt;
 }
 
 Status Win32Files::Unregister(const std::string& id) {
   std::wstring path = KeyPath(id);
   if (path.empty()) return ErrorFromCode("RegDeleteKeyExW", ERROR_INVALID_NAME);
   LSTATUS code = RegDeleteKeyExW(ListRoot(*this), path.c_str(), KEY_WOW64_64KEY, 0);
-  if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND)
-    return ErrorFromCode("RegDeleteKeyExW", static_cast<DWORD>(code));
+  if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegDeleteKeyExW", static_cast<DWORD>(code));
+  // The list's key, which held the entry, carries the removal to disk.
+  RegistryKey list;
+  code = RegOpenKeyExW(ListRoot(*this), std::wstring(kUninstall, std::size(kUninstall) - 2).c_str(), 0,
+                       KEY_QUERY_VALUE | KEY_WOW64_64KEY, list.Put());
+  if (code == ERROR_SUCCESS) code = RegFlushKey(list.Get());
+  if (code != ERROR_SUCCESS) return ErrorFromCode("RegFlushKey", static_cast<DWORD>(code));
   return std::nullopt;
 }
 

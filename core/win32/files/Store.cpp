@@ -209,6 +209,35 @@ Status Win32Files::WriteWhole(const std::string& path, std::string_view bytes) {
   return WriteResultFile(path, bytes);
 }
 
+Status Win32Files::FlushFile(const std::string& path) {
+  UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsValid()) return LastError("CreateFileW");
+  if (!FlushFileBuffers(file.Get())) return LastError("FlushFileBuffers");
+  return std::nullopt;
+}
+
+files::Moment Win32Files::Now() {
+  FILETIME utc;
+  GetSystemTimeAsFileTime(&utc);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+  constexpr std::uint64_t kTicksPerSecond = 10000000, kUnixEpoch = 11644473600ull;
+  files::Moment now;
+  now.utcSeconds = static_cast<std::int64_t>(ticks / kTicksPerSecond - kUnixEpoch);
+  FILETIME local;
+  SYSTEMTIME t;
+  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &t)) {
+    now.year = t.wYear;
+    now.month = t.wMonth;
+    now.day = t.wDay;
+    now.hour = t.wHour;
+    now.minute = t.wMinute;
+    now.second = t.wSecond;
+  }
+  return now;
+}
+
 Result<files::Digest> Win32Files::HashFile(const std::string& path) {
   return HashFileUnbuffered(path);
 }

@@ -55,6 +55,8 @@ class Win32Files : public files::FileServices {
   files::Status RemoveFolder(const std::string& path) override;
   files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
+  files::Status FlushFile(const std::string& path) override;
+  files::Moment Now() override;
 
   // Registry.cpp.
   files::Status Register(const files::Entry& entry) override;
