@@ -100,6 +100,7 @@ const char* CodeName(Code code) {
     case Code::PackDamaged: return "pack-damaged";
     case Code::PackSumsMalformed: return "pack-sums-malformed";
     case Code::ReadBackDiffers: return "read-back-differs";
+    case Code::StoreDamaged: return "store-damaged";
     case Code::Other: return "other";
   }
   return "other";

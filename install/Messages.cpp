@@ -16,11 +16,12 @@ enum Text : std::size_t {
   kRefusedHead, kRefusedTail,
   kMissingFolder, kNotFullPath, kDriveNotReady, kNotAFile, kPackFileMissing, kPackFileUnreadable,
   kNotEnoughSpace, kReadOnly, kInUseNamed, kInUse, kRouteInUse, kAccessDenied, kDiskFull,
-  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kReadBackDiffers, kOther,
+  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kReadBackDiffers, kStoreDamaged, kStoreUnreadable, kOther,
   kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kNotRestored, kNone, kStuck,
   kCancelled, kInstalled,
   kConfirm, kUninstalled, kRestored, kRemoved, kLeftChanged, kMissing, kMissingKept, kNotInstalled,
-  kUninstallFailed, kIntactAll, kNotIntact, kIntact, kChanged, kInterrupted,
+  kUninstallFailed, kIntactAll, kNotIntact, kIntact, kChanged, kInterrupted, kBusy, kRouteGone,
+  kKeptAside,
   kTextCount
 };
 
@@ -51,6 +52,10 @@ constexpr Table kSpanish = {
     "Vuelva a descargar o a copiar el paquete.",
     "La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
     "Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
+    "\"{path}\", en el almacén de la instalación, no es lo que se guardó allí: no se ha "
+    "recuperado nada de él, y el archivo al que correspondía queda como está.",
+    "No se puede leer \"{path}\": {system} Se ha movido, con los contenidos anteriores que "
+    "guardaba, a \"{kept}\". La ruta queda como está; la próxima vez se empezará sin registro.",
     "No se puede usar \"{path}\": {system}",
     "No se puede copiar el archivo \"{source}\" a \"{destination}\".",
     "No se ha instalado ningún archivo: la ruta queda como estaba.",
@@ -78,6 +83,12 @@ constexpr Table kSpanish = {
     "\"{path}\": cambiado.",
     "Una instalación en \"{path}\" se interrumpió y aún no se ha deshecho: ejecute el programa de "
     "instalación otra vez.",
+    "Otra ejecución está usando la ruta \"{path}\", que no se ha podido comprobar: espere a que "
+    "termine y vuelva a intentarlo.",
+    "No se ha encontrado la ruta \"{path}\": se han quitado su registro de la instalación y su "
+    "entrada en la lista de programas instalados.",
+    "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba está "
+    "ahora en \"{kept}\".",
 };
 
 constexpr Table kEnglish = {
@@ -102,6 +113,10 @@ constexpr Table kEnglish = {
     "or copy the pack again.",
     "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked.",
     "What the disk holds in \"{path}\" is not what was copied.",
+    "\"{path}\" in the install store is not what was stored there: nothing was put back from "
+    "it, and the file it was for is left as it is.",
+    "\"{path}\" cannot be read: {system} It has been moved, with the old contents it kept, to "
+    "\"{kept}\". The route is left as it is; the next run starts without a record.",
     "\"{path}\" cannot be used: {system}",
     "The file \"{source}\" cannot be copied to \"{destination}\".",
     "No file has been installed: the route is as it was.",
@@ -127,6 +142,12 @@ constexpr Table kEnglish = {
     "\"{path}\": intact.",
     "\"{path}\": changed.",
     "An install into \"{path}\" was interrupted and is not undone yet: run Setup again.",
+    "Another run is using the route \"{path}\", which could not be verified: wait for it to end "
+    "and try again.",
+    "The route \"{path}\" was not found: its install record and its entry in the list of "
+    "installed programs have been removed.",
+    "\"{path}\" had been changed by another pack; the content this pack kept for it is now in "
+    "\"{kept}\".",
 };
 
 const Table& TableFor(flow::Language language) {
@@ -186,6 +207,7 @@ Text TextOf(const Problem& p) {
     case Code::PackDamaged: return kPackDamaged;
     case Code::PackSumsMalformed: return kPackSumsMalformed;
     case Code::ReadBackDiffers: return kReadBackDiffers;
+    case Code::StoreDamaged: return p.keptAt.empty() ? kStoreDamaged : kStoreUnreadable;
     case Code::Other: return kOther;
   }
   return kOther;
@@ -235,6 +257,7 @@ std::string Describe(const Problem& p, flow::Language language) {
                              {"needed", needed},
                              {"line", std::to_string(p.line)},
                              {"detail", p.detail},
+                             {"kept", p.keptAt},
                              {"free", available}});
 }
 
@@ -243,8 +266,12 @@ std::string Message(const Result& r, flow::Language language) {
   std::string stuck;
   if (!r.stuck.empty()) stuck = std::string("\n\n") + t[kStuck] + "\n" + List(r.stuck, t);
   switch (r.outcome) {
-    case Outcome::Installed:
-      return Fill(t[kInstalled], {{"path", r.route}});
+    case Outcome::Installed: {
+      std::string text = Fill(t[kInstalled], {{"path", r.route}});
+      for (const InstalledFile& f : r.files)
+        if (!f.keptAt.empty()) text += "\n\n" + Fill(t[kKeptAside], {{"path", f.destination}, {"kept", f.keptAt}});
+      return text + stuck;
+    }
     case Outcome::Cancelled:
       return t[kCancelled] + stuck;
     case Outcome::Refused: {
@@ -293,7 +320,7 @@ std::string UndoMessage(const UndoResult& r, flow::Language language) {
   std::string text;
   switch (r.outcome) {
     case UndoOutcome::Uninstalled:
-      text = Fill(t[kUninstalled], route) + "\n";
+      text = Fill(t[r.routeGone ? kRouteGone : kUninstalled], route) + "\n";
       for (const UndoneFile& f : r.files) text += line(f);
       return text;
     case UndoOutcome::Declined:
@@ -302,6 +329,8 @@ std::string UndoMessage(const UndoResult& r, flow::Language language) {
       return Fill(t[kNotInstalled], route);
     case UndoOutcome::Interrupted:
       return Fill(t[kInterrupted], route);
+    case UndoOutcome::Busy:
+      return Fill(t[kBusy], route);
     case UndoOutcome::Verified: {
       bool intact = ExitCode(r) == exit_codes::kInstalled;
       text = Fill(t[intact ? kIntactAll : kNotIntact], route);

@@ -28,6 +28,7 @@ enum class Code {
   PackDamaged,        // "pack-damaged"
   PackSumsMalformed,  // "pack-sums-malformed"
   ReadBackDiffers,    // "read-back-differs"
+  StoreDamaged,       // "store-damaged"
   Other,              // "other"
 };
 const char* CodeName(Code code);
@@ -47,6 +48,7 @@ struct Problem {
   std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
   std::size_t line = 0;  // pack-sums-malformed: the first line refused
   std::string detail;    // pack-sums-malformed: what is wrong with it
+  std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to
 };
 
 enum class Outcome { Installed, Refused, Failed, Cancelled };
@@ -56,6 +58,9 @@ struct InstalledFile {
   std::string source, destination;
   std::uint64_t bytes = 0;
   files::Digest sha256{};  // of the bytes copied
+  // Changed by another pack since this pack's record: the folder where the
+  // content that record kept for it was moved, in the store's "kept" folder.
+  std::string keptAt;
 };
 
 struct Result {

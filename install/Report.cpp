@@ -70,7 +70,10 @@ std::string ResultJson(const Result& r, const RunFacts& facts) {
   if (r.outcome == Outcome::Installed)
     for (const InstalledFile& f : r.files) {
       w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
-      w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256)).EndObject();
+      w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256));
+      w.Key("kept");
+      StringOrNull(w, f.keptAt.empty() ? std::nullopt : std::optional<std::string>(f.keptAt));
+      w.EndObject();
     }
   w.EndArray();
   Problems(w, r.problems, facts.language);

@@ -82,6 +82,7 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
     case UndoOutcome::NotInstalled: return "not-installed";
     case UndoOutcome::Verified: return "verified";
     case UndoOutcome::Interrupted: return "interrupted";
+    case UndoOutcome::Busy: return "busy";
   }
   return "failed";
 }
@@ -104,7 +105,8 @@ int ExitCode(const UndoResult& r) {
     case UndoOutcome::Declined: return exit_codes::kCancelledBefore;
     case UndoOutcome::NotInstalled: return exit_codes::kRefused;
     case UndoOutcome::Failed:
-    case UndoOutcome::Interrupted: return exit_codes::kFailed;
+    case UndoOutcome::Interrupted:
+    case UndoOutcome::Busy: return exit_codes::kFailed;
     case UndoOutcome::Verified:
       for (const UndoneFile& f : r.files)
         if (f.state != FileState::Intact) return exit_codes::kFailed;

@@ -19,6 +19,7 @@ enum class UndoOutcome {
   NotInstalled,  // exit 7: no record for that route
   Verified,      // exit 0 when every file is intact, 4 otherwise
   Interrupted,   // exit 4: an install was cut short and is not undone yet
+  Busy,          // exit 4: verify while another run holds the route
 };
 const char* UndoOutcomeName(UndoOutcome outcome);
 
@@ -38,6 +39,7 @@ struct UndoResult {
   flow::Language language = flow::Language::Spanish;  // the record's, once it is read
   std::vector<UndoneFile> files;
   std::vector<Problem> problems;
+  bool routeGone = false;  // uninstall by entry: the route folder was not found
 };
 
 int ExitCode(const UndoResult& result);
