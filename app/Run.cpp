@@ -134,18 +134,20 @@ int Undo(const Options& o, flow::Language language, FileLog* log, bool boxes) {
     if (found.ok()) route = *found.value;
     else note("entry " + id + ": " + found.error.reason);
   }
-  if (!route) {
-    result.outcome = install::UndoOutcome::NotInstalled;
-  } else if (uninstall) {
+  if (uninstall) {
     // Without the silent switches it asks once, in the language of the record.
     std::function<bool(flow::Language)> confirm;
     if (o.quiet == Quiet::Wizard)
       confirm = [&route](flow::Language recorded) {
-        return MessageBoxW(nullptr, win32::Widen(install::ConfirmText(*route, recorded)).c_str(),
+        return MessageBoxW(nullptr, win32::Widen(install::ConfirmText(route.value_or(""), recorded)).c_str(),
                            win32::Widen(kTitle).c_str(),
                            MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_DEFBUTTON2) == IDYES;
       };
-    result = install::Uninstall(files, *route, log, confirm);
+    // By entry, the route may be gone: the record and the entry go all the same.
+    result = o.mode == Mode::UninstallByEntry ? install::UninstallEntry(files, id, log, confirm)
+                                              : install::Uninstall(files, *route, log, confirm);
+  } else if (!route) {
+    result.outcome = install::UndoOutcome::NotInstalled;
   } else {
     result = install::Verify(files, *route, log);
   }

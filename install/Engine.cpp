@@ -64,6 +64,8 @@ Code CodeOf(const files::Error& e) {
   }
 }
 
+}  // namespace
+
 Problem FromError(const files::Error& e, Step step, std::string path) {
   Problem p;
   p.code = CodeOf(e);
@@ -74,14 +76,13 @@ Problem FromError(const files::Error& e, Step step, std::string path) {
   return p;
 }
 
-Problem Simple(Code code, std::string path) {
+Problem Simple(Code code, std::string path, Step step) {
   Problem p;
   p.code = code;
+  p.step = step;
   p.path = std::move(path);
   return p;
 }
-
-}  // namespace
 
 const char* CodeName(Code code) {
   switch (code) {
@@ -202,30 +203,32 @@ void Installer::Check() {
     return;
   }
   // One lock per folder, however it is reached: by its entry where the folder exists.
-  files::Result<EntryPlace> entry = LocateEntry(fs_, route_, false);
-  if (entry.ok()) entry_ = std::move(*entry.value);
-  lock_ = fs_.TryLock(entry_ ? entry_->RegistryId() : LockName(route_));
+  files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
+  files::Result<std::string> final = entry.ok() ? fs_.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
+  lock_ = fs_.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;
     problems.push_back(std::move(p));
     return;
   }
+  if (entry.ok() && final.ok()) {
+    finalPath_ = std::move(*final.value);
+    store_.emplace(fs_, std::move(*entry.value), route_, log_);
+    // What an earlier run left is finished or undone first, leftovers included:
+    // they would count against the free space.
+    Recovery recovered = store_->Recover();
+    if (recovered.undone) Note("the interrupted install is undone: the route is as it was before it");
+    if (!recovered.problems.empty()) {
+      problems = std::move(recovered.problems);
+      return;
+    }
+  }
 
-  // Leftovers of a killed run go first: they would count against the free space.
   const std::string app = fs_.AppFolder();
   for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
     const PackFile& row = kPackFiles[i];
-    Row r{i, app + "\\" + row.source, route_ + row.destination, TemporaryPath(route_ + row.destination)};
-    if (fs_.Inspect(r.temporary).kind == files::PathKind::File) {
-      Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
-      if (files::Status failed = fs_.Remove(r.temporary)) {
-        Problem p = FromError(*failed, Step::Check, r.temporary);
-        p.code = Code::LeftoverTemporary;
-        problems.push_back(std::move(p));
-      }
-    }
-    rows_.push_back(std::move(r));
+    rows_.push_back(Row{i, app + "\\" + row.source, route_ + row.destination, TemporaryPath(route_ + row.destination)});
   }
 
   std::uint64_t needed = 0;
@@ -250,14 +253,15 @@ void Installer::Check() {
   }
 
   ReadSums();
-  if (entry_) ReadStore(needed);
+  if (store_) ReadStore(needed);
 
   for (const char* folder : kRouteFolders)
     if (!fs_.FolderExists(route_ + folder)) problems.push_back(Simple(Code::MissingFolder, route_ + folder));
 
   for (const Row& r : rows_) CheckDestination(r.destination);
   // A route that is there but has no place in the store could not be undone.
-  if (!entry_ && fs_.FolderExists(route_)) problems.push_back(FromError(entry.error, Step::Check, route_));
+  if (!store_ && fs_.FolderExists(route_))
+    problems.push_back(FromError(entry.ok() ? final.error : entry.error, Step::Check, route_));
 
   total_ = needed;
   // A drive that cannot tell its free space is left to the copy itself, which
@@ -411,44 +415,24 @@ bool Installer::CopyStep() {
   return true;
 }
 
-// The store's side of the checks: an install that was cut short is undone
-// first, the record read, and the room for the old files counted.
+// The store's side of the checks: the record read, and the room for the old files counted.
 void Installer::ReadStore(std::uint64_t needed) {
   std::vector<Problem>& problems = result_.problems;
-  if (fs_.Inspect(entry_->Journal()).kind == files::PathKind::File) {
-    Note("an install into this route was interrupted: its old files are put back first");
-    files::Result<std::string> text = fs_.ReadBytes(entry_->Journal());
-    std::string why;
-    std::optional<Journal> journal =
-        text.ok() ? ReadJournal(*text.value, entry_->key, &why) : std::nullopt;
-    std::vector<std::string> stuck;
-    if (!journal) stuck.push_back(entry_->Journal() + " (" + (text.ok() ? why : text.error.reason) + ")");
-    else stuck = UndoJournal(fs_, *entry_, route_, *journal);
-    for (const std::string& s : stuck) {
-      Problem p = Simple(Code::Other, entry_->Journal());
-      p.systemMessage = s;
-      problems.push_back(std::move(p));
-    }
-    if (stuck.empty()) Note("the interrupted install is undone: the route is as it was before it");
-  }
-  files::Result<std::optional<Record>> record = LoadRecord(fs_, *entry_);
-  if (!record.ok()) {
-    Problem p = FromError(record.error, Step::Check, entry_->Record());
-    p.code = Code::Other;
-    problems.push_back(std::move(p));
-  } else {
-    previous_ = std::move(*record.value);
+  if (std::optional<Problem> failed = store_->ReadRecord(previous_)) {
+    problems.push_back(std::move(*failed));
+    return;
   }
   // Every file this install replaces is kept first, in the store.
   std::uint64_t kept = 0;
   for (const Row& r : rows_)
     if (auto size = fs_.FileSize(r.destination); size.ok()) kept += *size.value;
   // The store may not be made yet: its drive tells the room.
-  files::Result<std::uint64_t> free = fs_.FreeSpace(entry_->store.substr(0, 3));
-  const bool sameDisk = entry_->store.substr(0, 3) == entry_->key.substr(0, 3);
+  const EntryPlace& entry = store_->Entry();
+  files::Result<std::uint64_t> free = fs_.FreeSpace(entry.store.substr(0, 3));
+  const bool sameDisk = entry.store.substr(0, 3) == entry.key.substr(0, 3);
   const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
   if (free.ok() && *free.value < wanted) {
-    Problem p = Simple(Code::NotEnoughSpace, entry_->store);
+    Problem p = Simple(Code::NotEnoughSpace, entry.store);
     p.needed = wanted;
     p.available = *free.value;
     problems.push_back(std::move(p));
@@ -458,153 +442,131 @@ void Installer::ReadStore(std::uint64_t needed) {
 void Installer::PlaceAll() {
   placing_ = true;
   if (progress_.placing) progress_.placing();
-  if (!KeepOldFiles() || !WriteJournal()) return;
-  // Only now does anything under the route change: one file at a time, each whole.
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    Row& row = rows_[i];
-    if (old_[i] && old_[i]->sha256 == row.digest) {
-      // The same content already: nothing to put in place.
-      fs_.Remove(row.temporary);
-      row.copied = false;
-      Note("already in place \"" + row.destination + "\"");
-      continue;
+  if (std::optional<Problem> failed = store_->MakeEntry()) {
+    Fail(std::move(*failed));
+    return;
+  }
+  Journal journal;
+  Record record;
+  if (!Plan(journal, record)) {
+    store_->CleanUp(previous_);
+    return;
+  }
+  // Only now does anything change for good: the journal first, whole and flushed.
+  if (std::optional<Problem> failed = store_->Begin(journal)) {
+    Fail(std::move(*failed));
+    store_->CleanUp(previous_);
+    return;
+  }
+  for (const Aside& a : journal.asides)
+    if (std::optional<Problem> failed = store_->SetAside(journal.keptFolder, a)) {
+      Undo(journal, std::move(*failed), 0);
+      return;
     }
-    if (files::Status failed = fs_.PutInPlace(row.temporary, row.destination)) {
-      Problem p = FromError(*failed, Step::Place, row.destination);
-      p.source = row.source;
-      p.destination = row.destination;
-      files::PathFacts now = fs_.Inspect(row.destination);
-      if (now.kind == files::PathKind::Folder) p.code = Code::NotAFile;
-      else if (now.readOnly) p.code = Code::ReadOnly;
-      if (p.code == Code::InUse) p.holder = fs_.HolderOf(row.destination);
-      Undo(std::move(p));
+  // One file at a time, each whole, read back past the cache and flushed.
+  for (std::size_t i = 0; i < journal.changes.size(); ++i) {
+    const Change& change = journal.changes[i];
+    Row& row = rows_[change.row];
+    if (std::optional<Problem> failed = store_->Apply(change, row.temporary)) {
+      failed->source = row.source;
+      failed->destination = row.destination;
+      // A move that failed changed nothing; one that was made left no temporary.
+      const bool moved = fs_.Inspect(row.temporary).kind == files::PathKind::None;
+      Undo(journal, std::move(*failed), moved ? i + 1 : i);
       return;
     }
     row.copied = false;
-    placed_[i] = true;
-    Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[i].bytes) + " bytes)");
+    Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[change.row].bytes) +
+         " bytes), read back and flushed");
   }
-  // What the disk holds, past its cache, must be what was copied.
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Row& row = rows_[i];
-    files::Result<files::Digest> back = fs_.HashFile(row.destination);
-    if (back.ok() && *back.value == row.digest) continue;
-    Problem p = back.ok() ? Simple(Code::ReadBackDiffers, row.destination)
-                          : FromError(back.error, Step::Place, row.destination);
-    p.step = Step::Place;
-    p.source = row.source;
-    p.destination = row.destination;
-    Undo(std::move(p));
+  // The uninstaller and the programs-list entry, then the commit: only a
+  // record written and flushed makes the install whole.
+  entryWritten_ = true;
+  if (std::optional<Problem> failed = store_->SyncEntry(record)) {
+    Undo(journal, std::move(*failed));
     return;
   }
-  Note("read back: the four files hold what was copied");
-  Commit();
+  if (std::optional<Problem> failed = store_->Commit(record)) {
+    Undo(journal, std::move(*failed));
+    return;
+  }
+  store_->CleanUp(record);
   result_.outcome = Outcome::Installed;
   finished_ = true;
   Note("installed");
 }
 
-// Each file that is there is copied to the store before anything replaces it.
-bool Installer::KeepOldFiles() {
-  if (files::Result<std::string> store = fs_.StoreFolder(true); !store.ok()) {
-    Fail(FromError(store.error, Step::Place, entry_->store));
-    return false;
-  }
-  if (files::Status failed = fs_.MakeFolder(entry_->store + "\\routes"); failed ||
-      (failed = fs_.MakeFolder(entry_->folder))) {
-    Fail(FromError(*failed, Step::Place, entry_->folder));
-    return false;
-  }
+// What each row goes from and to, the old contents kept in the store, and the
+// record this install commits.
+bool Installer::Plan(Journal& journal, Record& record) {
+  const EntryPlace& entry = store_->Entry();
+  journal.key = entry.key;
+  journal.kind = JournalKind::Install;
+  record.key = entry.key;
+  record.path = finalPath_;
+  record.route = route_;
+  const files::Moment now = fs_.Now();
+  record.installedAt = std::chrono::sys_seconds(std::chrono::seconds(now.utcSeconds));
+  record.localDate = files::Padded(static_cast<std::uint64_t>(now.year), 4) +
+                     files::Padded(static_cast<std::uint64_t>(now.month), 2) +
+                     files::Padded(static_cast<std::uint64_t>(now.day), 2);
+  record.language = language_ == flow::Language::English ? RecordLanguage::English : RecordLanguage::Spanish;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const std::string pending = entry_->Pending(i);
-    RemoveIfThere(fs_, pending);
-    if (fs_.Inspect(rows_[i].destination).kind != files::PathKind::File) continue;
-    files::Result<Content> kept = CopyKeeping(fs_, rows_[i].destination, pending);
-    if (!kept.ok()) {
-      Problem p = FromError(kept.error, Step::Place, rows_[i].destination);
-      RemovePending(fs_, *entry_);
-      Fail(std::move(p));
+    Row& row = rows_[i];
+    const Content installed{result_.files[i].bytes, row.digest};
+    std::optional<Problem> unreadable;
+    std::optional<Content> there = store_->ContentOf(row.destination, unreadable);
+    if (unreadable) {
+      unreadable->step = Step::Place;
+      Fail(std::move(*unreadable));
       return false;
     }
-    old_[i] = *kept.value;
-    Note("kept the file it replaces, \"" + rows_[i].destination + "\", as \"" + pending + "\"");
-  }
-  return true;
-}
-
-// Before the first file goes in place: what an interrupted run must undo.
-bool Installer::WriteJournal() {
-  Journal journal;
-  journal.key = entry_->key;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    journal.rows[i] = RowFiles{Content{result_.files[i].bytes, rows_[i].digest}, old_[i]};
-  if (files::Status failed = fs_.WriteWhole(entry_->Journal(), Write(journal))) {
-    RemovePending(fs_, *entry_);
-    Fail(FromError(*failed, Step::Place, entry_->Journal()));
-    return false;
-  }
-  return true;
-}
-
-// A failure while placing: the files already placed get their old content back,
-// or go where there was none, so that the route is exactly as it was.
-void Installer::Undo(Problem problem) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!placed_[i]) continue;
-    const std::string& destination = rows_[i].destination;
-    files::Status failed =
-        old_[i] ? PutBack(fs_, entry_->Pending(i), destination) : fs_.Remove(destination);
-    if (!failed) {
-      placed_[i] = false;
+    // Only what a file held just before this pack last wrote it is kept: over
+    // the pack's own content, what that install kept stays kept. A file another
+    // pack changed in between keeps its new content, and what the record kept
+    // for it goes to the user's kept folder.
+    const std::optional<RowFiles>& before = previous_ ? previous_->rows[i] : std::nullopt;
+    std::optional<Content> kept = there;
+    if (before && there == before->installed) kept = before->kept;
+    else if (before && before->kept) journal.asides.push_back(Aside{i, *before->kept});
+    if (there && (there != installed || kept == there))
+      if (std::optional<Problem> failed = store_->Store(row.destination, *there)) {
+        Fail(std::move(*failed));
+        return false;
+      }
+    record.rows[i] = RowFiles{installed, kept};
+    if (there == installed) {
+      fs_.Remove(row.temporary);
+      row.copied = false;
+      Note("already in place \"" + row.destination + "\"");
       continue;
     }
-    result_.leftChanged.push_back(destination + (old_[i] ? " (" + entry_->Pending(i) + ")" : ""));
-    Note("could not give back \"" + destination + "\": " + failed->reason);
+    journal.changes.push_back(Change{i, there, installed});
   }
-  if (result_.leftChanged.empty()) {
-    RemovePending(fs_, *entry_);
-    fs_.Remove(entry_->Journal());
-    Note("the files already in place have their old content back: the route is as it was");
+  if (!journal.asides.empty()) {
+    journal.keptFolder = store_->NewKeptFolder();
+    for (const Aside& a : journal.asides) result_.files[a.row].keptAt = store_->AsidePath(journal.keptFolder, a.row);
   }
-  Fail(std::move(problem));
+  journal.record = Write(record);
+  return true;
 }
 
-// The install is whole: its record, the kept files by row, the copy of Setup.exe
-// that uninstalls, and the entry in the system's list of programs.
-void Installer::Commit() {
-  Record record;
-  record.key = entry_->key;
-  record.route = route_;
-  record.installedAt = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-  record.language = language_ == flow::Language::English ? RecordLanguage::English : RecordLanguage::Spanish;
-  std::array<bool, kPackFiles.size()> keepNew{};
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    RowFiles row{Content{result_.files[i].bytes, rows_[i].digest}, std::nullopt};
-    const std::optional<RowFiles>& before = previous_ ? previous_->rows[i] : std::nullopt;
-    // Only what the file held just before this pack last wrote it is kept: over
-    // the pack's own content, the first install's old file stays.
-    if (old_[i] && before && before->installed == *old_[i]) row.kept = before->kept;
-    else if (old_[i]) {
-      row.kept = old_[i];
-      keepNew[i] = true;
-    }
-    record.rows[i] = row;
+// A failure once the journal is written: the route gets back what it held, the
+// entry what the record on disk says, so that all is exactly as it was.
+void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun) {
+  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun);
+  if (stuck.empty() && entryWritten_)
+    if (std::optional<Problem> failed = store_->SyncEntry(previous_)) stuck.push_back(std::move(*failed));
+  if (stuck.empty()) store_->CleanUp(previous_);
+  for (const Problem& p : stuck) {
+    std::string kept;
+    for (const Change& c : journal.changes)
+      if (rows_[c.row].destination == p.path && c.before) kept = " (" + store_->Entry().Stored(*c.before) + ")";
+    result_.leftChanged.push_back(p.path + kept);
+    Note("could not give back \"" + p.path + "\": " + CodeName(p.code));
   }
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (keepNew[i]) {
-      if (files::Status failed = fs_.PutInPlace(entry_->Pending(i), entry_->Kept(i)))
-        Note("could not keep \"" + entry_->Pending(i) + "\": " + failed->reason);
-    } else {
-      RemoveIfThere(fs_, entry_->Pending(i));
-      if (!record.rows[i]->kept) RemoveIfThere(fs_, entry_->Kept(i));
-    }
-  }
-  if (files::Status failed = fs_.WriteWhole(entry_->Record(), Write(record)))
-    Note("the install record cannot be written: " + failed->reason);
-  else
-    Note("the install record is \"" + entry_->Record() + "\"");
-  Register();
-  fs_.Remove(entry_->Journal());
+  for (InstalledFile& f : result_.files) f.keptAt.clear();
+  Fail(std::move(problem));
 }
 
 void Installer::Fail(Problem problem) {
@@ -617,42 +579,6 @@ void Installer::Fail(Problem problem) {
   result_.outcome = Outcome::Failed;
   finished_ = true;
   RemoveTemporaries();
-}
-
-void Installer::Register() {
-  const std::string setup = entry_->Setup();
-  if (Upper(fs_.SelfPath()) != Upper(setup)) {
-    if (files::Status failed = fs_.CopySelf(setup)) {
-      Note("the uninstaller cannot be copied to \"" + setup + "\": " + failed->reason);
-      return;
-    }
-  }
-  std::string name = route_;
-  while (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-  name = name.substr(name.find_last_of("\\/") + 1);
-  std::uint64_t bytes = 0;
-  for (const InstalledFile& f : result_.files) bytes += f.bytes;
-  const auto today = std::chrono::year_month_day(
-      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-  const std::string date = files::Padded(static_cast<std::uint64_t>(static_cast<int>(today.year())), 4) +
-                           files::Padded(static_cast<unsigned>(today.month()), 2) +
-                           files::Padded(static_cast<unsigned>(today.day()), 2);
-  files::Entry e;
-  e.id = entry_->RegistryId();
-  e.displayName = "Pack Maruvel Sorvane 6 (" + name + ")";
-  e.installLocation = route_;
-  e.displayVersion = "6";
-  e.publisher = "Maruvel Sorvane";
-  e.installDate = date;
-  e.displayIcon = setup + ",0";
-  e.estimatedSizeKiB = static_cast<std::uint32_t>((bytes + 1023) / 1024);
-  // Whole command lines the system starts as they stand: no route path to quote.
-  e.uninstallString = "\"" + setup + "\" /UNINSTALL=" + entry_->id;
-  e.quietUninstallString = e.uninstallString + " /VERYSILENT";
-  if (files::Status failed = fs_.Register(e))
-    Note("the pack cannot be added to the list of installed programs: " + failed->reason);
-  else
-    Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
 }
 
 // Removes what this run left under a temporary name (a placed file has none).

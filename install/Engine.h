@@ -70,11 +70,8 @@ class Installer {
   void RemoveTemporaries();
   void ReadSums();
   void ReadStore(std::uint64_t needed);
-  bool KeepOldFiles();
-  bool WriteJournal();
-  void Undo(Problem problem);
-  void Commit();
-  void Register();
+  bool Plan(Journal& journal, Record& record);
+  void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX);
 
   files::FileServices& fs_;
   const std::string route_;
@@ -86,10 +83,10 @@ class Installer {
   std::size_t current_ = 0;           // the row being copied
   std::unique_ptr<files::Copy> copy_;  // its copy under way
   std::optional<files::Sha256> hash_;  // of the bytes that copy reads
-  std::optional<EntryPlace> entry_;    // the route's entry in the record store
+  std::optional<Transaction> store_;   // the route's entry in the record store
   std::optional<Record> previous_;     // the record of an earlier install into the route
-  std::array<std::optional<Content>, 4> old_;  // what each destination held, kept as pending
-  std::array<bool, 4> placed_{};       // put in place by this run
+  std::string finalPath_;              // the route's final path, as the system spells it
+  bool entryWritten_ = false;          // the uninstaller and the programs-list entry were written
   flow::Language language_;
   std::uint64_t total_ = 0, done_ = 0;
   bool begun_ = false, finished_ = false, placing_ = false, cancelRequested_ = false;

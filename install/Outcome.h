@@ -51,6 +51,22 @@ struct Problem {
   std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to
 };
 
+// A problem from a failed call of the file services: its code from the system's.
+Problem FromError(const files::Error& error, Step step, std::string path);
+// A problem of the code's own, about `path`.
+Problem Simple(Code code, std::string path, Step step = Step::Check);
+
+// What was done to, or found of, one of the pack's files by uninstall, verify
+// or the undoing of an interrupted install.
+enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed };
+const char* FileStateName(FileState state);
+
+struct UndoneFile {
+  std::string destination;
+  FileState state = FileState::Missing;
+  std::string keptAt;  // left changed or missing: where its old content now is
+};
+
 enum class Outcome { Installed, Refused, Failed, Cancelled };
 const char* OutcomeName(Outcome outcome);
 

@@ -147,28 +147,25 @@ const char* LanguageCode(RecordLanguage language) {
   return language == RecordLanguage::English ? "en" : "es";
 }
 
-std::string ContentText(const Content& content) {
-  return std::to_string(content.size) + "\t" + files::ToHex(content.sha256);
+std::string ContentText(const std::optional<Content>& content) {
+  if (!content) return "none";
+  return std::to_string(content->size) + "\t" + files::ToHex(content->sha256);
 }
 
 std::string RowLine(std::size_t row, const std::optional<RowFiles>& files) {
   std::string line = "row\t" + std::to_string(row);
   if (!files) return line + "\tabsent\n";
-  return line + "\tinstalled\t" + ContentText(files->installed) + "\tkept\t" +
-         (files->kept ? ContentText(*files->kept) : "none") + "\n";
+  return line + "\tinstalled\t" + ContentText(files->installed) + "\tkept\t" + ContentText(files->kept) + "\n";
+}
+
+// The checksum line that ends every file: the SHA-256 of the lines before it,
+// each ended by LF, so that a file an editor saved again with other line ends still reads.
+std::string Sealed(const std::string& text) {
+  files::Result<files::Digest> digest = files::Sha256::Of(text);
+  return text + "sha256\t" + (digest.ok() ? files::ToHex(*digest.value) : std::string()) + "\n";
 }
 
 // ---- reading ----
-
-enum class Kind { Record, Journal };
-
-// What a file holds once every line has passed; a field not given stays nullopt.
-struct Fields {
-  std::optional<std::string> key, route;
-  std::optional<std::chrono::sys_seconds> installedAt;
-  std::optional<RecordLanguage> language;
-  std::array<std::optional<std::optional<RowFiles>>, kRows> rows;  // inner nullopt: "absent"
-};
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -182,205 +179,343 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 
 std::string Quoted(std::string_view bytes) { return "\"" + Escape(bytes) + "\""; }
 
-// Reads one file's lines into `fields`; returns what is wrong, empty when nothing is.
-class Parser {
+using Values = std::vector<std::string_view>;
+
+// A file's lines past its header and checksum, each as its name and values.
+struct Line {
+  std::size_t number;  // 1-based, for the reason
+  std::string_view name;
+  Values values;
+};
+
+// The lines of a well-formed, intact file of that format; the reason otherwise.
+std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format, int version,
+                                       std::string& problem) {
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.empty()) {
+    problem = "the file is empty";
+    return std::nullopt;
+  }
+  if (text.back() != '\n' && text.back() != '\r') {
+    problem = "the last line has no line end: the file is cut short";
+    return std::nullopt;
+  }
+  std::vector<std::string_view> lines = files::SplitLines(text);
+  auto at = [&](std::size_t i, std::string what) {
+    problem = "line " + std::to_string(i + 1) + ": " + std::move(what);
+    return std::nullopt;
+  };
+  Values header = SplitFields(lines[0]);
+  if (header[0] != format) return at(0, "not a " + std::string(format) + " file");
+  std::optional<std::uint64_t> known = header.size() == 2 ? ParseNumber(header[1]) : std::nullopt;
+  if (!known) return at(0, "the version is not a number");
+  if (*known != static_cast<std::uint64_t>(version))
+    return at(0, "version " + std::to_string(*known) + " is not known");
+
+  const std::size_t last = lines.size() - 1;
+  Values seal = SplitFields(lines[last]);
+  std::optional<files::Digest> sum =
+      seal.size() == 2 && seal[0] == "sha256" ? files::DigestFromHex(seal[1]) : std::nullopt;
+  if (last == 0 || !sum) return at(last, "the file does not end with its checksum: it is cut short");
+  std::string body;
+  for (std::size_t i = 0; i < last; ++i) (body += lines[i]) += '\n';
+  files::Result<files::Digest> digest = files::Sha256::Of(body);
+  if (!digest.ok() || *digest.value != *sum) return at(last, "the checksum is not the file's: it was changed");
+
+  std::vector<Line> out;
+  for (std::size_t i = 1; i < last; ++i) {
+    for (char c : lines[i])
+      if (c != '\t' && IsControlByte(static_cast<unsigned char>(c))) return at(i, "a control character not escaped");
+    if (lines[i].empty()) return at(i, "a blank line");
+    Values fields = SplitFields(lines[i]);
+    out.push_back(Line{i + 1, fields[0], Values(fields.begin() + 1, fields.end())});
+  }
+  return out;
+}
+
+// Reads the fields of one file, refusing it at its first bad line.
+class Reader {
  public:
-  Parser(Kind kind, Fields& fields) : kind_(kind), fields_(fields) {}
+  explicit Reader(std::string& problem) : problem_(problem) {}
 
-  std::string Parse(std::string_view text) {
-    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    if (text.empty()) return "the file is empty";
-    if (text.back() != '\n' && text.back() != '\r') return "the last line has no line end: the file is cut short";
-
-    std::vector<std::string_view> lines = files::SplitLines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string problem = i == 0 ? Header(lines[i]) : Line(lines[i]);
-      if (!problem.empty()) return "line " + std::to_string(i + 1) + ": " + problem;
-    }
-    return Missing();
-  }
-
- private:
-  std::string_view Format() const { return kind_ == Kind::Record ? kRecordFormat : kJournalFormat; }
-  int Version() const { return kind_ == Kind::Record ? kRecordVersion : kJournalVersion; }
-
-  std::string Header(std::string_view line) {
-    std::vector<std::string_view> fields = SplitFields(line);
-    if (fields[0] != Format()) return "not a " + std::string(Format()) + " file";
-    std::optional<std::uint64_t> version = fields.size() == 2 ? ParseNumber(fields[1]) : std::nullopt;
-    if (!version) return "the version is not a number";
-    if (*version != static_cast<std::uint64_t>(Version()))
-      return "version " + std::to_string(*version) + " is not known";
-    return {};
-  }
-
-  std::string Line(std::string_view line) {
-    for (char c : line)
-      if (c != '\t' && IsControlByte(static_cast<unsigned char>(c))) return "a control character not escaped";
-    std::vector<std::string_view> fields = SplitFields(line);
-    std::string_view name = fields[0];
-    std::vector<std::string_view> values(fields.begin() + 1, fields.end());
-    if (name == "row") return Row(values);
-    if (name == "key") return Text(name, values, fields_.key, "a key");
-    if (kind_ == Kind::Record) {
-      if (name == "route") return Text(name, values, fields_.route, "a route");
-      if (name == "time") return Time(values);
-      if (name == "language") return Language(values);
-    }
-    return line.empty() ? "a blank line" : "unknown field " + Quoted(name);
+  bool Fail(const Line& line, std::string what) {
+    problem_ = "line " + std::to_string(line.number) + ": " + std::move(what);
+    return false;
   }
 
   template <class T>
-  std::string Once(std::string_view name, const std::vector<std::string_view>& values,
-                   const std::optional<T>& field) {
-    if (field) return Quoted(name) + " is given twice";
-    if (values.size() != 1) return Quoted(name) + " takes one value";
-    return {};
+  bool Once(const Line& line, const std::optional<T>& field, std::size_t values = 1) {
+    if (field) return Fail(line, Quoted(line.name) + " is given twice");
+    if (line.values.size() != values)
+      return Fail(line, Quoted(line.name) + (values == 1 ? " takes one value" : " takes " + std::to_string(values) + " values"));
+    return true;
   }
 
-  std::string Text(std::string_view name, const std::vector<std::string_view>& values,
-                   std::optional<std::string>& field, const char* what) {
-    if (std::string problem = Once(name, values, field); !problem.empty()) return problem;
-    std::optional<std::string> text = Unescape(values[0]);
-    if (!text) return "a \"%\" that does not start two hex digits";
-    if (text->empty()) return std::string(what) + " that is empty";
-    if (text->find('\0') != std::string::npos) return std::string(what) + " that holds NUL";
+  bool Text(const Line& line, std::optional<std::string>& field, const char* what) {
+    if (!Once(line, field)) return false;
+    return Unescaped(line, line.values[0], field, what);
+  }
+
+  bool Unescaped(const Line& line, std::string_view value, std::optional<std::string>& field, const char* what) {
+    std::optional<std::string> text = Unescape(value);
+    if (!text) return Fail(line, "a \"%\" that does not start two hex digits");
+    if (text->empty()) return Fail(line, std::string(what) + " that is empty");
+    if (text->find('\0') != std::string::npos) return Fail(line, std::string(what) + " that holds NUL");
     field = std::move(text);
-    return {};
+    return true;
   }
 
-  std::string Time(const std::vector<std::string_view>& values) {
-    if (std::string problem = Once("time", values, fields_.installedAt); !problem.empty()) return problem;
-    fields_.installedAt = ParseTime(values[0]);
-    if (!fields_.installedAt) return "the time " + Quoted(values[0]) + " is not YYYY-MM-DDTHH:MM:SSZ";
-    return {};
+  // SIZE SHA-256 at values[at], values[at + 1], or "none" at values[at] where `none` allows it.
+  bool ContentAt(const Line& line, std::size_t at, std::optional<Content>& content) {
+    std::optional<std::uint64_t> size = ParseNumber(line.values[at]);
+    if (!size) return Fail(line, "the size " + Quoted(line.values[at]) + " is not a number");
+    std::optional<files::Digest> digest = files::DigestFromHex(line.values[at + 1]);
+    if (!digest) return Fail(line, "the SHA-256 " + Quoted(line.values[at + 1]) + " is not 64 hex digits");
+    content = Content{*size, *digest};
+    return true;
   }
 
-  std::string Language(const std::vector<std::string_view>& values) {
-    if (std::string problem = Once("language", values, fields_.language); !problem.empty()) return problem;
-    if (values[0] == "es") fields_.language = RecordLanguage::Spanish;
-    else if (values[0] == "en") fields_.language = RecordLanguage::English;
-    else return "the language " + Quoted(values[0]) + " is neither \"es\" nor \"en\"";
-    return {};
+  // A content, or "none": how many values it took, 0 when refused.
+  std::size_t ContentOrNone(const Line& line, std::size_t at, std::optional<Content>& content) {
+    if (at < line.values.size() && line.values[at] == "none") {
+      content.reset();
+      return 1;
+    }
+    if (at + 1 >= line.values.size()) {
+      Fail(line, "a content is \"SIZE SHA-256\" or \"none\"");
+      return 0;
+    }
+    return ContentAt(line, at, content) ? 2 : 0;
   }
 
-  // SIZE SHA-256 at values[at], values[at + 1].
-  static std::optional<Content> ContentAt(const std::vector<std::string_view>& values, std::size_t at,
-                                          std::string& problem) {
-    std::optional<std::uint64_t> size = ParseNumber(values[at]);
-    if (!size) {
-      problem = "the size " + Quoted(values[at]) + " is not a number";
+  std::optional<std::size_t> Row(const Line& line) {
+    if (line.values.empty()) {
+      Fail(line, "a row without its number");
       return std::nullopt;
     }
-    std::optional<files::Digest> digest = files::DigestFromHex(values[at + 1]);
-    if (!digest) {
-      problem = "the SHA-256 " + Quoted(values[at + 1]) + " is not 64 hex digits";
+    std::optional<std::uint64_t> row = ParseNumber(line.values[0]);
+    if (!row) {
+      Fail(line, "the row " + Quoted(line.values[0]) + " is not a number");
       return std::nullopt;
     }
-    return Content{*size, *digest};
+    if (*row >= kRows) {
+      Fail(line, "row " + std::to_string(*row) + " is not 0 to " + std::to_string(kRows - 1));
+      return std::nullopt;
+    }
+    return static_cast<std::size_t>(*row);
   }
 
-  // "row N installed SIZE SHA kept none", "... kept SIZE SHA", or in a record "row N absent".
-  std::string Row(const std::vector<std::string_view>& values) {
-    if (values.empty()) return "a row without its number";
-    std::optional<std::uint64_t> row = ParseNumber(values[0]);
-    if (!row) return "the row " + Quoted(values[0]) + " is not a number";
-    if (*row >= kRows) return "row " + std::to_string(*row) + " is not 0 to " + std::to_string(kRows - 1);
-    auto& slot = fields_.rows[*row];
-    if (slot) return "row " + std::to_string(*row) + " is given twice";
-
-    if (kind_ == Kind::Record && values.size() == 2 && values[1] == "absent") {
-      slot.emplace(std::nullopt);
-      return {};
-    }
-    bool none = values.size() == 6 && values[5] == "none";
-    if (!(none || values.size() == 7) || values[1] != "installed" || values[4] != "kept")
-      return kind_ == Kind::Record
-                 ? "a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\" or \"row N absent\""
-                 : "a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\"";
-    std::string problem;
-    RowFiles files;
-    std::optional<Content> installed = ContentAt(values, 2, problem);
-    if (!installed) return problem;
-    files.installed = *installed;
-    if (!none) {
-      files.kept = ContentAt(values, 5, problem);
-      if (!files.kept) return problem;
-    }
-    slot.emplace(files);
-    return {};
-  }
-
-  std::string Missing() const {
-    auto missing = [](const char* name) { return "the field \"" + std::string(name) + "\" is missing"; };
-    if (!fields_.key) return missing("key");
-    if (kind_ == Kind::Record) {
-      if (!fields_.route) return missing("route");
-      if (!fields_.installedAt) return missing("time");
-      if (!fields_.language) return missing("language");
-    }
-    for (std::size_t row = 0; row < kRows; ++row)
-      if (!fields_.rows[row]) return "row " + std::to_string(row) + " is missing";
-    return {};
-  }
-
-  Kind kind_;
-  Fields& fields_;
+ private:
+  std::string& problem_;
 };
 
-// The fields of a well-formed file for the route `expectedKey`; nullopt, and why, otherwise.
-std::optional<Fields> ReadFields(std::string_view text, Kind kind, std::string_view expectedKey,
-                                 std::string* why) {
-  Fields fields;
-  std::string problem = Parser(kind, fields).Parse(text);
-  if (problem.empty() && *fields.key != expectedKey)
-    problem = std::string("the ") + (kind == Kind::Record ? "record" : "journal") + " is for the route key " +
-              Quoted(*fields.key) + ", not " + Quoted(expectedKey);
-  if (problem.empty()) return fields;
-  if (why) *why = std::move(problem);
-  return std::nullopt;
+std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
+  std::optional<std::vector<Line>> lines = Lines(text, kRecordFormat, kRecordVersion, problem);
+  if (!lines) return std::nullopt;
+  Reader read(problem);
+  std::optional<std::string> key, path, route, date;
+  std::optional<std::chrono::sys_seconds> time;
+  std::optional<RecordLanguage> language;
+  std::array<std::optional<std::optional<RowFiles>>, kRows> rows;  // inner nullopt: "absent"
+  for (const Line& line : *lines) {
+    bool ok = true;
+    if (line.name == "key") ok = read.Text(line, key, "a key");
+    else if (line.name == "path") ok = read.Text(line, path, "a path");
+    else if (line.name == "route") ok = read.Text(line, route, "a route");
+    else if (line.name == "time") {
+      ok = read.Once(line, time);
+      if (ok && !(time = ParseTime(line.values[0])))
+        ok = read.Fail(line, "the time " + Quoted(line.values[0]) + " is not YYYY-MM-DDTHH:MM:SSZ");
+    } else if (line.name == "date") {
+      ok = read.Once(line, date);
+      if (ok) {
+        std::string_view d = line.values[0];
+        bool digits = d.size() == 8 && d.find_first_not_of("0123456789") == std::string_view::npos;
+        if (digits) date = std::string(d);
+        else ok = read.Fail(line, "the date " + Quoted(d) + " is not YYYYMMDD");
+      }
+    } else if (line.name == "language") {
+      ok = read.Once(line, language);
+      if (ok) {
+        if (line.values[0] == "es") language = RecordLanguage::Spanish;
+        else if (line.values[0] == "en") language = RecordLanguage::English;
+        else ok = read.Fail(line, "the language " + Quoted(line.values[0]) + " is neither \"es\" nor \"en\"");
+      }
+    } else if (line.name == "row") {
+      std::optional<std::size_t> row = read.Row(line);
+      ok = row.has_value();
+      if (ok && rows[*row]) ok = read.Fail(line, "row " + std::to_string(*row) + " is given twice");
+      if (ok) {
+        const Values& v = line.values;
+        if (v.size() == 2 && v[1] == "absent") {
+          rows[*row].emplace(std::nullopt);
+        } else if (((v.size() == 6 && v[5] == "none") || v.size() == 7) && v[1] == "installed" && v[4] == "kept") {
+          std::optional<Content> installed, kept;
+          ok = read.ContentAt(line, 2, installed);
+          std::size_t took = ok ? read.ContentOrNone(line, 5, kept) : 0;
+          ok = took != 0 && (took == v.size() - 5 || read.Fail(line, "a row has a value too many"));
+          if (ok) rows[*row].emplace(RowFiles{*installed, kept});
+        } else {
+          ok = read.Fail(line, "a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\" or \"row N absent\"");
+        }
+      }
+    } else {
+      ok = read.Fail(line, "unknown field " + Quoted(line.name));
+    }
+    if (!ok) return std::nullopt;
+  }
+  auto missing = [&](const char* name) {
+    problem = "the field \"" + std::string(name) + "\" is missing";
+    return std::nullopt;
+  };
+  if (!key) return missing("key");
+  if (!path) return missing("path");
+  if (!route) return missing("route");
+  if (!time) return missing("time");
+  if (!date) return missing("date");
+  if (!language) return missing("language");
+  Record record;
+  record.key = std::move(*key);
+  record.path = std::move(*path);
+  record.route = std::move(*route);
+  record.installedAt = *time;
+  record.localDate = std::move(*date);
+  record.language = *language;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    if (!rows[row]) {
+      problem = "row " + std::to_string(row) + " is missing";
+      return std::nullopt;
+    }
+    record.rows[row] = *rows[row];
+  }
+  return record;
+}
+
+std::optional<Journal> ParseJournal(std::string_view text, std::string& problem) {
+  std::optional<std::vector<Line>> lines = Lines(text, kJournalFormat, kJournalVersion, problem);
+  if (!lines) return std::nullopt;
+  Reader read(problem);
+  std::optional<std::string> key, record, folder;
+  std::optional<JournalKind> kind;
+  bool recordGiven = false;
+  Journal journal;
+  std::array<bool, kRows> changed{};
+  for (const Line& line : *lines) {
+    bool ok = true;
+    const Values& v = line.values;
+    if (line.name == "key") {
+      ok = read.Text(line, key, "a key");
+    } else if (line.name == "kind") {
+      ok = read.Once(line, kind);
+      if (ok) {
+        if (v[0] == "install") kind = JournalKind::Install;
+        else if (v[0] == "uninstall") kind = JournalKind::Uninstall;
+        else ok = read.Fail(line, "the kind " + Quoted(v[0]) + " is neither \"install\" nor \"uninstall\"");
+      }
+    } else if (line.name == "record") {
+      if (recordGiven) ok = read.Fail(line, "\"record\" is given twice");
+      else if (v.size() == 1 && v[0] == "none") recordGiven = true;
+      else if (v.size() == 2 && v[0] == "text") ok = recordGiven = read.Unescaped(line, v[1], record, "a record");
+      else ok = read.Fail(line, "the record is \"none\" or \"text\" and the record's text");
+    } else if (line.name == "change") {
+      std::optional<std::size_t> row = read.Row(line);
+      ok = row.has_value();
+      if (ok && changed[*row]) ok = read.Fail(line, "row " + std::to_string(*row) + " changes twice");
+      Change change;
+      std::size_t took = 0;
+      if (ok) {
+        change.row = *row;
+        changed[*row] = true;
+        ok = (took = read.ContentOrNone(line, 1, change.before)) != 0;
+      }
+      if (ok) {
+        std::size_t more = read.ContentOrNone(line, 1 + took, change.after);
+        ok = more != 0;
+        if (ok && 1 + took + more != v.size()) ok = read.Fail(line, "a change is \"change N BEFORE AFTER\"");
+      }
+      if (ok) journal.changes.push_back(std::move(change));
+    } else if (line.name == "folder") {
+      ok = read.Text(line, folder, "a folder");
+    } else if (line.name == "aside") {
+      std::optional<std::size_t> row = read.Row(line);
+      ok = row.has_value();
+      if (ok && v.size() != 3) ok = read.Fail(line, "an aside is \"aside N SIZE SHA-256\"");
+      std::optional<Content> content;
+      if (ok) ok = read.ContentAt(line, 1, content);
+      if (ok) journal.asides.push_back(Aside{*row, *content});
+    } else {
+      ok = read.Fail(line, "unknown field " + Quoted(line.name));
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (!key) {
+    problem = "the field \"key\" is missing";
+    return std::nullopt;
+  }
+  if (!kind || !recordGiven) {
+    problem = std::string("the field \"") + (kind ? "record" : "kind") + "\" is missing";
+    return std::nullopt;
+  }
+  if (!journal.asides.empty() && !folder) {
+    problem = "the field \"folder\" is missing";
+    return std::nullopt;
+  }
+  journal.key = std::move(*key);
+  journal.kind = *kind;
+  journal.keptFolder = folder.value_or(std::string());
+  journal.record = std::move(record);
+  return journal;
+}
+
+template <class T>
+std::optional<T> ForKey(std::optional<T> read, const char* what, std::string_view expectedKey,
+                        std::string& problem) {
+  if (read && !expectedKey.empty() && read->key != expectedKey) {
+    problem = std::string("the ") + what + " is for the route key " + Quoted(read->key) + ", not " +
+              Quoted(expectedKey);
+    return std::nullopt;
+  }
+  return read;
 }
 
 }  // namespace
 
-std::string KeptName(std::size_t row) { return "kept-" + std::to_string(row); }
-
 std::string Write(const Record& record) {
   std::string text = std::string(kRecordFormat) + "\t" + std::to_string(kRecordVersion) + "\n";
   text += "key\t" + Escape(record.key) + "\n";
+  text += "path\t" + Escape(record.path) + "\n";
   text += "route\t" + Escape(record.route) + "\n";
   text += "time\t" + TimeText(record.installedAt) + "\n";
+  text += "date\t" + record.localDate + "\n";
   text += std::string("language\t") + LanguageCode(record.language) + "\n";
   for (std::size_t row = 0; row < kRows; ++row) text += RowLine(row, record.rows[row]);
-  return text;
+  return Sealed(text);
 }
 
 std::string Write(const Journal& journal) {
   std::string text = std::string(kJournalFormat) + "\t" + std::to_string(kJournalVersion) + "\n";
   text += "key\t" + Escape(journal.key) + "\n";
-  for (std::size_t row = 0; row < kRows; ++row) text += RowLine(row, journal.rows[row]);
-  return text;
+  text += std::string("kind\t") + (journal.kind == JournalKind::Install ? "install" : "uninstall") + "\n";
+  if (!journal.keptFolder.empty()) text += "folder\t" + Escape(journal.keptFolder) + "\n";
+  for (const Change& c : journal.changes)
+    text += "change\t" + std::to_string(c.row) + "\t" + ContentText(c.before) + "\t" + ContentText(c.after) + "\n";
+  for (const Aside& a : journal.asides) text += "aside\t" + std::to_string(a.row) + "\t" + ContentText(a.content) + "\n";
+  text += journal.record ? "record\ttext\t" + Escape(*journal.record) + "\n" : std::string("record\tnone\n");
+  return Sealed(text);
 }
 
 std::optional<Record> ReadRecord(std::string_view text, std::string_view expectedKey, std::string* why) {
-  std::optional<Fields> fields = ReadFields(text, Kind::Record, expectedKey, why);
-  if (!fields) return std::nullopt;
-  Record record;
-  record.key = std::move(*fields->key);
-  record.route = std::move(*fields->route);
-  record.installedAt = *fields->installedAt;
-  record.language = *fields->language;
-  for (std::size_t row = 0; row < kRows; ++row) record.rows[row] = *fields->rows[row];
+  std::string problem;
+  std::optional<Record> record = ForKey(ParseRecord(text, problem), "record", expectedKey, problem);
+  if (!record && why) *why = std::move(problem);
   return record;
 }
 
 std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string* why) {
-  std::optional<Fields> fields = ReadFields(text, Kind::Journal, expectedKey, why);
-  if (!fields) return std::nullopt;
-  Journal journal;
-  journal.key = std::move(*fields->key);
-  for (std::size_t row = 0; row < kRows; ++row) journal.rows[row] = **fields->rows[row];
+  std::string problem;
+  std::optional<Journal> journal = ForKey(ParseJournal(text, problem), "journal", expectedKey, problem);
+  if (!journal && why) *why = std::move(problem);
   return journal;
 }
 

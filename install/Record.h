@@ -8,18 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/files/Sha256.h"
 #include "install/Pack.h"
 
 namespace install {
 
-inline constexpr int kRecordVersion = 1;
-inline constexpr int kJournalVersion = 1;
-
-// The name of the file, in the route's entry folder, that holds the old content
-// of a pack row's destination: "kept-0" ... "kept-3". It depends on the row alone.
-std::string KeptName(std::size_t row);
+inline constexpr int kRecordVersion = 2;
+inline constexpr int kJournalVersion = 2;
 
 struct Content {
   std::uint64_t size = 0;
@@ -27,47 +24,72 @@ struct Content {
   bool operator==(const Content&) const = default;
 };
 
-// One pack row as an install changes it.
+// One pack row as an install left it.
 struct RowFiles {
-  Content installed;              // the pack file this install puts in place
-  std::optional<Content> kept;    // the file it replaces, kept as KeptName(row); nullopt: none was there
+  Content installed;            // the pack file this install put in place
+  std::optional<Content> kept;  // what the file held before, in the store; nullopt: nothing was there
   bool operator==(const RowFiles&) const = default;
 };
 
 enum class RecordLanguage { Spanish, English };  // "es", "en"
 
-// Written once an install is complete; uninstall reads it to give the old files back.
+// The committed state of a route: written as the last step of an install,
+// removed as the last step of an uninstall.
 struct Record {
   std::string key;    // the route's upper-case final path: the entry it belongs to (any bytes but NUL)
+  std::string path;   // the route's final path, as the system spells it
   std::string route;  // the route as the user gave it
   std::chrono::sys_seconds installedAt{};  // UTC, whole seconds, years 0000 to 9999
+  std::string localDate;                   // the same moment's local date, YYYYMMDD
   RecordLanguage language = RecordLanguage::Spanish;
   std::array<std::optional<RowFiles>, kPackFiles.size()> rows;  // nullopt: not installed by this record
   bool operator==(const Record&) const = default;
 };
 
-// Written and flushed before the first file is put in place, removed once the
-// record is written: what an interrupted install must undo.
+enum class JournalKind { Install, Uninstall };  // "install", "uninstall"
+
+// A route file a run changes: from one content to another (nullopt: no file).
+struct Change {
+  std::size_t row = 0;
+  std::optional<Content> before, after;
+  bool operator==(const Change&) const = default;
+};
+
+// A stored content that the run copies out of the store for the user, to the
+// row's file under the journal's kept folder.
+struct Aside {
+  std::size_t row = 0;
+  Content content;
+  bool operator==(const Aside&) const = default;
+};
+
+// The intent of a run in progress, written whole and flushed before the route
+// changes: what each route file goes from and to, what is set aside, and the
+// record the run commits (nullopt: none, the route uninstalled).
 struct Journal {
   std::string key;
-  std::array<RowFiles, kPackFiles.size()> rows;
+  JournalKind kind = JournalKind::Install;
+  std::string keptFolder;  // where the asides go; empty when there are none
+  std::vector<Change> changes;
+  std::vector<Aside> asides;
+  std::optional<std::string> record;  // the new record's text, as Write gives it
   bool operator==(const Journal&) const = default;
 };
 
 // The text file: UTF-8, one field a line, its name and its values apart by tabs,
-// each line ended by LF. In a value, "%", control characters (C0, DEL, C1),
-// U+2028, U+2029 and every byte outside a well-formed UTF-8 sequence (the bytes
-// of a lone surrogate among them) are written as %XX, so any key or route
-// reads back exactly.
+// each line ended by LF, the last line "sha256" and the SHA-256 of every line
+// before it. In a value, "%", control characters (C0, DEL, C1), U+2028, U+2029
+// and every byte outside a well-formed UTF-8 sequence (the bytes of a lone
+// surrogate among them) are written as %XX, so any key or route reads back exactly.
 std::string Write(const Record& record);
 std::string Write(const Journal& journal);
 
 // The record or journal that `text` holds, nullopt when it is malformed (a bad
 // line, a field missing or given twice, a row outside 0 to 3, a version not
-// known) or belongs to another route than `expectedKey` (compared byte for
-// byte). On nullopt, `why` (when given) says what was wrong, for a log.
-// Line ends may be LF, CR LF or CR; the last line must have one, so a file cut
-// short at a line end is refused too.
+// known, a checksum that is not the text's) or belongs to another route than
+// `expectedKey` (compared byte for byte; empty: any route's). On nullopt, `why` (when given) says
+// what was wrong, for a log. Line ends may be LF, CR LF or CR; the last line
+// must have one, so a file cut short at a line end is refused too.
 std::optional<Record> ReadRecord(std::string_view text, std::string_view expectedKey, std::string* why);
 std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string* why);
 

@@ -1,7 +1,14 @@
-// The record store's entries, and the copies that keep and give back a route's files.
+// The record store's entries and the one transaction protocol of install and
+// uninstall: the record is the committed state, a journal the intent of the run
+// in progress, and stored contents are named by their SHA-256 and checked
+// against it whenever they are read.
 #include "install/Store.h"
 
+#include <algorithm>
+
+#include "core/files/Digits.h"
 #include "core/files/Sha256.h"
+#include "install/Engine.h"
 #include "install/Pack.h"
 
 namespace install {
@@ -9,55 +16,288 @@ namespace install {
 namespace {
 
 using files::Error;
-using files::Result;
+using files::PathKind;
 using files::Status;
 
 std::string IdOf(const std::string& key) {
-  Result<files::Digest> digest = files::Sha256::Of(key);
+  files::Result<files::Digest> digest = files::Sha256::Of(key);
   return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
 }
 
-Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::string id, bool make) {
-  using R = Result<EntryPlace>;
-  Result<std::string> store = fs.StoreFolder(make);
+files::Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::string id) {
+  using R = files::Result<EntryPlace>;
+  files::Result<std::string> store = fs.StoreFolder(false);
   if (!store.ok()) return R::Fail(store.error);
   EntryPlace e{std::move(key), std::move(id), *store.value + "\\routes\\", *store.value};
   e.folder += e.id;
-  if (make) {
-    if (Status failed = fs.MakeFolder(e.store + "\\routes")) return R::Fail(*failed);
-    if (Status failed = fs.MakeFolder(e.folder)) return R::Fail(*failed);
-  }
   return {std::move(e), {}};
+}
+
+bool IsContentName(const std::string& name) {
+  return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool EndsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && std::equal(end.rbegin(), end.rend(), s.rbegin(), [](char a, char b) {
+           return a == b || (a >= 'A' && a <= 'Z' && a + 32 == b) || (b >= 'A' && b <= 'Z' && b + 32 == a);
+         });
+}
+
+std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+bool SamePath(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && EndsWith(a, b);
+}
+
+bool Same(const std::optional<Content>& a, const std::optional<Content>& b) { return a == b; }
+
+// The names a record's rows keep in the store.
+std::vector<std::string> Named(const std::optional<Record>& record) {
+  std::vector<std::string> names;
+  if (record)
+    for (const std::optional<RowFiles>& row : record->rows)
+      if (row && row->kept) names.push_back(files::ToHex(row->kept->sha256));
+  return names;
+}
+
+std::string Stamp(const files::Moment& t) {
+  using files::Padded;
+  return Padded(static_cast<std::uint64_t>(t.year), 4) + "-" + Padded(static_cast<std::uint64_t>(t.month), 2) +
+         "-" + Padded(static_cast<std::uint64_t>(t.day), 2) + " " + Padded(static_cast<std::uint64_t>(t.hour), 2) +
+         "-" + Padded(static_cast<std::uint64_t>(t.minute), 2) + "-" +
+         Padded(static_cast<std::uint64_t>(t.second), 2);
 }
 
 }  // namespace
 
-Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route, bool make) {
-  Result<std::string> key = fs.FolderKey(route);
-  if (!key.ok()) return Result<EntryPlace>::Fail(key.error);
+files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route) {
+  files::Result<std::string> key = fs.FolderKey(route);
+  if (!key.ok()) return files::Result<EntryPlace>::Fail(key.error);
   std::string id = IdOf(*key.value);
-  if (id.empty()) return Result<EntryPlace>::Fail(Error{"BCryptHash", 1, "SHA-256 is not available."});
-  return Place(fs, std::move(*key.value), std::move(id), make);
+  return Place(fs, std::move(*key.value), std::move(id));
 }
 
-Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id) {
-  return Place(fs, std::string(), id, false);
+files::Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id) {
+  return Place(fs, std::string(), id);
 }
 
-Status RemoveIfThere(files::FileServices& fs, const std::string& path) {
-  if (fs.Inspect(path).kind != files::PathKind::File) return std::nullopt;
-  return fs.Remove(path);
+files::Entry EntryFor(const EntryPlace& entry, const Record& record) {
+  std::uint64_t bytes = 0;
+  for (const std::optional<RowFiles>& row : record.rows)
+    if (row) bytes += row->installed.size;
+  files::Entry e;
+  e.id = entry.RegistryId();
+  e.displayName = "Pack Maruvel Sorvane 6 (" + record.path + ")";
+  e.installLocation = record.path;
+  e.displayVersion = "6";
+  e.publisher = "Maruvel Sorvane";
+  e.installDate = record.localDate;
+  e.displayIcon = entry.Setup() + ",0";
+  e.estimatedSizeKiB = static_cast<std::uint32_t>((bytes + 1023) / 1024);
+  // Whole command lines the system starts as they stand: no route path to quote.
+  e.uninstallString = "\"" + entry.Setup() + "\" /UNINSTALL=" + entry.id;
+  e.quietUninstallString = e.uninstallString + " /VERYSILENT";
+  return e;
 }
 
-void RemovePending(files::FileServices& fs, const EntryPlace& entry) {
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) RemoveIfThere(fs, entry.Pending(row));
+Transaction::Transaction(files::FileServices& fs, EntryPlace entry, std::string route, Log* log)
+    : fs_(fs), entry_(std::move(entry)), route_(std::move(route)), log_(log) {}
+
+void Transaction::Note(const std::string& text) {
+  if (log_) log_->Line(text);
 }
 
-Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from, const std::string& to) {
-  using R = Result<Content>;
-  Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(from, to);
+std::string Transaction::Destination(std::size_t row) const { return route_ + kPackFiles[row].destination; }
+
+// ---- reading the store ----
+
+std::optional<std::string> Transaction::ReadText(const std::string& path, std::optional<Problem>& problem) {
+  if (fs_.Inspect(path).kind == PathKind::None) return std::nullopt;
+  files::Result<std::string> text = fs_.ReadBytes(path);
+  if (!text.ok()) {
+    problem = FromError(text.error, Step::Check, path);
+    return std::nullopt;
+  }
+  return std::move(*text.value);
+}
+
+std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bool readOnly) {
+  record.reset();
+  std::optional<Problem> problem;
+  std::optional<std::string> text = ReadText(entry_.Record(), problem);
+  if (!text) return problem;
+  std::string why;
+  record = install::ReadRecord(*text, entry_.key, &why);
+  // An entry found by its id learns its key from the record, which must give that id.
+  if (record && entry_.key.empty() && IdOf(record->key) != entry_.id) {
+    why = "the record is for the route key \"" + record->key + "\", not one of the entry " + entry_.id;
+    record.reset();
+  }
+  if (record) {
+    entry_.key = record->key;
+    return std::nullopt;
+  }
+  if (readOnly) {
+    Problem p = Simple(Code::StoreDamaged, entry_.Record());
+    p.systemMessage = why;
+    return p;
+  }
+  return MoveAside(entry_.Record(), why);
+}
+
+// A record or journal that cannot be read leaves no way to tell what its run
+// did: it goes, with every content of the entry, where the user finds it, and
+// the route is left as it is. The next run starts without a record.
+std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const std::string& why) {
+  Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
+  Problem p = Simple(Code::StoreDamaged, damaged);
+  p.systemMessage = why;
+  const std::string folder = NewKeptFolder();
+  if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
+  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
+  for (const std::string& name : *names.value) {
+    if (name == "Setup.exe" || EndsWith(name, ".tmp")) continue;
+    if (Status failed = fs_.PutInPlace(entry_.folder + "\\" + name, folder + "\\" + name))
+      return FromError(*failed, Step::Check, entry_.folder + "\\" + name);
+  }
+  if (Status failed = fs_.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
+  p.keptAt = folder;
+  if (std::optional<Problem> failed = SyncEntry(std::nullopt)) return failed;
+  return p;
+}
+
+std::optional<Content> Transaction::ContentOf(const std::string& path, std::optional<Problem>& problem) {
+  files::PathFacts facts = fs_.Inspect(path);
+  if (facts.kind == PathKind::None) return std::nullopt;
+  if (facts.kind == PathKind::Folder) {
+    problem = Simple(Code::NotAFile, path);
+    return std::nullopt;
+  }
+  files::Result<std::uint64_t> size = fs_.FileSize(path);
+  files::Result<files::Digest> digest = size.ok() ? fs_.HashFile(path) : files::Result<files::Digest>::Fail(size.error);
+  if (!digest.ok()) {
+    problem = FromError(digest.error, Step::Check, path);
+    return std::nullopt;
+  }
+  return Content{*size.value, *digest.value};
+}
+
+// ---- recovery ----
+
+Recovery Transaction::Recover() {
+  Recovery r;
+  // What a killed run left under a temporary name in the route.
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    const std::string temporary = TemporaryPath(Destination(row));
+    files::PathFacts facts = fs_.Inspect(temporary);
+    if (facts.kind == PathKind::None) continue;
+    if (facts.kind == PathKind::Folder) {
+      r.problems.push_back(Simple(Code::NotAFile, temporary));
+      continue;
+    }
+    Note("removing a temporary file left by an earlier run: \"" + temporary + "\"");
+    if (Status failed = fs_.Remove(temporary)) {
+      Problem p = FromError(*failed, Step::Check, temporary);
+      p.code = Code::LeftoverTemporary;
+      r.problems.push_back(std::move(p));
+    }
+  }
+  if (!r.problems.empty() || fs_.Inspect(entry_.folder).kind != PathKind::Folder) return r;
+
+  std::optional<Problem> problem;
+  std::optional<std::string> text = ReadText(entry_.Journal(), problem);
+  if (problem) {
+    r.problems.push_back(std::move(*problem));
+    return r;
+  }
+  std::optional<Journal> journal;
+  if (text) {
+    r.found = true;
+    std::string why;
+    journal = ReadJournal(*text, entry_.key, &why);
+    if (!journal) {
+      if (std::optional<Problem> p = MoveAside(entry_.Journal(), why)) r.problems.push_back(std::move(*p));
+      return r;
+    }
+    r.kind = journal->kind;
+    std::optional<std::string> recordText = ReadText(entry_.Record(), problem);
+    if (problem) {
+      r.problems.push_back(std::move(*problem));
+      return r;
+    }
+    const bool committed = recordText == journal->record;
+    if (!committed && journal->kind == JournalKind::Install) {
+      Note("an install into this route was interrupted: its old files are put back first");
+      r.problems = Undo(*journal, &r.files);
+      if (!r.problems.empty()) return r;
+      r.undone = true;
+    } else if (!committed) {
+      Note("an uninstall of this route was interrupted: it is finished first");
+      std::optional<Record> record;
+      if (std::optional<Problem> p = ReadRecord(record)) {
+        r.problems.push_back(std::move(*p));
+        return r;
+      }
+      if (record) {
+        Finished done = Forward(*journal, *record);
+        r.files = std::move(done.files);
+        r.problems = std::move(done.problems);
+        for (const UndoneFile& f : r.files)
+          if (!f.keptAt.empty()) r.keptAt.push_back(f.keptAt);
+        return r;
+      }
+    } else {
+      Note("a run into this route was cut short after its commit: its clean-up is finished");
+      for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(journal->keptFolder, a.row));
+    }
+  }
+  std::optional<Record> record;
+  if (std::optional<Problem> p = ReadRecord(record)) {
+    r.problems.push_back(std::move(*p));
+    return r;
+  }
+  if (journal) {
+    // The entry as the record on disk says, whichever way the journal went.
+    if (std::optional<Problem> p = SyncEntry(record)) {
+      r.problems.push_back(std::move(*p));
+      return r;
+    }
+  }
+  CleanUp(record);
+  return r;
+}
+
+// ---- the store's contents ----
+
+std::optional<Problem> Transaction::MakeEntry() {
+  files::Result<std::string> store = fs_.StoreFolder(true);
+  if (!store.ok()) return FromError(store.error, Step::Place, entry_.store);
+  for (const std::string& folder : {entry_.store + "\\routes", entry_.folder})
+    if (Status failed = fs_.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::MakeFolders(const std::string& under, const std::string& relative) {
+  // The store's "kept" folder and the entry's own under it, then each part of `relative`.
+  std::vector<std::string> folders{entry_.store + "\\kept", entry_.Kept(), under};
+  for (std::size_t at = relative.find('\\', 1); ; at = relative.find('\\', at + 1)) {
+    folders.push_back(under + relative.substr(0, at));
+    if (at == std::string::npos) break;
+  }
+  for (const std::string& folder : folders)
+    if (Status failed = fs_.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+  return std::nullopt;
+}
+
+namespace {
+
+// Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads.
+files::Result<Content> CopyHashing(files::FileServices& fs, const std::string& from, const std::string& to) {
+  using R = files::Result<Content>;
+  files::Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(from, to);
   if (!copy.ok()) return R::Fail(copy.error);
-  Result<files::Sha256> hash = files::Sha256::Create();
+  files::Result<files::Sha256> hash = files::Sha256::Create();
   if (!hash.ok()) return R::Fail(hash.error);
   Content content;
   Status hashFailed;
@@ -71,68 +311,299 @@ Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from, co
     if (failed) return R::Fail(*failed);
     if (hashFailed) return R::Fail(*hashFailed);
   }
-  Result<files::Digest> digest = hash.value->Final();
+  files::Result<files::Digest> digest = hash.value->Final();
   if (!digest.ok()) return R::Fail(digest.error);
   if (Status failed = (*copy.value)->Finish()) return R::Fail(*failed);
   content.sha256 = *digest.value;
   return {content, {}};
 }
 
-Status PutBack(files::FileServices& fs, const std::string& stored, const std::string& destination) {
-  const std::string temporary = TemporaryPath(destination);
-  if (Status failed = RemoveIfThere(fs, temporary)) return failed;
-  if (Status failed = fs.CopyToTemporary(stored, temporary)) return failed;
-  if (Status failed = fs.PutInPlace(temporary, destination)) {
-    fs.Remove(temporary);
-    return failed;
+}  // namespace
+
+std::optional<Problem> Transaction::Store(const std::string& path, const Content& expected) {
+  const std::string stored = entry_.Stored(expected);
+  if (fs_.Inspect(stored).kind == PathKind::File && !CheckStored(expected)) return std::nullopt;
+  const std::string temporary = stored + ".tmp";
+  if (fs_.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, path, temporary);
+  if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : stored);
+  if (*copied.value != expected) {
+    fs_.Remove(temporary);
+    // Changed while it was being kept: whoever changed it holds it now.
+    Problem p = Simple(Code::InUse, path, Step::Place);
+    p.holder = fs_.HolderOf(path);
+    return p;
   }
+  if (Status failed = fs_.PutInPlace(temporary, stored)) {
+    fs_.Remove(temporary);
+    return FromError(*failed, Step::Place, stored);
+  }
+  Note("kept the file it replaces, \"" + path + "\", as \"" + stored + "\"");
   return std::nullopt;
 }
 
-Result<std::optional<Record>> LoadRecord(files::FileServices& fs, const EntryPlace& entry) {
-  using R = Result<std::optional<Record>>;
-  if (fs.Inspect(entry.Record()).kind == files::PathKind::None) return {std::optional<Record>(), {}};
-  Result<std::string> text = fs.ReadBytes(entry.Record());
-  if (!text.ok()) return R::Fail(text.error);
-  std::string why;
-  std::optional<Record> record = ReadRecord(*text.value, entry.key, &why);
-  if (!record) return R::Fail(Error{"ReadRecord", 13, "The install record \"" + entry.Record() + "\" " + why});
-  return {std::optional<Record>(std::move(record)), {}};
+std::optional<Problem> Transaction::CheckStored(const Content& content) {
+  const std::string stored = entry_.Stored(content);
+  files::Result<std::uint64_t> size = fs_.FileSize(stored);
+  files::Result<files::Digest> digest = size.ok() ? fs_.HashFile(stored) : files::Result<files::Digest>::Fail(size.error);
+  if (digest.ok() && *size.value == content.size && *digest.value == content.sha256) return std::nullopt;
+  if (!digest.ok() && digest.error.code != files::codes::kFileNotFound)
+    return FromError(digest.error, Step::Check, stored);
+  Note("the stored content \"" + stored + "\" is not what was stored");
+  return Simple(Code::StoreDamaged, stored);
 }
 
-std::vector<std::string> UndoJournal(files::FileServices& fs, const EntryPlace& entry,
-                                     const std::string& route, const Journal& journal) {
-  std::vector<std::string> stuck;
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
-    const RowFiles& r = journal.rows[row];
-    const std::string destination = route + kPackFiles[row].destination;
-    if (fs.Inspect(destination).kind != files::PathKind::File) continue;
-    Result<files::Digest> now = fs.HashFile(destination);
-    if (!now.ok()) {
-      stuck.push_back(destination + " (" + now.error.reason + ")");
+// Stored content back at `destination`, through a temporary beside it: checked
+// against its name as it is read, read back past the cache once in place, flushed.
+std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
+  const std::string temporary = TemporaryPath(destination);
+  if (fs_.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  const std::string stored = entry_.Stored(content);
+  files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
+  if (!copied.ok()) {
+    if (copied.error.path == stored && copied.error.code == files::codes::kFileNotFound)
+      return Simple(Code::StoreDamaged, stored, Step::Place);
+    return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : destination);
+  }
+  if (*copied.value != content) {
+    fs_.Remove(temporary);
+    Note("the stored content \"" + stored + "\" is not what was stored: it is not put back");
+    return Simple(Code::StoreDamaged, stored, Step::Place);
+  }
+  if (Status failed = fs_.PutInPlace(temporary, destination)) {
+    fs_.Remove(temporary);
+    return FromError(*failed, Step::Place, destination);
+  }
+  files::Result<files::Digest> back = fs_.HashFile(destination);
+  if (!back.ok()) return FromError(back.error, Step::Place, destination);
+  if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
+  if (Status failed = fs_.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::RemoveDurably(const std::string& path) {
+  if (Status failed = fs_.Remove(path)) return FromError(*failed, Step::Place, path);
+  // The folder's flush carries the removal to disk.
+  if (Status failed = fs_.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  return std::nullopt;
+}
+
+std::string Transaction::NewKeptFolder() {
+  const std::string base = entry_.Kept() + "\\" + Stamp(fs_.Now());
+  std::string folder = base;
+  for (int n = 2; fs_.Inspect(folder).kind != PathKind::None; ++n) folder = base + " (" + std::to_string(n) + ")";
+  return folder;
+}
+
+std::string Transaction::AsidePath(const std::string& keptFolder, std::size_t row) const {
+  return keptFolder + kPackFiles[row].destination;
+}
+
+std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, const Aside& aside) {
+  const std::string path = AsidePath(keptFolder, aside.row);
+  if (std::optional<Problem> failed = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())))
+    return failed;
+  std::optional<Problem> unreadable;
+  if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
+  const std::string temporary = path + ".tmp";
+  if (fs_.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  const std::string stored = entry_.Stored(aside.content);
+  files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
+  if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : path);
+  if (*copied.value != aside.content) {
+    fs_.Remove(temporary);
+    return Simple(Code::StoreDamaged, stored, Step::Place);
+  }
+  if (Status failed = fs_.PutInPlace(temporary, path)) {
+    fs_.Remove(temporary);
+    return FromError(*failed, Step::Place, path);
+  }
+  if (Status failed = fs_.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
+  return std::nullopt;
+}
+
+void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
+  for (const char* folder : {"\\Textures\\Night", "\\Textures", "\\Shapes", ""}) fs_.RemoveFolder(keptFolder + folder);
+  fs_.RemoveFolder(entry_.Kept());
+  fs_.RemoveFolder(entry_.store + "\\kept");
+}
+
+// ---- the run ----
+
+std::optional<Problem> Transaction::Begin(const Journal& journal) {
+  if (Status failed = fs_.WriteWhole(entry_.Journal(), Write(journal)))
+    return FromError(*failed, Step::Place, entry_.Journal());
+  if (Status failed = fs_.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
+  const std::string destination = Destination(change.row);
+  if (!change.after) return RemoveDurably(destination);
+  if (temporary.empty()) return PutStored(*change.after, destination);
+  if (Status failed = fs_.PutInPlace(temporary, destination)) {
+    Problem p = FromError(*failed, Step::Place, destination);
+    files::PathFacts now = fs_.Inspect(destination);
+    if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
+    else if (now.readOnly) p.code = Code::ReadOnly;
+    if (p.code == Code::InUse) p.holder = fs_.HolderOf(destination);
+    return p;
+  }
+  // What the disk holds, past its cache, must be what was copied.
+  files::Result<files::Digest> back = fs_.HashFile(destination);
+  if (!back.ok()) return FromError(back.error, Step::Place, destination);
+  if (*back.value != change.after->sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
+  if (Status failed = fs_.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& record) {
+  const std::string setup = entry_.Setup();
+  if (!record) {
+    if (Status failed = fs_.Unregister(entry_.RegistryId()))
+      return FromError(*failed, Step::Place, entry_.RegistryId());
+    // The uninstaller that runs now cannot go yet: the hand-off that started it removes it.
+    if (fs_.Inspect(setup).kind == PathKind::File && !SamePath(fs_.SelfPath(), setup))
+      if (Status failed = fs_.Remove(setup)) return FromError(*failed, Step::Place, setup);
+    return std::nullopt;
+  }
+  if (!SamePath(fs_.SelfPath(), setup))
+    if (Status failed = fs_.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
+  const files::Entry e = EntryFor(entry_, *record);
+  if (Status failed = fs_.Register(e)) return FromError(*failed, Step::Place, e.id);
+  Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) {
+  const std::string path = entry_.Record();
+  if (!record) {
+    if (fs_.Inspect(path).kind == PathKind::None) return std::nullopt;
+    return RemoveDurably(path);
+  }
+  if (Status failed = fs_.WriteWhole(path, Write(*record))) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  Note("the install record is \"" + path + "\"");
+  return std::nullopt;
+}
+
+void Transaction::CleanUp(const std::optional<Record>& record) {
+  if (fs_.Inspect(entry_.Journal()).kind == PathKind::File) fs_.Remove(entry_.Journal());
+  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  if (!names.ok()) return;
+  const std::vector<std::string> named = Named(record);
+  std::size_t left = 0;
+  for (const std::string& name : *names.value) {
+    const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
+    if ((unnamed || EndsWith(name, ".tmp")) && !fs_.Remove(entry_.folder + "\\" + name)) continue;
+    ++left;
+  }
+  if (left == 0) {
+    fs_.RemoveFolder(entry_.folder);
+    fs_.RemoveFolder(entry_.store + "\\routes");
+  }
+}
+
+std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun) {
+  std::vector<Problem> problems;
+  const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
+  for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
+    const std::string destination = Destination(it->row);
+    std::optional<Problem> unreadable;
+    std::optional<Content> now = ContentOf(destination, unreadable);
+    if (unreadable) {
+      problems.push_back(std::move(*unreadable));
       continue;
     }
-    if (*now.value != r.installed.sha256) continue;  // still the old content, or another's
-    Status failed;
-    if (!r.kept) {
-      failed = fs.Remove(destination);
-    } else {
-      // The old content is pending, or already kept if the record was written.
-      std::string stored = entry.Pending(row);
-      if (fs.Inspect(stored).kind != files::PathKind::File) stored = entry.Kept(row);
-      Result<files::Digest> held = fs.HashFile(stored);
-      if (!held.ok() || *held.value != r.kept->sha256)
-        failed = Error{"HashFile", 13, "its old content is not in the store"};
-      else
-        failed = PutBack(fs, stored, destination);
+    if (Same(now, it->before)) continue;  // never changed, or already back
+    if (!Same(now, it->after)) {
+      // Changed by someone else since: theirs now, and left so.
+      Note("\"" + destination + "\" was changed by another program: it is left as it is");
+      if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});
+      continue;
     }
-    if (failed) stuck.push_back(destination + " (" + failed->reason + ")");
+    if (std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before})) {
+      Note("could not give back \"" + destination + "\": " + CodeName(failed->code));
+      problems.push_back(std::move(*failed));
+      continue;
+    }
+    if (files) files->push_back(UndoneFile{destination, it->before ? FileState::Restored : FileState::Removed});
   }
-  if (!stuck.empty()) return stuck;
-  RemovePending(fs, entry);
-  if (files::Status failed = fs.Remove(entry.Journal()))
-    stuck.push_back(entry.Journal() + " (" + failed->reason + ")");
-  return stuck;
+  if (!problems.empty()) return problems;
+  // The copies set aside for the user go: the record still names their contents.
+  for (const Aside& a : journal.asides) {
+    const std::string path = AsidePath(journal.keptFolder, a.row);
+    for (const std::string& file : {path + ".tmp", path})
+      if (fs_.Inspect(file).kind == PathKind::File) fs_.Remove(file);
+  }
+  if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
+  Note("the files already in place have their old content back: the route is as it was");
+  return problems;
+}
+
+Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record) {
+  Finished done;
+  done.left = record;
+  std::array<bool, kPackFiles.size()> failed{};
+  for (const Aside& a : journal.asides)
+    if (std::optional<Problem> p = SetAside(journal.keptFolder, a)) {
+      done.problems.push_back(std::move(*p));
+      failed[a.row] = true;
+    }
+  std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
+  for (const Change& c : journal.changes) {
+    const std::string destination = Destination(c.row);
+    std::optional<Problem> unreadable;
+    std::optional<Content> now = ContentOf(destination, unreadable);
+    std::optional<Problem> p = unreadable;
+    FileState state = c.after ? FileState::Restored : FileState::Removed;
+    if (!p && Same(now, c.before)) p = Apply(c);
+    else if (!p && !Same(now, c.after)) state = FileState::LeftChanged;  // another's since the plan
+    if (p) {
+      done.problems.push_back(std::move(*p));
+      failed[c.row] = true;
+      continue;
+    }
+    states[c.row] = UndoneFile{destination, state};
+  }
+  for (const Aside& a : journal.asides)
+    if (!failed[a.row])
+      states[a.row] = UndoneFile{Destination(a.row),
+                                 fs_.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
+                                                                                        : FileState::LeftChanged,
+                                 AsidePath(journal.keptFolder, a.row)};
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    if (!record.rows[row]) continue;
+    if (!states[row] && !failed[row]) {
+      // A row with nothing to put back and nothing kept: missing or another's.
+      FileState state = fs_.Inspect(Destination(row)).kind == PathKind::None ? FileState::Missing
+                                                                             : FileState::LeftChanged;
+      states[row] = UndoneFile{Destination(row), state};
+    }
+    if (states[row]) {
+      Note(std::string(FileStateName(states[row]->state)) + " \"" + states[row]->destination + "\"" +
+           (states[row]->keptAt.empty() ? "" : ", its old content kept as \"" + states[row]->keptAt + "\""));
+      done.files.push_back(*states[row]);
+      done.left->rows[row].reset();
+    }
+  }
+  if (std::all_of(done.left->rows.begin(), done.left->rows.end(), [](const auto& r) { return !r; }))
+    done.left.reset();
+  // What is left stays recorded; with nothing left, the record and the entry go.
+  if (std::optional<Problem> p = Commit(done.left)) {
+    done.problems.push_back(std::move(*p));
+    return done;
+  }
+  if (std::optional<Problem> p = SyncEntry(done.left)) {
+    done.problems.push_back(std::move(*p));
+    return done;
+  }
+  CleanUp(done.left);
+  return done;
 }
 
 }  // namespace install

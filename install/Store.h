@@ -1,5 +1,6 @@
-// The route's entry in the record store: where its record, journal and kept files
-// live, and the moves that give the route its old files back.
+// The route's entry in the record store: where its record, journal, stored
+// contents and uninstaller live, and the one transaction that install and
+// uninstall change a route and its entry through.
 #pragma once
 
 #include <optional>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include "core/files/FileServices.h"
+#include "install/Outcome.h"
 #include "install/Record.h"
 
 namespace install {
+
+class Log;
 
 // One route's place in the store, "<store>\routes\<id>", found from the route's key.
 struct EntryPlace {
@@ -19,40 +23,105 @@ struct EntryPlace {
   std::string store;   // the store's own folder
   std::string Record() const { return folder + "\\record"; }
   std::string Journal() const { return folder + "\\journal"; }
-  std::string Kept(std::size_t row) const { return folder + "\\" + KeptName(row); }
-  // Where an install keeps a replaced file until it is part of the record.
-  std::string Pending(std::size_t row) const { return folder + "\\old-" + std::to_string(row); }
   std::string Setup() const { return folder + "\\Setup.exe"; }
-  // The system's list of installed programs knows the entry by this name.
+  // A stored content is named by its SHA-256 and never overwritten.
+  std::string Stored(const Content& content) const { return folder + "\\" + files::ToHex(content.sha256); }
+  // Where old contents are moved for the user: "<store>\kept\<id>".
+  std::string Kept() const { return store + "\\kept\\" + id; }
+  // The system's list of installed programs knows the entry by this name; so does the route's lock.
   std::string RegistryId() const { return "PackMaruvelSorvane6-" + id; }
 };
 
-// The entry of the route (the folder must exist), its folders made when `make`.
-files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route, bool make);
-// The entry named by its 16 hex digits, for an uninstall started from the list of programs.
+// The entry of the route (the folder must exist); nothing is made.
+files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route);
+// The entry named by its 16 hex digits, for an uninstall started from the list of
+// programs whose route may be gone; its key is known once its record is read.
 files::Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id);
 
-// Removes the file at `path` if there is one: nothing there is no failure.
-files::Status RemoveIfThere(files::FileServices& fs, const std::string& path);
-// Removes the old files an install keeps until its record is written.
-void RemovePending(files::FileServices& fs, const EntryPlace& entry);
+// What the recovery at the start of a run found and did.
+struct Recovery {
+  bool found = false;      // a journal was there
+  JournalKind kind = JournalKind::Install;
+  bool undone = false;     // an install that had not committed was undone
+  std::vector<UndoneFile> files;     // the rows recovery put back, or found changed by someone else
+  std::vector<std::string> keptAt;   // old contents a finished run moved aside for the user
+  std::vector<Problem> problems;     // empty: the route and the entry agree with the record
+};
 
-// The file's size and SHA-256 as the copy reads it, copied to a new hidden file at `to`.
-files::Result<Content> CopyKeeping(files::FileServices& fs, const std::string& from,
-                                   const std::string& to);
-// Puts stored content back as `destination`, through a temporary file beside it.
-files::Status PutBack(files::FileServices& fs, const std::string& stored,
-                      const std::string& destination);
+// One route's entry, held under the route's lock for as long as it lives. Every
+// step is idempotent, so that a run killed anywhere is finished or undone by the
+// next, whatever run that is.
+class Transaction {
+ public:
+  Transaction(files::FileServices& fs, EntryPlace entry, std::string route, Log* log);
 
-// Reads the entry's record, or nullopt when there is none; a record that is
-// unreadable or belongs to another route is an error (`why` says which).
-files::Result<std::optional<Record>> LoadRecord(files::FileServices& fs, const EntryPlace& entry);
+  const EntryPlace& Entry() const { return entry_; }
+  const std::string& Route() const { return route_; }
+  std::string Destination(std::size_t row) const;
 
-// Gives back what an interrupted install changed, from its journal: each row
-// that holds the new content gets its old content back, or goes where there was
-// none. The journal and the pending files go once all is back. Returns what
-// could not be put back, "path (why)", empty when the route is as it was.
-std::vector<std::string> UndoJournal(files::FileServices& fs, const EntryPlace& entry,
-                                     const std::string& route, const Journal& journal);
+  // Finishes or undoes a journal left by any run, then removes every temporary
+  // in the route and the entry and every content that neither the record nor
+  // a journal names. A record or journal that cannot be read is moved aside.
+  Recovery Recover();
+  // The committed record, nullopt when there is none. One that cannot be read
+  // is moved aside with the contents (store-damaged, `keptAt` names where);
+  // with `readOnly` it is only reported.
+  std::optional<Problem> ReadRecord(std::optional<Record>& record, bool readOnly = false);
+
+  // The store's folders for this entry, made where missing.
+  std::optional<Problem> MakeEntry();
+  // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
+  std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
+  // Copies a file into the store under its SHA-256, which must be `expected`.
+  std::optional<Problem> Store(const std::string& path, const Content& expected);
+  // Reads a stored content through, checking it against its name.
+  std::optional<Problem> CheckStored(const Content& content);
+  // A new folder for this run's old contents: "<kept>\YYYY-MM-DD HH-MM-SS", " (2)" and on when taken.
+  std::string NewKeptFolder();
+  // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
+  std::string AsidePath(const std::string& keptFolder, std::size_t row) const;
+  std::optional<Problem> SetAside(const std::string& keptFolder, const Aside& aside);
+
+  // Writes the journal, whole and flushed: nothing in the route changes before it.
+  std::optional<Problem> Begin(const Journal& journal);
+  // One route file from `before` to `after`: placed from `temporary` (a finished
+  // copy of `after`), or from the store, or removed; read back and flushed.
+  std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
+  // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
+  std::optional<Problem> SyncEntry(const std::optional<Record>& record);
+  // Replaces the record in one atomic step, or removes it, and flushes it.
+  std::optional<Problem> Commit(const std::optional<Record>& record);
+  // After a commit: the journal, the contents the record does not name, the temporaries.
+  void CleanUp(const std::optional<Record>& record);
+  // Gives back what the journal's install changed, newest first; empty when all
+  // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
+  std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
+                            std::size_t begun = SIZE_MAX);
+  // Carries an uninstall journal through to its end: the asides, the changes, and
+  // the commit of what is left recorded (nothing, once all is done).
+  struct Finished {
+    std::vector<UndoneFile> files;
+    std::vector<Problem> problems;
+    std::optional<Record> left;  // what stays recorded
+  };
+  Finished Forward(const Journal& journal, const Record& record);
+
+ private:
+  void Note(const std::string& text);
+  std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
+  std::optional<Problem> PutStored(const Content& content, const std::string& destination);
+  std::optional<Problem> RemoveDurably(const std::string& path);
+  std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
+  std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
+  void RemoveEmptyAsideFolders(const std::string& keptFolder);
+
+  files::FileServices& fs_;
+  EntryPlace entry_;
+  std::string route_;
+  Log* log_;
+};
+
+// The programs-list entry a record stands for.
+files::Entry EntryFor(const EntryPlace& entry, const Record& record);
 
 }  // namespace install

@@ -2,7 +2,6 @@
 // route plus the pack's rows, and kept contents are named by row.
 #include "install/Undo.h"
 
-#include <cctype>
 #include <optional>
 
 #include "install/Messages.h"
@@ -24,32 +23,34 @@ class Run {
   void Note(const std::string& text) {
     if (log_) log_->Line(text);
   }
-  // Stops with one problem about `path`.
-  UndoResult& Stop(UndoOutcome outcome, Code code, const std::string& path,
-                   const files::Error* error = nullptr) {
-    Problem p;
-    p.code = code;
-    p.path = path;
-    if (error) {
-      p.systemCode = error->code;
-      p.systemMessage = error->reason;
-    }
-    Note(std::string("stopped: ") + CodeName(code) + " \"" + path + "\"" +
-         (error ? " (" + error->reason + ")" : ""));
-    result_.problems.push_back(std::move(p));
+  // Stops with these problems.
+  UndoResult& Stop(UndoOutcome outcome, std::vector<Problem> problems) {
+    for (const Problem& p : problems)
+      Note(std::string("stopped: ") + CodeName(p.code) + " \"" + p.path + "\"" +
+           (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
+    result_.problems = std::move(problems);
     result_.outcome = outcome;
     return result_;
   }
+  UndoResult& Stop(UndoOutcome outcome, Problem problem) { return Stop(outcome, std::vector<Problem>{std::move(problem)}); }
 
   // The route held against every other run for as long as the lock lives; nullptr
   // (the outcome says why) while another holds it.
-  std::unique_ptr<files::Lock> Hold(const EntryPlace& entry) {
+  std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
     std::unique_ptr<files::Lock> lock = fs_.TryLock(entry.RegistryId());
     if (!lock) {
-      Stop(UndoOutcome::Failed, Code::InUse, result_.route);
-      result_.problems.back().routeInUse = true;
+      Problem p = Simple(Code::InUse, result_.route);
+      p.routeInUse = true;
+      Stop(busy, std::move(p));
     }
     return lock;
+  }
+
+  // An unreadable record or journal moved aside stops the run as a refusal.
+  static UndoOutcome OutcomeOf(const std::vector<Problem>& problems) {
+    for (const Problem& p : problems)
+      if (p.code == Code::StoreDamaged && !p.keptAt.empty()) return UndoOutcome::NotInstalled;
+    return UndoOutcome::Failed;
   }
 
   files::FileServices& fs_;
@@ -57,19 +58,39 @@ class Run {
   UndoResult result_;
 };
 
-std::string Destination(const std::string& route, std::size_t row) {
-  return route + kPackFiles[row].destination;
+flow::Language LanguageOf(const Record& record) {
+  return record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
 }
 
-// A kept old file that cannot go back to the route is moved where the user
-// finds it, out of the entry that is about to go: nothing the user had is lost.
-std::optional<std::string> SaveKept(files::FileServices& fs, const EntryPlace& entry, std::size_t row) {
-  const std::string folder = entry.store + "\\kept\\" + entry.id;
-  if (fs.MakeFolder(entry.store + "\\kept") || fs.MakeFolder(folder)) return std::nullopt;
-  const std::string to = folder + "\\" + std::to_string(row) + "-" + kPackFiles[row].caption;
-  if (RemoveIfThere(fs, to)) return std::nullopt;
-  if (fs.PutInPlace(entry.Kept(row), to)) return std::nullopt;
-  return to;
+// The uninstall of what `record` installed, through its own journal: every old
+// content it puts back is checked in the store first, and once the journal is
+// written the uninstall is carried forward to its end, by this run or the next.
+UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record, bool routeThere) {
+  UndoResult& r = run.result_;
+  Journal journal;
+  journal.key = store.Entry().key;
+  journal.kind = JournalKind::Uninstall;
+  std::vector<Problem> problems;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    if (!record.rows[row]) continue;
+    const RowFiles& rf = *record.rows[row];
+    std::optional<Problem> unreadable;
+    std::optional<Content> now = routeThere ? store.ContentOf(store.Destination(row), unreadable) : std::nullopt;
+    if (unreadable) problems.push_back(std::move(*unreadable));
+    else if (now == rf.installed) journal.changes.push_back(Change{row, rf.installed, rf.kept});
+    else if (rf.kept) journal.asides.push_back(Aside{row, *rf.kept});  // changed or gone: its old content to the user
+    if (rf.kept)
+      if (std::optional<Problem> damaged = store.CheckStored(*rf.kept)) problems.push_back(std::move(*damaged));
+  }
+  if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
+  if (!journal.asides.empty()) journal.keptFolder = store.NewKeptFolder();
+  if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+  Transaction::Finished done = store.Forward(journal, record);
+  r.files = std::move(done.files);
+  if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
+  run.Note("uninstalled");
+  r.outcome = UndoOutcome::Uninstalled;
+  return r;
 }
 
 }  // namespace
@@ -119,13 +140,6 @@ files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::stri
   using R = files::Result<std::string>;
   std::optional<files::Entry> entry = fs.FindEntry("PackMaruvelSorvane6-" + id);
   if (!entry) return R::Fail(files::Error{"FindEntry", 2, "The pack is not in the list of installed programs."});
-  // The route is checked against the entry it claims: its key must give this id.
-  files::Result<EntryPlace> place = LocateEntry(fs, entry->installLocation, false);
-  if (!place.ok()) return R::Fail(place.error);
-  std::string lower = id;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (place.value->id != lower)
-    return R::Fail(files::Error{"FindEntry", 13, "The entry's route is not the route it was made for."});
   return {entry->installLocation, {}};
 }
 
@@ -134,131 +148,118 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   Run run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("uninstall from \"" + route + "\"");
-  files::Result<EntryPlace> located = LocateEntry(fs, route, false);
-  if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, Code::MissingFolder, route, &located.error);
-  const EntryPlace entry = *located.value;
-  std::unique_ptr<files::Lock> lock = run.Hold(entry);
+  files::Result<EntryPlace> located = LocateEntry(fs, route);
+  if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, FromError(located.error, Step::Check, route));
+  std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
-  if (fs.Inspect(entry.Journal()).kind == PathKind::File) {
-    run.Note("an install into this route was interrupted: its old files are put back first");
-    files::Result<std::string> text = fs.ReadBytes(entry.Journal());
-    std::optional<Journal> journal = text.ok() ? ReadJournal(*text.value, entry.key, nullptr) : std::nullopt;
-    if (!journal || !UndoJournal(fs, entry, route, *journal).empty())
-      return run.Stop(UndoOutcome::Failed, Code::Other, entry.Journal());
-  }
-  // What a killed run left under a temporary name goes too: the route is the user's again.
-  for (const PackFile& row : kPackFiles) {
-    const std::string temporary = TemporaryPath(route + row.destination);
-    if (files::Status failed = RemoveIfThere(fs, temporary))
-      return run.Stop(UndoOutcome::Failed, Code::LeftoverTemporary, temporary, &*failed);
-  }
-  files::Result<std::optional<Record>> loaded = LoadRecord(fs, entry);
-  if (!loaded.ok()) return run.Stop(UndoOutcome::Failed, Code::Other, entry.Record(), &loaded.error);
-  if (!*loaded.value) {
+  Transaction store(fs, *located.value, route, log);
+  Recovery recovered = store.Recover();
+  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  std::optional<Record> record;
+  if (std::optional<Problem> failed = store.ReadRecord(record))
+    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+  if (!record) {
+    if (recovered.undone) {
+      // What an interrupted install had changed is what this uninstall gave back.
+      run.Note("the interrupted install is undone: nothing else was installed");
+      r.files = std::move(recovered.files);
+      r.outcome = UndoOutcome::Uninstalled;
+      return r;
+    }
     run.Note("no install record for this route: nothing to uninstall");
     r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
-  Record record = std::move(**loaded.value);
-  r.language = record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
+  r.language = LanguageOf(*record);
   if (confirm && !confirm(r.language)) {
     run.Note("declined");
     r.outcome = UndoOutcome::Declined;
     return r;
   }
+  return UninstallRecorded(run, store, *record, true);
+}
 
-  Record left = record;  // the rows that could not be undone stay recorded
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
-    if (!record.rows[row]) continue;
-    const RowFiles& rf = *record.rows[row];
-    UndoneFile f{Destination(route, row)};
-    files::Status failed;
-    if (fs.Inspect(f.destination).kind != PathKind::File) {
-      f.state = FileState::Missing;
-    } else if (files::Result<files::Digest> now = fs.HashFile(f.destination); !now.ok()) {
-      failed = now.error;
-    } else if (*now.value != rf.installed.sha256) {
-      f.state = FileState::LeftChanged;  // another pack's now: left alone
-    } else if (rf.kept) {
-      failed = PutBack(fs, entry.Kept(row), f.destination);
-      f.state = FileState::Restored;
-    } else {
-      failed = fs.Remove(f.destination);
-      f.state = FileState::Removed;
-    }
-    if (failed) {
-      Problem p;
-      p.code = Code::Other;
-      p.path = f.destination;
-      p.systemCode = failed->code;
-      p.systemMessage = failed->reason;
-      r.problems.push_back(std::move(p));
-      run.Note("could not undo \"" + f.destination + "\": " + failed->reason);
-      continue;
-    }
-    if (rf.kept && (f.state == FileState::LeftChanged || f.state == FileState::Missing)) {
-      std::optional<std::string> saved = SaveKept(fs, entry, row);
-      if (!saved) {
-        r.problems.push_back(Problem{Code::Other, Step::Check, entry.Kept(row)});
-        continue;
-      }
-      f.keptAt = *saved;
-    } else if (rf.kept) {
-      fs.Remove(entry.Kept(row));
-    }
-    run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"" +
-             (f.keptAt.empty() ? "" : ", its old content kept as \"" + f.keptAt + "\""));
-    left.rows[row].reset();
-    r.files.push_back(std::move(f));
+UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
+                          const std::function<bool(flow::Language)>& confirm) {
+  std::optional<files::Entry> listed = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
+  if (listed && fs.FolderExists(listed->installLocation)) {
+    files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);
+    if (place.ok() && place.value->id == id) return Uninstall(fs, listed->installLocation, log, confirm);
   }
-  if (!r.problems.empty()) {
-    fs.WriteWhole(entry.Record(), Write(left));
-    r.outcome = UndoOutcome::Failed;
+  Run run(fs, listed ? listed->installLocation : std::string(), log);
+  UndoResult& r = run.result_;
+  run.Note("uninstall of entry " + id + ": its route is not there");
+  files::Result<EntryPlace> located = EntryById(fs, id);
+  if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, FromError(located.error, Step::Check, id));
+  std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
+  if (!lock) return r;
+  Transaction probe(fs, *located.value, std::string(), log);
+  std::optional<Record> record;
+  if (std::optional<Problem> failed = probe.ReadRecord(record))
+    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+  if (!record) {
+    // No record: the entry alone is left, and goes.
+    if (std::optional<Problem> failed = probe.SyncEntry(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+    probe.CleanUp(std::nullopt);
+    r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
-  fs.Remove(entry.Record());
-  // The running uninstaller may be this very file: it goes once no one runs it.
-  if (fs.Inspect(entry.Setup()).kind == PathKind::File) fs.RemoveOnceUnused(entry.Setup());
-  if (fs.RemoveFolder(entry.folder)) fs.RemoveOnceUnused(entry.folder);
-  fs.Unregister(entry.RegistryId());
-  run.Note("uninstalled");
-  r.outcome = UndoOutcome::Uninstalled;
-  return r;
+  r.route = record->route;
+  r.language = LanguageOf(*record);
+  r.routeGone = true;
+  Transaction store(fs, probe.Entry(), record->route, log);
+  Recovery recovered = store.Recover();
+  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  if (std::optional<Problem> failed = store.ReadRecord(record))
+    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+  if (!record) {
+    r.outcome = UndoOutcome::Uninstalled;
+    return r;
+  }
+  if (confirm && !confirm(r.language)) {
+    run.Note("declined");
+    r.outcome = UndoOutcome::Declined;
+    return r;
+  }
+  return UninstallRecorded(run, store, *record, false);
 }
 
 UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   Run run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
-  files::Result<EntryPlace> located = LocateEntry(fs, route, false);
+  files::Result<EntryPlace> located = LocateEntry(fs, route);
   if (!located.ok()) {
     // No route folder: none of the four files is there.
     for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-      r.files.push_back(UndoneFile{Destination(route, row), FileState::Missing});
+      r.files.push_back(UndoneFile{route + kPackFiles[row].destination, FileState::Missing});
     r.outcome = UndoOutcome::Verified;
+    r.routeGone = true;
     run.Note("the route folder is not there: " + located.error.reason);
     return r;
   }
-  const EntryPlace entry = *located.value;
-  std::unique_ptr<files::Lock> lock = run.Hold(entry);
+  std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
-  if (fs.Inspect(entry.Journal()).kind == PathKind::File) {
+  Transaction store(fs, *located.value, route, log);
+  if (fs.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
-    run.Note("an install into this route was interrupted: verify changes nothing");
+    run.Note("a run on this route was interrupted: verify changes nothing");
     return r;
   }
-  files::Result<std::optional<Record>> loaded = LoadRecord(fs, entry);
-  if (!loaded.ok()) return run.Stop(UndoOutcome::Failed, Code::Other, entry.Record(), &loaded.error);
+  std::optional<Record> record;
+  if (std::optional<Problem> failed = store.ReadRecord(record, true)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+  if (record) r.language = LanguageOf(*record);
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     std::optional<files::Digest> wanted;
-    if (*loaded.value) {
-      if ((*loaded.value)->rows[row]) wanted = (*loaded.value)->rows[row]->installed.sha256;
+    if (record) {
+      if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
     } else {
       // No record: the pack beside Setup.exe says what the route should hold.
       files::Result<files::Digest> pack = fs.HashFile(fs.AppFolder() + "\\" + kPackFiles[row].source);
       if (pack.ok()) wanted = *pack.value;
     }
-    UndoneFile f{Destination(route, row)};
+    UndoneFile f{store.Destination(row)};
     if (fs.Inspect(f.destination).kind != PathKind::File) {
       f.state = FileState::Missing;
     } else {

@@ -23,16 +23,6 @@ enum class UndoOutcome {
 };
 const char* UndoOutcomeName(UndoOutcome outcome);
 
-// What was done to, or found of, one of the pack's files.
-enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed };
-const char* FileStateName(FileState state);
-
-struct UndoneFile {
-  std::string destination;
-  FileState state = FileState::Missing;
-  std::string keptAt;  // left changed or missing: where its old content now is
-};
-
 struct UndoResult {
   std::string route;
   UndoOutcome outcome = UndoOutcome::NotInstalled;
@@ -48,7 +38,12 @@ int ExitCode(const UndoResult& result);
 // once, in the record's language, before anything changes (nullptr: no one to ask).
 UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log,
                      const std::function<bool(flow::Language)>& confirm);
-// The route that an entry of the list of installed programs names, checked against it.
+// The same for the route of an entry of the list of installed programs, by its
+// 16 hex digits; with the route gone, the record and the entry go, and the old
+// contents the record kept are moved where the user finds them.
+UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
+                          const std::function<bool(flow::Language)>& confirm);
+// The route that an entry of the list of installed programs names.
 files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id);
 
 // The route's files against its record, or against the pack beside Setup.exe

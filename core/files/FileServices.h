@@ -150,6 +150,7 @@ class FileServices {
   // Flushes the file's data to disk and, with it, the volume's log of the
   // names changed so far: a rename or a removal on that volume is durable once
   // a file there is flushed (a move's write-through covers only a copy and delete).
+  // A folder's flush carries the names changed in it.
   virtual Status FlushFile(const std::string& path) = 0;
   // The system's clock.
   virtual Moment Now() = 0;
@@ -160,6 +161,8 @@ class FileServices {
   // ordinally (the file system's casing, no language's). Fails when the folder
   // does not exist.
   virtual Result<std::string> FolderKey(const std::string& folder) = 0;
+  // The same final path as the system spells it, not upper-cased.
+  virtual Result<std::string> FinalPath(const std::string& folder) = 0;
   // Whether this process runs elevated.
   virtual bool Elevated() = 0;
   // The store's folder, made when missing: "%ProgramData%\Pack Maruvel Sorvane 6"

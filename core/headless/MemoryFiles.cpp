@@ -410,6 +410,12 @@ Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
   return {*key, {}};
 }
 
+Result<std::string> MemoryFiles::FinalPath(const std::string& folder) {
+  Result<std::string> key = FolderKey(folder);
+  if (!key.ok()) return key;
+  return {nodes_.at(*key.value).path, {}};
+}
+
 Result<std::string> MemoryFiles::StoreFolder(bool make) {
   std::string folder = storeFolder ? *storeFolder
                        : elevated  ? std::string("C:\\ProgramData\\") + kStoreName
@@ -487,8 +493,7 @@ Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {
 Status MemoryFiles::FlushFile(const std::string& path) {
   ops.push_back("flush " + path);
   if (auto f = Fault(path)) return f;
-  const Node* n = Find(path);
-  if (!n || n->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  if (!Find(path)) return MakeError(files::codes::kFileNotFound, "CreateFileW");
   return std::nullopt;
 }
 

@@ -86,6 +86,7 @@ class MemoryFiles : public files::FileServices {
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Status Remove(const std::string& path) override;
   files::Result<std::string> FolderKey(const std::string& folder) override;
+  files::Result<std::string> FinalPath(const std::string& folder) override;
   bool Elevated() override { return elevated; }
   files::Result<std::string> StoreFolder(bool make) override;
   files::Status MakeFolder(const std::string& path) override;

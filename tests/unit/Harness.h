@@ -28,6 +28,7 @@ struct Harness {
     app.SetLogging(true);
     files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
     files.AddFile("C:\\Setup\\Licence_en.lic", "Licence\r\n");
+    files.AddFile(files.SelfPath(), "MZ the setup program");  // the running wizard's own image
   }
 
   // The pack beside the wizard, each file holding its caption, and a route

@@ -25,6 +25,7 @@ struct Machine {
   MemoryFiles files;
   Machine() {
     for (const auto& row : kPackFiles) files.AddFile("C:\\Setup\\" + std::string(row.source), std::string(5000, 'n'));
+    files.AddFile(files.SelfPath(), "MZ the setup program");
     files.AddFolder(kRoute + "\\Shapes");
     files.AddFolder(kRoute + "\\Textures\\Night");
   }

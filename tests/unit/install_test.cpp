@@ -92,8 +92,10 @@ TEST_F(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
   std::vector<std::string> expected;
   for (int row = 0; row < 4; ++row)
     expected.push_back("copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row)));
-  for (int row = 0; row < 4; ++row)
+  for (int row = 0; row < 4; ++row) {
     expected.push_back("place " + TemporaryPath(Dest(kRoute, row)) + " -> " + Dest(kRoute, row));
+    expected.push_back("flush " + Dest(kRoute, row));  // its new name is on disk before the next
+  }
   EXPECT_EQ(RouteOps(), expected);
   EXPECT_EQ(TemporaryPath(Dest(kRoute, 0)), "C:\\Route\\Shapes\\~Sorvane6y.s.setup-tmp");
 
@@ -172,6 +174,7 @@ TEST(InstallFinish, FinishScreenIsShownBeforeTheDestinationScreenIsUnloaded) {
   headless::User user{app};
   backend.Attach(app);
   for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));
+  files.AddFile(files.SelfPath(), "MZ the setup program");
   files.AddFolder(kRoute + "\\Shapes");
   files.AddFolder(kRoute + "\\Textures\\Night");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/Sha256.h"
 #include "core/files/Text.h"
 #include "install/Record.h"
 
@@ -28,8 +29,10 @@ const std::string kKey = "C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA";
 Record Sample() {
   Record record;
   record.key = kKey;
+  record.path = "C:\\Juegos\\Host\\Routes\\Mi Ruta";
   record.route = "C:\\Juegos\\Host\\Routes\\Mi ruta";
   record.installedAt = sys_days{year{2024} / 5 / 1} + hours{10} + minutes{20} + seconds{30};
+  record.localDate = "20240501";
   record.language = RecordLanguage::Spanish;
   record.rows[0] = RowFiles{Of(3, kAbc), std::nullopt};
   record.rows[1] = RowFiles{Of(0, kEmpty), Of(3, kAbc)};
@@ -37,32 +40,54 @@ Record Sample() {
   return record;
 }
 
-const std::string kSampleText =
-    "setup-record\t1\n"
+// The checksum line that must end the text.
+std::string Seal(const std::string& body) {
+  return body + "sha256\t" + files::ToHex(*files::Sha256::Of(body).value) + "\n";
+}
+
+const std::string kSampleBody =
+    "setup-record\t2\n"
     "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
+    "path\tC:\\Juegos\\Host\\Routes\\Mi Ruta\n"
     "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n"
     "time\t2024-05-01T10:20:30Z\n"
+    "date\t20240501\n"
     "language\tes\n"
     "row\t0\tinstalled\t3\t" + kAbc + "\tkept\tnone\n"
     "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n"
     "row\t2\tabsent\n"
     "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
+const std::string kSampleText = Seal(kSampleBody);
+
+const std::string kFolder = "C:\\ProgramData\\Store\\kept\\0123456789abcdef\\2024-05-01 10-20-30";
 
 Journal SampleJournal() {
   Journal journal;
   journal.key = kKey;
-  journal.rows = {RowFiles{Of(3, kAbc), std::nullopt}, RowFiles{Of(0, kEmpty), Of(3, kAbc)},
-                  RowFiles{Of(7, kAbc), std::nullopt}, RowFiles{Of(1048576, kEmpty), Of(0, kEmpty)}};
+  journal.kind = install::JournalKind::Install;
+  journal.keptFolder = kFolder;
+  journal.changes = {install::Change{0, std::nullopt, Of(3, kAbc)}, install::Change{1, Of(0, kEmpty), Of(3, kAbc)},
+                     install::Change{2, Of(7, kAbc), std::nullopt}};
+  journal.asides = {install::Aside{3, Of(0, kEmpty)}};
+  journal.record = kSampleText;
   return journal;
 }
 
-const std::string kJournalText =
-    "setup-journal\t1\n"
+const std::string kJournalBody =
+    "setup-journal\t2\n"
     "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
-    "row\t0\tinstalled\t3\t" + kAbc + "\tkept\tnone\n"
-    "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n"
-    "row\t2\tinstalled\t7\t" + kAbc + "\tkept\tnone\n"
-    "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
+    "kind\tinstall\n"
+    "folder\t" + kFolder + "\n"
+    "change\t0\tnone\t3\t" + kAbc + "\n"
+    "change\t1\t0\t" + kEmpty + "\t3\t" + kAbc + "\n"
+    "change\t2\t7\t" + kAbc + "\tnone\n"
+    "aside\t3\t0\t" + kEmpty + "\n"
+    "record\ttext\t" + [] {
+      std::string escaped;
+      for (char c : kSampleText) escaped += c == '\n' ? std::string("%0A") : c == '\t' ? std::string("%09") : std::string(1, c);
+      return escaped;
+    }() + "\n";
+const std::string kJournalText = Seal(kJournalBody);
 
 // The text with its one occurrence of `from` replaced.
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -71,11 +96,6 @@ std::string Replace(std::string text, const std::string& from, const std::string
   EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
-}
-
-TEST(Record, KeptNamesAreFixedByRow) {
-  const char* expected[] = {"kept-0", "kept-1", "kept-2", "kept-3"};
-  for (std::size_t row = 0; row < install::kPackFiles.size(); ++row) EXPECT_EQ(install::KeptName(row), expected[row]);
 }
 
 TEST(Record, IsWrittenAsOneFieldALine) {
@@ -87,13 +107,20 @@ TEST(Record, ReadsBackWhatIsWritten) {
   std::string why;
   EXPECT_EQ(install::ReadRecord(kSampleText, kKey, &why), Sample()) << why;
   EXPECT_EQ(install::ReadJournal(kJournalText, kKey, &why), SampleJournal()) << why;
+  Journal uninstall = SampleJournal();
+  uninstall.kind = install::JournalKind::Uninstall;
+  uninstall.record.reset();
+  uninstall.keptFolder.clear();
+  uninstall.asides.clear();
+  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, &why), uninstall) << why;
+  // An entry found by its id reads its record whatever its key.
+  EXPECT_EQ(install::ReadRecord(kSampleText, "", &why), Sample()) << why;
 }
 
 TEST(Record, ReadsAFileAnEditorSavedAgain) {
-  // CR LF line ends, a byte-order mark, the fields after the first line in another order.
-  std::vector<std::string_view> lines = files::SplitLines(kSampleText);
-  std::string edited = "\xEF\xBB\xBF" + std::string(lines[0]) + "\r\n";
-  for (std::size_t i = lines.size() - 1; i > 0; --i) edited += std::string(lines[i]) + "\r\n";
+  // CR LF line ends and a byte-order mark: the checksum is of the lines, not of their ends.
+  std::string edited = "\xEF\xBB\xBF";
+  for (std::string_view line : files::SplitLines(kSampleText)) edited += std::string(line) + "\r\n";
   std::string why;
   EXPECT_EQ(install::ReadRecord(edited, kKey, &why), Sample()) << why;
 }
@@ -124,7 +151,7 @@ TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
     record.route = c.text + "\\route";
     std::string text = install::Write(record);
     EXPECT_NE(text.find("\nkey\t" + c.escaped + "\n"), std::string::npos) << text;
-    EXPECT_EQ(files::SplitLines(text).size(), 9u) << text;
+    EXPECT_EQ(files::SplitLines(text).size(), 12u) << text;
     std::string why;
     EXPECT_EQ(install::ReadRecord(text, c.text, &why), record) << why;
 
@@ -152,7 +179,7 @@ TEST(Record, TimesLanguagesAndSizesAtTheirEdgesComeBack) {
     record.rows = {std::nullopt, std::nullopt, std::nullopt,
                    RowFiles{Of(UINT64_MAX, kAbc), Of(UINT64_MAX - 1, kEmpty)}};
     std::string text = install::Write(record);
-    EXPECT_NE(text.find(std::string("\ntime\t") + c.text + "\nlanguage\ten\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\ntime\t") + c.text + "\ndate\t20240501\nlanguage\ten\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\t18446744073709551615\t"), std::string::npos) << text;
     std::string why;
     EXPECT_EQ(install::ReadRecord(text, kKey, &why), record) << why;
@@ -173,80 +200,89 @@ TEST(Record, IsRefusedForAnotherRoute) {
 
 struct Malformed {
   const char* name;
-  std::string text;
+  std::string text;  // sealed with its checksum before it is read, unless `raw`
   std::string why;
+  bool raw = false;
 };
 
 void ExpectRefused(const std::vector<Malformed>& cases, bool journal) {
   for (const Malformed& c : cases) {
     SCOPED_TRACE(c.name);
     std::string why;
-    bool read = journal ? install::ReadJournal(c.text, kKey, &why).has_value()
-                        : install::ReadRecord(c.text, kKey, &why).has_value();
+    const std::string text = c.raw ? c.text : Seal(c.text);
+    bool read = journal ? install::ReadJournal(text, kKey, &why).has_value()
+                        : install::ReadRecord(text, kKey, &why).has_value();
     EXPECT_FALSE(read);
     EXPECT_EQ(why, c.why);
   }
 }
 
 TEST(Record, MalformedRecordsAreRefusedWithAReason) {
-  const std::string& t = kSampleText;
+  const std::string& t = kSampleBody;
   const std::string row1 = "row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\t" + kAbc + "\n";
   const std::string time = "time\t2024-05-01T10:20:30Z\n";
   auto withTime = [&](const std::string& value) { return Replace(t, time, "time\t" + value + "\n"); };
   auto withKey = [&](const std::string& value) { return Replace(t, "key\t" + kKey + "\n", "key\t" + value + "\n"); };
   auto withRow1 = [&](const std::string& line) { return Replace(t, row1, line + "\n"); };
   const std::string notARow =
-      "line 7: a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\" or \"row N absent\"";
+      "line 9: a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\" or \"row N absent\"";
   ExpectRefused({
-      {"empty", "", "the file is empty"},
-      {"only a byte-order mark", "\xEF\xBB\xBF", "the file is empty"},
-      {"cut short inside a line", t.substr(0, t.size() - 10), "the last line has no line end: the file is cut short"},
-      {"cut short at a line end", t.substr(0, t.rfind('\n', t.size() - 2) + 1), "row 3 is missing"},
+      {"empty", "", "the file is empty", true},
+      {"only a byte-order mark", "\xEF\xBB\xBF", "the file is empty", true},
+      {"cut short inside a line", kSampleText.substr(0, kSampleText.size() - 10),
+       "the last line has no line end: the file is cut short", true},
+      {"cut short at a line end", t, "line 11: the file does not end with its checksum: it is cut short", true},
+      {"cut short, then sealed", t.substr(0, t.rfind('\n', t.size() - 2) + 1), "row 3 is missing"},
+      {"one byte changed", Replace(kSampleText, "\t1048576\t", "\t1048577\t"),
+       "line 12: the checksum is not the file's: it was changed", true},
       {"a journal", kJournalText, "line 1: not a setup-record file"},
       {"another file", "hello\n", "line 1: not a setup-record file"},
-      {"a later version", Replace(t, "setup-record\t1\n", "setup-record\t2\n"), "line 1: version 2 is not known"},
-      {"version 0", Replace(t, "setup-record\t1\n", "setup-record\t0\n"), "line 1: version 0 is not known"},
-      {"a version with a zero before it", Replace(t, "setup-record\t1\n", "setup-record\t01\n"),
+      {"a later version", Replace(t, "setup-record\t2\n", "setup-record\t3\n"), "line 1: version 3 is not known"},
+      {"version 0", Replace(t, "setup-record\t2\n", "setup-record\t0\n"), "line 1: version 0 is not known"},
+      {"a version with a zero before it", Replace(t, "setup-record\t2\n", "setup-record\t01\n"),
        "line 1: the version is not a number"},
-      {"no version", Replace(t, "setup-record\t1\n", "setup-record\n"), "line 1: the version is not a number"},
-      {"a blank line", Replace(t, time, time + "\n"), "line 5: a blank line"},
-      {"an unknown field", Replace(t, time, time + "colour\tred\n"), "line 5: unknown field \"colour\""},
+      {"no version", Replace(t, "setup-record\t2\n", "setup-record\n"), "line 1: the version is not a number"},
+      {"a blank line", Replace(t, time, time + "\n"), "line 6: a blank line"},
+      {"an unknown field", Replace(t, time, time + "colour\tred\n"), "line 6: unknown field \"colour\""},
       {"a field with a blank after its name", Replace(t, "language\tes", "language \tes"),
-       "line 5: unknown field \"language \""},
-      {"a raw control character", Replace(t, "Mi ruta", "Mi\x01ruta"), "line 3: a control character not escaped"},
-      {"a raw NUL", Replace(t, "Mi ruta", std::string("Mi\0ruta", 7)), "line 3: a control character not escaped"},
-      {"a bad escape", Replace(t, "Mi ruta", "Mi%G0ruta"), "line 3: a \"%\" that does not start two hex digits"},
-      {"an escape cut short", Replace(t, "Mi ruta", "Mi ruta%4"), "line 3: a \"%\" that does not start two hex digits"},
-      {"a bare percent", Replace(t, "Mi ruta", "Mi ruta%"), "line 3: a \"%\" that does not start two hex digits"},
+       "line 7: unknown field \"language \""},
+      {"a raw control character", Replace(t, "Mi ruta", "Mi\x01ruta"), "line 4: a control character not escaped"},
+      {"a raw NUL", Replace(t, "Mi ruta", std::string("Mi\0ruta", 7)), "line 4: a control character not escaped"},
+      {"a bad escape", Replace(t, "Mi ruta", "Mi%G0ruta"), "line 4: a \"%\" that does not start two hex digits"},
+      {"an escape cut short", Replace(t, "Mi ruta", "Mi ruta%4"), "line 4: a \"%\" that does not start two hex digits"},
+      {"a bare percent", Replace(t, "Mi ruta", "Mi ruta%"), "line 4: a \"%\" that does not start two hex digits"},
       {"a key holding NUL", withKey("C:\\A%00B"), "line 2: a key that holds NUL"},
       {"an empty key", withKey(""), "line 2: a key that is empty"},
       {"an empty route", Replace(t, "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n", "route\t\n"),
-       "line 3: a route that is empty"},
+       "line 4: a route that is empty"},
       {"a key with two values", withKey(kKey + "\tB"), "line 2: \"key\" takes one value"},
-      {"a key given twice", Replace(t, time, time + "key\t" + kKey + "\n"), "line 5: \"key\" is given twice"},
-      {"a language given twice", Replace(t, time, "language\ten\n" + time), "line 6: \"language\" is given twice"},
+      {"a key given twice", Replace(t, time, time + "key\t" + kKey + "\n"), "line 6: \"key\" is given twice"},
+      {"a language given twice", Replace(t, time, "language\ten\n" + time), "line 8: \"language\" is given twice"},
       {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
       {"no route", Replace(t, "route\tC:\\Juegos\\Host\\Routes\\Mi ruta\n", ""), "the field \"route\" is missing"},
+      {"no path", Replace(t, "path\tC:\\Juegos\\Host\\Routes\\Mi Ruta\n", ""), "the field \"path\" is missing"},
+      {"no date", Replace(t, "date\t20240501\n", ""), "the field \"date\" is missing"},
+      {"a date with a dash", Replace(t, "date\t20240501\n", "date\t2024-05-01\n"), "line 6: the date \"2024-05-01\" is not YYYYMMDD"},
       {"no time", Replace(t, time, ""), "the field \"time\" is missing"},
       {"no language", Replace(t, "language\tes\n", ""), "the field \"language\" is missing"},
-      {"no 30 February", withTime("2024-02-30T10:20:30Z"), "line 4: the time \"2024-02-30T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"no 29 February in 2023", withTime("2023-02-29T10:20:30Z"), "line 4: the time \"2023-02-29T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"no month 13", withTime("2024-13-01T10:20:30Z"), "line 4: the time \"2024-13-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"no hour 24", withTime("2024-05-01T24:00:00Z"), "line 4: the time \"2024-05-01T24:00:00Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"no leap second", withTime("2016-12-31T23:59:60Z"), "line 4: the time \"2016-12-31T23:59:60Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"no zone but Z", withTime("2024-05-01T10:20:30+01"), "line 4: the time \"2024-05-01T10:20:30+01\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"a blank for the T", withTime("2024-05-01 10:20:30Z"), "line 4: the time \"2024-05-01 10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
-      {"a sign in the year", withTime("+024-05-01T10:20:30Z"), "line 4: the time \"+024-05-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no 30 February", withTime("2024-02-30T10:20:30Z"), "line 5: the time \"2024-02-30T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no 29 February in 2023", withTime("2023-02-29T10:20:30Z"), "line 5: the time \"2023-02-29T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no month 13", withTime("2024-13-01T10:20:30Z"), "line 5: the time \"2024-13-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no hour 24", withTime("2024-05-01T24:00:00Z"), "line 5: the time \"2024-05-01T24:00:00Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no leap second", withTime("2016-12-31T23:59:60Z"), "line 5: the time \"2016-12-31T23:59:60Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"no zone but Z", withTime("2024-05-01T10:20:30+01"), "line 5: the time \"2024-05-01T10:20:30+01\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"a blank for the T", withTime("2024-05-01 10:20:30Z"), "line 5: the time \"2024-05-01 10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
+      {"a sign in the year", withTime("+024-05-01T10:20:30Z"), "line 5: the time \"+024-05-01T10:20:30Z\" is not YYYY-MM-DDTHH:MM:SSZ"},
       {"a language not offered", Replace(t, "language\tes", "language\tfr"),
-       "line 5: the language \"fr\" is neither \"es\" nor \"en\""},
+       "line 7: the language \"fr\" is neither \"es\" nor \"en\""},
       {"a language in capitals", Replace(t, "language\tes", "language\tES"),
-       "line 5: the language \"ES\" is neither \"es\" nor \"en\""},
-      {"row 4", withRow1("row\t4\tabsent"), "line 7: row 4 is not 0 to 3"},
-      {"a huge row", withRow1("row\t99999999999999999999\tabsent"), "line 7: the row \"99999999999999999999\" is not a number"},
-      {"a negative row", withRow1("row\t-1\tabsent"), "line 7: the row \"-1\" is not a number"},
-      {"a row with a zero before it", withRow1("row\t01\tabsent"), "line 7: the row \"01\" is not a number"},
-      {"a row without its number", withRow1("row"), "line 7: a row without its number"},
-      {"a row given twice", withRow1("row\t0\tabsent"), "line 7: row 0 is given twice"},
+       "line 7: the language \"ES\" is neither \"es\" nor \"en\""},
+      {"row 4", withRow1("row\t4\tabsent"), "line 9: row 4 is not 0 to 3"},
+      {"a huge row", withRow1("row\t99999999999999999999\tabsent"), "line 9: the row \"99999999999999999999\" is not a number"},
+      {"a negative row", withRow1("row\t-1\tabsent"), "line 9: the row \"-1\" is not a number"},
+      {"a row with a zero before it", withRow1("row\t01\tabsent"), "line 9: the row \"01\" is not a number"},
+      {"a row without its number", withRow1("row"), "line 9: a row without its number"},
+      {"a row given twice", withRow1("row\t0\tabsent"), "line 9: row 0 is given twice"},
       {"a row missing", Replace(t, row1, ""), "row 1 is missing"},
       {"a row with no kept part", withRow1("row\t1\tinstalled\t0\t" + kEmpty), notARow},
       {"a row with its parts swapped", withRow1("row\t1\tkept\tnone\tinstalled\t0\t" + kEmpty), notARow},
@@ -254,33 +290,45 @@ TEST(Record, MalformedRecordsAreRefusedWithAReason) {
       {"an absent row with more", withRow1("row\t1\tabsent\tnone"), notARow},
       {"a row ending in a tab", withRow1("row\t2\tabsent\t"), notARow},
       {"a size with a letter", withRow1("row\t1\tinstalled\t1a\t" + kEmpty + "\tkept\tnone"),
-       "line 7: the size \"1a\" is not a number"},
+       "line 9: the size \"1a\" is not a number"},
       {"a size past 64 bits", withRow1("row\t1\tinstalled\t18446744073709551616\t" + kEmpty + "\tkept\tnone"),
-       "line 7: the size \"18446744073709551616\" is not a number"},
+       "line 9: the size \"18446744073709551616\" is not a number"},
       {"a kept size with a sign", withRow1("row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t+3\t" + kAbc),
-       "line 7: the size \"+3\" is not a number"},
+       "line 9: the size \"+3\" is not a number"},
       {"a short hash", withRow1("row\t1\tinstalled\t0\t" + kEmpty.substr(1) + "\tkept\tnone"),
-       "line 7: the SHA-256 \"" + kEmpty.substr(1) + "\" is not 64 hex digits"},
+       "line 9: the SHA-256 \"" + kEmpty.substr(1) + "\" is not 64 hex digits"},
       {"a hash with a letter past f", withRow1("row\t1\tinstalled\t0\t" + kEmpty + "\tkept\t3\tg" + kAbc.substr(1)),
-       "line 7: the SHA-256 \"g" + kAbc.substr(1) + "\" is not 64 hex digits"},
+       "line 9: the SHA-256 \"g" + kAbc.substr(1) + "\" is not 64 hex digits"},
       {"an escaped hash", withRow1("row\t1\tinstalled\t0\t%65" + kEmpty.substr(1) + "\tkept\tnone"),
-       "line 7: the SHA-256 \"%2565" + kEmpty.substr(1) + "\" is not 64 hex digits"},
+       "line 9: the SHA-256 \"%2565" + kEmpty.substr(1) + "\" is not 64 hex digits"},
   }, false);
 }
 
 TEST(Record, MalformedJournalsAreRefusedWithAReason) {
-  const std::string& t = kJournalText;
-  const std::string row2 = "row\t2\tinstalled\t7\t" + kAbc + "\tkept\tnone\n";
+  const std::string& t = kJournalBody;
+  const std::string change2 = "change\t2\t7\t" + kAbc + "\tnone\n";
   ExpectRefused({
-      {"a record", kSampleText, "line 1: not a setup-journal file"},
-      {"a later version", Replace(t, "setup-journal\t1\n", "setup-journal\t2\n"), "line 1: version 2 is not known"},
-      {"cut short inside a line", t.substr(0, t.size() - 1), "the last line has no line end: the file is cut short"},
-      {"an absent row", Replace(t, row2, "row\t2\tabsent\n"),
-       "line 5: a row is \"row N installed SIZE SHA-256 kept none|SIZE SHA-256\""},
-      {"a row missing", Replace(t, row2, ""), "row 2 is missing"},
-      {"a record's field", Replace(t, row2, row2 + "language\tes\n"), "line 6: unknown field \"language\""},
+      {"a record", kSampleBody, "line 1: not a setup-journal file"},
+      {"a later version", Replace(t, "setup-journal\t2\n", "setup-journal\t3\n"), "line 1: version 3 is not known"},
+      {"cut short inside a line", kJournalText.substr(0, kJournalText.size() - 1),
+       "the last line has no line end: the file is cut short", true},
+      {"cut short at a line end", t, "line 9: the file does not end with its checksum: it is cut short", true},
+      {"a change with one content", Replace(t, change2, "change\t2\tnone\n"),
+       "line 7: a content is \"SIZE SHA-256\" or \"none\""},
+      {"a change with a content too many", Replace(t, change2, "change\t2\tnone\tnone\tnone\n"),
+       "line 7: a change is \"change N BEFORE AFTER\""},
+      {"a row that changes twice", Replace(t, change2, change2 + change2), "line 8: row 2 changes twice"},
+      {"an aside with a path", Replace(t, "aside\t3\t0\t" + kEmpty + "\n", "aside\t3\t0\t" + kEmpty + "\tC:\\x\n"),
+       "line 8: an aside is \"aside N SIZE SHA-256\""},
+      {"asides without their folder", Replace(t, "folder\t" + kFolder + "\n", ""), "the field \"folder\" is missing"},
+      {"a record's field", Replace(t, change2, change2 + "language\tes\n"), "line 8: unknown field \"language\""},
       {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
-      {"a row given twice", Replace(t, row2, row2 + row2), "line 6: row 2 is given twice"},
+      {"no kind", Replace(t, "kind\tinstall\n", ""), "the field \"kind\" is missing"},
+      {"a kind not known", Replace(t, "kind\tinstall\n", "kind\trepair\n"),
+       "line 3: the kind \"repair\" is neither \"install\" nor \"uninstall\""},
+      {"no record", t.substr(0, t.find("record\t")), "the field \"record\" is missing"},
+      {"a record that is neither", t.substr(0, t.find("record\t")) + "record\tmaybe\n",
+       "line 9: the record is \"none\" or \"text\" and the record's text"},
   }, true);
 }
 

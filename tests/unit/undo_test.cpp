@@ -43,7 +43,7 @@ struct Machine {
     for (const std::string& f : files.FilesUnder(kRoute)) out[f] = files.Contents(f);
     return out;
   }
-  install::EntryPlace Entry() { return *install::LocateEntry(files, kRoute, false).value; }
+  install::EntryPlace Entry() { return *install::LocateEntry(files, kRoute).value; }
 };
 
 std::vector<FileState> States(const install::UndoResult& r) {
@@ -150,7 +150,7 @@ TEST(AllOrNothing, AJournalLeftByAKilledRunIsUndoneFirst) {
   Machine m;
   m.files.AddFile(Dest(0), Old(0));
   const auto before = m.Snapshot();
-  // The first install is stopped for good after its second file is in place.
+  // The first install is stopped for good as its second file goes in place (after the old file went to the store).
   int placed = 0;
   m.files.beforePlace = [&](const std::string&) {
     if (++placed == 3) throw std::runtime_error("killed");
@@ -166,13 +166,12 @@ TEST(AllOrNothing, AJournalLeftByAKilledRunIsUndoneFirst) {
   EXPECT_EQ(install::ExitCode(verify), 4);
   EXPECT_TRUE(m.files.Contents(entry.Journal())) << "verify writes nothing";
 
-  // An uninstall finds no record, but the interrupted install is undone all the same.
+  // An uninstall finds no record, and undoes the interrupted install: that is what it uninstalls.
   install::UndoResult undone = m.Uninstall();
-  EXPECT_EQ(undone.outcome, UndoOutcome::NotInstalled);
-  auto now = m.Snapshot();
-  for (auto it = now.begin(); it != now.end();)  // the hidden temporaries may stay; the next run removes them
-    it = it->first.find(".setup-tmp") != std::string::npos ? now.erase(it) : std::next(it);
-  EXPECT_EQ(now, before);
+  EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(install::ExitCode(undone), 0);
+  EXPECT_EQ(States(undone), (std::vector<FileState>{FileState::Restored}));
+  EXPECT_EQ(m.Snapshot(), before);
   EXPECT_FALSE(m.files.Contents(entry.Journal()));
 }
 

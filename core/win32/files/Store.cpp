@@ -114,7 +114,7 @@ Status CreateFolder(const std::wstring& target) {
 
 }  // namespace
 
-Result<std::string> Win32Files::FolderKey(const std::string& folder) {
+Result<std::string> Win32Files::FinalPath(const std::string& folder) {
   using R = Result<std::string>;
   paths::QuietErrors quiet;
   UniqueHandle handle(CreateFileW(paths::ApiPath(folder).c_str(), FILE_READ_ATTRIBUTES,
@@ -148,7 +148,14 @@ Result<std::string> Win32Files::FolderKey(const std::string& folder) {
     path.replace(0, 8, L"\\\\");
   else if (StartsWith(path, L"\\\\?\\"))
     path.erase(0, 4);
+  return {Narrow(path), {}};
+}
 
+Result<std::string> Win32Files::FolderKey(const std::string& folder) {
+  using R = Result<std::string>;
+  Result<std::string> final = FinalPath(folder);
+  if (!final.ok()) return final;
+  std::wstring path = Widen(*final.value);
   if (!path.empty()) {
     std::wstring upper(path.size(), L'\0');
     int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.data(),
@@ -212,7 +219,7 @@ Status Win32Files::WriteWhole(const std::string& path, std::string_view bytes) {
 Status Win32Files::FlushFile(const std::string& path) {
   UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.IsValid()) return LastError("CreateFileW");
   if (!FlushFileBuffers(file.Get())) return LastError("FlushFileBuffers");
   return std::nullopt;

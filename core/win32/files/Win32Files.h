@@ -49,6 +49,7 @@ class Win32Files : public files::FileServices {
   // LCMAP_UPPERCASE): without LCMAP_LINGUISTIC_CASING that is the file system's
   // own ordinal casing, the same in every language.
   files::Result<std::string> FolderKey(const std::string& folder) override;
+  files::Result<std::string> FinalPath(const std::string& folder) override;
   bool Elevated() override;
   files::Result<std::string> StoreFolder(bool make) override;
   files::Status MakeFolder(const std::string& path) override;
