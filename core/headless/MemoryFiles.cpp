@@ -125,16 +125,13 @@ const MemoryFiles::Node* MemoryFiles::Find(const std::string& path) const {
 
 void MemoryFiles::MissingFolders(const std::string& path, Edits& out) const {
   auto key = Key(path);
-  auto made = [&](const std::string& k) {
-    return std::find_if(out.begin(), out.end(), [&](const Edit& e) { return e.key == k; });
-  };
-  if (!key || nodes_.count(*key) || made(*key) != out.end()) return;
+  if (!key || nodes_.count(*key)) return;
   std::string trimmed = path;
   while (trimmed.size() > 3 && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
   std::size_t cut = trimmed.find_last_of("\\/");
   MissingFolders(cut <= 2 ? trimmed.substr(0, 2) + "\\" : trimmed.substr(0, cut), out);
-  auto there = nodes_.find(Parent(*key));
-  const Node& parent = there != nodes_.end() ? there->second : *made(Parent(*key))->node;
+  auto there = nodes_.find(Parent(*key));  // or made just before
+  const Node& parent = there != nodes_.end() ? there->second : *out.back().node;
   std::string base = parent.path.back() == '\\' ? parent.path : parent.path + "\\";
   out.push_back({*key, Node{base + trimmed.substr(cut + 1), true}});
 }
@@ -655,6 +652,13 @@ Status MemoryFiles::FlushFile(const std::string& path) {
 
 // ---- the list of installed programs ----
 
+Status MemoryFiles::FlushList(std::string written) {
+  if (!Changed(std::move(written))) return Killed();
+  (elevated ? flushedMachine_ : flushedUser_) = List();
+  if (!Changed("flush registry")) return Killed();
+  return std::nullopt;
+}
+
 Status MemoryFiles::Register(const files::Entry& entry) {
   if (Dead()) return Killed();
   ops.push_back("register " + entry.id);
@@ -662,10 +666,7 @@ Status MemoryFiles::Register(const files::Entry& entry) {
   if (entry.id.empty() || entry.id.find('\\') != std::string::npos)
     return MakeError(kInvalidName, "RegCreateKeyExW");
   List()[entry.id] = entry;
-  if (!Changed("register " + entry.id)) return Killed();
-  (elevated ? flushedMachine_ : flushedUser_) = List();
-  if (!Changed("flush registry")) return Killed();
-  return std::nullopt;
+  return FlushList("register " + entry.id);
 }
 
 // A missing entry is left as it is, with nothing to flush.
@@ -675,10 +676,7 @@ Status MemoryFiles::Unregister(const std::string& id) {
   if (registryFault) return registryFault;
   if (id.empty() || id.find('\\') != std::string::npos) return MakeError(kInvalidName, "RegDeleteKeyExW");
   if (!List().erase(id)) return std::nullopt;
-  if (!Changed("unregister " + id)) return Killed();
-  (elevated ? flushedMachine_ : flushedUser_) = List();
-  if (!Changed("flush registry")) return Killed();
-  return std::nullopt;
+  return FlushList("unregister " + id);
 }
 
 std::optional<files::Entry> MemoryFiles::FindEntry(const std::string& id) {

@@ -172,7 +172,8 @@ class MemoryFiles : public files::FileServices {
   files::Status Fault(const std::string& path) const;
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;
-  files::Status Write(const std::string& path, std::string_view bytes);  // WriteWhole, unlogged
+  // WriteWhole and CopySelf, without their line in `ops`.
+  files::Status Write(const std::string& path, std::string_view bytes);
   // The folders to make, parents first, for `path` and its missing parents.
   void MissingFolders(const std::string& path, Edits& out) const;
   // Test set-up: durable at once, as if the machine had been so for long.
@@ -189,6 +190,8 @@ class MemoryFiles : public files::FileServices {
   static void Apply(Tree& tree, const Edits& edits);
   using Entries = std::map<std::string, files::Entry>;  // by id
   Entries& List() { return elevated ? machineEntries_ : userEntries_; }
+  // Counts the list's write just made, then flushes the list: two changes.
+  files::Status FlushList(std::string written);
 
   std::map<char, Drive> drives_;
   Tree nodes_;    // the live tree: what every call sees
