@@ -1,10 +1,11 @@
-// File services over an in-memory tree of drives, folders and files, for tests.
+// File services over an in-memory tree of drives, folders and files, for tests:
+// a machine whose process can be killed after any change, and whose drives can
+// lose power, each keeping only what its log had made durable.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +58,45 @@ class MemoryFiles : public files::FileServices {
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::Entry> RegisteredEntry(const std::string& id) const;
+  // The folders under `folder` (itself excluded), full paths, sorted.
+  std::vector<std::string> FoldersUnder(const std::string& folder) const;
   struct Run {
     std::string exe, arguments;
   };
   std::vector<Run> runs;  // RunAndWait calls, in order
+
+  // ---- crash points ----
+  // Every change the file services made, one count each: the creation of a
+  // copy's temporary, each chunk it writes, its flush, a copy dropped unfinished
+  // (its temporary goes), a placing, a removal, a folder made or removed, a file
+  // flushed; WriteWhole and CopySelf make three (a hidden temporary
+  // "<path>.<n>.tmp" created with its bytes, its flush, its rename over the
+  // path); Register and Unregister two (the write, its flush). A call that fails
+  // or finds nothing to do changes nothing and counts nothing.
+  std::size_t changes = 0;
+  std::vector<std::string> changeLog;  // one line a change: "create X", "flush registry"...
+  // Once `changes` reaches it the process is dead: every call of the file
+  // services fails with code 1067 and changes nothing, and a call made of
+  // several changes stops after the one that killed. The dead run's copies do
+  // nothing more, dropped or not; its locks go as it returns.
+  std::optional<std::size_t> dieAfter;
+  bool Dead() const { return dieAfter && changes >= *dieAfter; }
+  void Revive();  // alive again, the tree as the dead run left it
+
+  // ---- power loss, drive by drive ----
+  // A file's data is durable once the file is flushed (a copy's Finish,
+  // FlushFile, the flush inside WriteWhole and CopySelf), and travels with it
+  // when it is renamed. Names made, renamed or removed and folders made or
+  // removed are pending in their drive's log until a file on that drive is
+  // flushed, which makes every one before it durable. The list of installed
+  // programs is durable as of Register's and Unregister's flush.
+  // Per drive letter, the name changes not yet durable; drives with none are left out.
+  std::map<char, std::size_t> PendingChanges() const;
+  // Power goes and comes back: each drive keeps the first survive[letter]
+  // (default none) of its pending changes, in order; a file never flushed is
+  // empty; the list of installed programs is as of its last flush. The machine
+  // is then alive, as after Revive(), with no lock held.
+  void LosePower(const std::map<char, std::size_t>& survive = {});
 
   // ---- FileServices ----
   std::string AppFolder() override { return appFolder_; }
@@ -105,6 +141,7 @@ class MemoryFiles : public files::FileServices {
   files::Status RemoveOnceUnused(const std::string& path) override;
 
   static files::Error MakeError(std::uint32_t code, std::string api = "");
+  static constexpr std::uint32_t kProcessTerminated = 1067;  // the code every call of a dead run gets
 
  private:
   struct Node {
@@ -113,7 +150,15 @@ class MemoryFiles : public files::FileServices {
     std::string data;
     bool hidden = false;
     bool readOnly = false;
+    std::uint64_t id = 0;  // the file's identity, which a rename keeps
   };
+  using Tree = std::map<std::string, Node>;  // by key
+  // What one change does to the names: the node now at a key, or none.
+  struct Edit {
+    std::string key;
+    std::optional<Node> node;
+  };
+  using Edits = std::vector<Edit>;
   struct Drive {
     bool ready = true;
     std::string label;
@@ -128,14 +173,41 @@ class MemoryFiles : public files::FileServices {
   files::Status Fault(const std::string& path) const;
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;
-  files::Status Write(const std::string& path, std::string_view bytes);  // WriteWhole, unlogged
+  // WriteWhole and CopySelf, without their line in `ops`.
+  files::Status Write(const std::string& path, std::string_view bytes);
+  // The folders to make, parents first, for `path` and its missing parents.
+  void MissingFolders(const std::string& path, Edits& out) const;
+  // Test set-up: durable at once, as if the machine had been so for long.
+  void SetUp(const Edits& edits);
+
+  // A change to the names: done to the live tree now, to its drive's durable
+  // tree at the drive's next flush.
+  void NameChange(Edits edits);
+  // Makes the file's data durable, and with it every name change of its drive so far.
+  void Flush(const std::string& key);
+  // Counts a change just made; false when it was the dead run's last.
+  bool Changed(std::string line);
+  static files::Error Killed();
+  static void Apply(Tree& tree, const Edits& edits);
+  using Entries = std::map<std::string, files::Entry>;  // by id
+  Entries& List() { return elevated ? machineEntries_ : userEntries_; }
+  // Counts the list's write just made, then flushes the list: two changes.
+  files::Status FlushList(std::string written);
 
   std::map<char, Drive> drives_;
-  std::map<std::string, Node> nodes_;
+  Tree nodes_;    // the live tree: what every call sees
+  Tree durable_;  // what the drives' logs have made durable (its data unused)
+  std::map<char, std::vector<Edits>> pending_;  // per drive, the name changes since its last flush
+  std::map<std::uint64_t, std::string> flushed_;  // a file's data as of its last flush, by identity
+  std::uint64_t lastId_ = 0;
+  std::size_t lastTemporary_ = 0;  // the <n> of WriteWhole's and CopySelf's temporaries
+  std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
-  std::set<std::string> locks_;  // the names held
-  std::map<std::string, files::Entry> machineEntries_, userEntries_;  // by id
+  std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
+  std::uint64_t lastLock_ = 0;
+  Entries machineEntries_, userEntries_;
+  Entries flushedMachine_, flushedUser_;  // as of the last flush
   class MemoryCopy;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";
