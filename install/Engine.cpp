@@ -219,6 +219,7 @@ void Installer::Check() {
     // they would count against the free space.
     Recovery recovered = store_->Recover();
     if (recovered.undone) Note("the interrupted install is undone: the route is as it was before it");
+    result_.keptEarlier = std::move(recovered.keptAt);
     if (!recovered.problems.empty()) {
       problems = std::move(recovered.problems);
       return;

@@ -21,7 +21,7 @@ enum Text : std::size_t {
   kCancelled, kInstalled,
   kConfirm, kUninstalled, kRestored, kRemoved, kLeftChanged, kMissing, kMissingKept, kNotInstalled,
   kUninstallFailed, kIntactAll, kNotIntact, kIntact, kChanged, kInterrupted, kBusy, kRouteGone,
-  kKeptAside,
+  kKeptAside, kKeptEarlier,
   kTextCount
 };
 
@@ -89,6 +89,7 @@ constexpr Table kSpanish = {
     "entrada en la lista de programas instalados.",
     "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba está "
     "ahora en \"{kept}\".",
+    "Una ejecución anterior que se interrumpió había apartado un contenido anterior en \"{kept}\".",
 };
 
 constexpr Table kEnglish = {
@@ -148,6 +149,7 @@ constexpr Table kEnglish = {
     "installed programs have been removed.",
     "\"{path}\" had been changed by another pack; the content this pack kept for it is now in "
     "\"{kept}\".",
+    "An earlier run that was cut short had set an old content aside in \"{kept}\".",
 };
 
 const Table& TableFor(flow::Language language) {
@@ -270,6 +272,7 @@ std::string Message(const Result& r, flow::Language language) {
       std::string text = Fill(t[kInstalled], {{"path", r.route}});
       for (const InstalledFile& f : r.files)
         if (!f.keptAt.empty()) text += "\n\n" + Fill(t[kKeptAside], {{"path", f.destination}, {"kept", f.keptAt}});
+      for (const std::string& kept : r.keptEarlier) text += "\n\n" + Fill(t[kKeptEarlier], {{"kept", kept}});
       return text + stuck;
     }
     case Outcome::Cancelled:
@@ -317,16 +320,18 @@ std::string UndoMessage(const UndoResult& r, flow::Language language) {
     return "\n" + Fill(t[text], {{"path", f.destination}, {"kept", f.keptAt}});
   };
   Values route = {{"path", r.route}};
+  std::string earlier;
+  for (const std::string& kept : r.keptEarlier) earlier += "\n\n" + Fill(t[kKeptEarlier], {{"kept", kept}});
   std::string text;
   switch (r.outcome) {
     case UndoOutcome::Uninstalled:
       text = Fill(t[r.routeGone ? kRouteGone : kUninstalled], route) + "\n";
       for (const UndoneFile& f : r.files) text += line(f);
-      return text;
+      return text + earlier;
     case UndoOutcome::Declined:
       return {};
     case UndoOutcome::NotInstalled:
-      return Fill(t[kNotInstalled], route);
+      return Fill(t[kNotInstalled], route) + earlier;
     case UndoOutcome::Interrupted:
       return Fill(t[kInterrupted], route);
     case UndoOutcome::Busy:
@@ -344,7 +349,7 @@ std::string UndoMessage(const UndoResult& r, flow::Language language) {
   text = Fill(t[kUninstallFailed], route) + "\n";
   for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
   for (const UndoneFile& f : r.files) text += line(f);
-  return text;
+  return text + earlier;
 }
 
 }  // namespace install

@@ -88,6 +88,9 @@ struct Result {
   std::vector<std::string> stuck;    // temporary files that could not be removed, "path (why)"
   // failed while placing: files that could not be given back, "path (where its old content is)"
   std::vector<std::string> leftChanged;
+  // old contents that an earlier run, cut short after its commit, had moved
+  // aside for the user: this run's recovery finished it
+  std::vector<std::string> keptEarlier;
 };
 
 // The process exit code that an unattended run (and the wizard closing after it) reports.

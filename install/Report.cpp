@@ -44,6 +44,13 @@ void Head(json::Writer& w, const RunFacts& facts, const char* outcome) {
   StringOrNull(w, facts.log);
 }
 
+// Old contents an earlier run set aside, which this run's recovery finished.
+void KeptEarlier(json::Writer& w, const std::vector<std::string>& kept) {
+  w.Key("keptEarlier").BeginArray();
+  for (const std::string& path : kept) w.String(path);
+  w.EndArray();
+}
+
 }  // namespace
 
 std::string ResultJson(const UndoResult& r, const RunFacts& facts) {
@@ -57,6 +64,7 @@ std::string ResultJson(const UndoResult& r, const RunFacts& facts) {
     w.EndObject();
   }
   w.EndArray();
+  KeptEarlier(w, r.keptEarlier);
   Problems(w, r.problems, facts.language);
   w.EndObject();
   return w.Text();
@@ -76,6 +84,7 @@ std::string ResultJson(const Result& r, const RunFacts& facts) {
       w.EndObject();
     }
   w.EndArray();
+  KeptEarlier(w, r.keptEarlier);
   Problems(w, r.problems, facts.language);
   w.EndObject();
   return w.Text();

@@ -154,6 +154,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
   Recovery recovered = store.Recover();
+  r.keptEarlier = std::move(recovered.keptAt);
   if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record))
@@ -210,6 +211,7 @@ UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* l
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
   Recovery recovered = store.Recover();
+  r.keptEarlier = std::move(recovered.keptAt);
   if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
   if (std::optional<Problem> failed = store.ReadRecord(record))
     return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));

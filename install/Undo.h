@@ -30,6 +30,7 @@ struct UndoResult {
   std::vector<UndoneFile> files;
   std::vector<Problem> problems;
   bool routeGone = false;  // uninstall by entry: the route folder was not found
+  std::vector<std::string> keptEarlier;  // as for an install: set aside by a run this one finished
 };
 
 int ExitCode(const UndoResult& result);
