@@ -464,8 +464,9 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
 std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& record) {
   const std::string setup = entry_.Setup();
   if (!record) {
-    if (Status failed = fs_.Unregister(entry_.RegistryId()))
-      return FromError(*failed, Step::Place, entry_.RegistryId());
+    if (fs_.FindEntry(entry_.RegistryId()))
+      if (Status failed = fs_.Unregister(entry_.RegistryId()))
+        return FromError(*failed, Step::Place, entry_.RegistryId());
     // The uninstaller that runs now cannot go yet: the hand-off that started it removes it.
     if (fs_.Inspect(setup).kind == PathKind::File && !SamePath(fs_.SelfPath(), setup))
       if (Status failed = fs_.Remove(setup)) return FromError(*failed, Step::Place, setup);

@@ -4,8 +4,10 @@
 // the route whole old or whole new, the old contents kept, and their outcomes as documented.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -295,5 +297,154 @@ TEST_P(CrashPoints, AnUninstallAfterwardsGivesBackWhatWasThere) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashPoints, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// ---- faults ----
+
+std::string Stored(World& w, const std::string& content) {
+  const std::string folder = kStore + "\\routes\\" + w.Id();
+  for (const std::string& f : w.files.FilesUnder(folder))
+    if (w.files.Contents(f) == content) return f;
+  return {};
+}
+
+// The store's disk full at each of its writes in turn: the install fails and
+// undoes itself, or installs whole; once there is room, all works as before.
+TEST(StoreFaults, TheStoresDiskFullAtEachWrite) {
+  World reference;
+  UserFiles(reference);
+  const Tree old = reference.Route();
+  const std::uint64_t huge = std::uint64_t{1} << 40;
+  reference.files.SetCapacity('C', huge);
+  const std::uint64_t used = huge - *reference.files.FreeSpace("C:\\").value;
+  std::set<std::string> outcomes;
+  for (std::uint64_t room = 0; room < 4000; room += 20) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes in the store");
+    World w;
+    UserFiles(w);
+    w.files.SetCapacity('C', used + room);
+    install::Result r = w.Install();
+    outcomes.insert(std::string(install::OutcomeName(r.outcome)) +
+                    (r.problems.empty() ? "" : std::string(" ") + install::CodeName(r.problems.back().code)));
+    if (r.outcome != Outcome::Installed) {
+      EXPECT_NE(install::ExitCode(r), 0);
+      EXPECT_EQ(w.Route(), old) << "a failed install left the route changed";
+      EXPECT_TRUE(r.leftChanged.empty());
+    }
+    w.files.SetCapacity('C', huge);
+    if (r.outcome != Outcome::Installed) {
+      ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    }
+    ASSERT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(w.Route(), old);
+    ExpectNothingLost(w, kScenarios[0], w.Id());
+  }
+  // Every kind of end was reached: refused by the checks, failed at a write, installed.
+  EXPECT_EQ(outcomes, (std::set<std::string>{"refused not-enough-space", "failed disk-full", "installed"}));
+}
+
+TEST(StoreFaults, TheRegistryRefusing) {
+  World w;
+  UserFiles(w);
+  const Tree old = w.Route();
+  w.files.registryFault = MemoryFiles::MakeError(5, "RegCreateKeyExW");
+  install::Result r = w.Install();
+  EXPECT_EQ(install::ExitCode(r), 4);
+  EXPECT_EQ(w.Route(), old);
+  EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + w.Id() + "\\record")) << "no record without its entry";
+  EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + w.Id() + "\\Setup.exe"));
+  w.files.registryFault.reset();
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+
+  // An uninstall whose entry cannot go yet is finished by the next run.
+  w.files.registryFault = MemoryFiles::MakeError(5, "RegDeleteKeyExW");
+  EXPECT_EQ(install::ExitCode(w.Uninstall()), 4);
+  EXPECT_EQ(w.Route(), old) << "the files are back all the same";
+  w.files.registryFault.reset();
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::NotInstalled);
+  ExpectNothingLost(w, kScenarios[0], w.Id());
+}
+
+TEST(StoreFaults, ADamagedContentIsNeverRestored) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  const Tree installed = w.Route();
+  const std::string stored = Stored(w, "the user's texture");
+  ASSERT_FALSE(stored.empty());
+  w.files.AddFile(stored, "the user's texturE");
+  install::UndoResult r = w.Uninstall();
+  EXPECT_EQ(install::ExitCode(r), 4);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
+  EXPECT_EQ(r.problems[0].path, stored);
+  EXPECT_EQ(w.Route(), installed) << "nothing is put back from a damaged store";
+  EXPECT_TRUE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + w.Id())) << "still installed";
+}
+
+// A record or journal that cannot be read is moved aside with the contents, named, and the next run starts afresh.
+TEST(StoreFaults, AnUnreadableRecordOrJournal) {
+  for (const char* damaged : {"record", "journal"}) {
+    SCOPED_TRACE(damaged);
+    World w;
+    UserFiles(w);
+    if (std::string(damaged) == "record") {
+      ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    } else {
+      // Killed once its third file is in place: the journal is there, the route half new.
+      World reference;
+      UserFiles(reference);
+      const std::size_t start = reference.files.changes;
+      reference.Install();
+      const auto& log = reference.files.changeLog;
+      const auto third = std::find_if(log.begin() + static_cast<std::ptrdiff_t>(start), log.end(), [](const std::string& c) {
+        return c.rfind("rename " + install::TemporaryPath(Dest(2)), 0) == 0;
+      });
+      ASSERT_NE(third, log.end());
+      w.files.dieAfter = w.files.changes + static_cast<std::size_t>(third - log.begin()) - start + 1;
+      w.Install();
+      w.files.Revive();
+    }
+    // As it is, but for the temporaries a killed run left, which any run removes.
+    Tree before = w.Route();
+    std::erase_if(before, [](const auto& file) { return file.first.ends_with(".setup-tmp"); });
+    const std::string path = kStore + "\\routes\\" + w.Id() + "\\" + damaged;
+    ASSERT_TRUE(w.files.Contents(path));
+    w.files.AddFile(path, w.files.Contents(path)->substr(0, 40));
+    install::Result r = w.Install();
+    EXPECT_EQ(install::ExitCode(r), 7);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
+    EXPECT_EQ(r.problems[0].path, path);
+    const std::string folder = r.problems[0].keptAt;
+    EXPECT_EQ(folder, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00");
+    EXPECT_TRUE(w.files.Contents(folder + "\\" + damaged)) << "the damaged file goes with the contents";
+    EXPECT_EQ(w.Route(), before) << "left as it is";
+    for (const char* content : {"the user's shape", "the user's texture", "the user's night texture"})
+      EXPECT_TRUE(Kept(w, content)) << content;
+    EXPECT_FALSE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + w.Id()));
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed) << "the next run finds no record";
+  }
+}
+
+// Uninstall by entry with the route's drive gone: the record and the entry go,
+// and what the record kept goes where the user finds it.
+TEST(StoreFaults, TheRoutesDriveGoneDuringAnUninstall) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  const std::string id = w.Id();
+  w.files.RemoveDrive('D');
+  install::UndoResult r = w.Noted(install::UninstallEntry(w.files, id, nullptr, nullptr));
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(install::ExitCode(r), 0);
+  EXPECT_TRUE(r.routeGone);
+  EXPECT_EQ(r.route, kRoute);
+  ASSERT_EQ(r.files.size(), 4u);
+  for (const install::UndoneFile& f : r.files) EXPECT_EQ(f.state, FileState::Missing);
+  for (std::size_t row : {0u, 2u, 3u}) EXPECT_FALSE(r.files[row].keptAt.empty()) << row;
+  EXPECT_EQ(w.files.Contents(r.files[2].keptAt), "the user's texture");
+  ExpectNothingLost(w, kScenarios[0], id);
+  EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + id + "\\Setup.exe"));
+}
 
 }  // namespace
