@@ -478,7 +478,7 @@ void Installer::PlaceAll() {
     }
     row.copied = false;
     Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[change.row].bytes) +
-         " bytes), read back and flushed");
+         " bytes)");
   }
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.

@@ -467,9 +467,10 @@ std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& recor
     if (fs_.FindEntry(entry_.RegistryId()))
       if (Status failed = fs_.Unregister(entry_.RegistryId()))
         return FromError(*failed, Step::Place, entry_.RegistryId());
-    // The uninstaller that runs now cannot go yet: the hand-off that started it removes it.
+    // An uninstaller that runs now cannot go yet: the copy it handed the run to
+    // removes it once it has ended.
     if (fs_.Inspect(setup).kind == PathKind::File && !SamePath(fs_.SelfPath(), setup))
-      if (Status failed = fs_.Remove(setup)) return FromError(*failed, Step::Place, setup);
+      if (Status failed = fs_.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
   if (!SamePath(fs_.SelfPath(), setup))

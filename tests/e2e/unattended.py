@@ -25,7 +25,7 @@ from harness import (EXIT_CANCELLED_DURING, EXIT_INSTALLED, EXIT_REFUSED,  # noq
                      windows_path)
 
 TITLE = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
-RESULT_KEYS = {"exitCode", "outcome", "language", "route", "log", "files", "problems"}
+RESULT_KEYS = {"exitCode", "outcome", "language", "route", "log", "files", "keptEarlier", "problems"}
 PROBLEM_KEYS = {"code", "path", "message", "step", "systemCode", "systemMessage"}
 LOG_LINE = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  \S")
 
@@ -193,7 +193,8 @@ def verysilent_installs(s):
     wanted = [{"source": windows_path(s.dist / "Archivos" / rel),
                "destination": windows_path(s.route / rel),
                "bytes": (s.dist / "Archivos" / rel).stat().st_size,
-               "sha256": hashlib.sha256((s.dist / "Archivos" / rel).read_bytes()).hexdigest()}
+               "sha256": hashlib.sha256((s.dist / "Archivos" / rel).read_bytes()).hexdigest(),
+               "kept": None}
               for rel in PACK_FILES]
     expect("files", r["files"], wanted)
 

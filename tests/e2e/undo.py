@@ -18,7 +18,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness import (EXIT_FAILED, EXIT_INSTALLED, EXIT_REFUSED, PACK_FILES,  # noqa: E402
                      START_TIMEOUT, STORE_FOLDER, StepFailed, windows_path)
-from unattended import (copy_route, expect, in_work, main, read_log,  # noqa: E402
+from unattended import (copy_route, expect, finish, in_work, main, read_log,  # noqa: E402
                         read_result, registry, run_unseen, start, step)
 
 TESTS = {}
@@ -176,7 +176,7 @@ def uninstall_from_the_list(s):
         raise StepFailed(f"{entry_name(s.route)} is not in the list of installed programs")
     bytes_installed = sum((s.dist / "Archivos" / rel).stat().st_size for rel in PACK_FILES)
     wanted = {
-        "DisplayName": ("REG_SZ", "Pack Maruvel Sorvane 6 (Ruta de prueba)"),
+        "DisplayName": ("REG_SZ", f"Pack Maruvel Sorvane 6 ({route})"),
         "InstallLocation": ("REG_SZ", route),
         "UninstallString": ("REG_SZ", f'"{setup}" /UNINSTALL={rid}'),
         "QuietUninstallString": ("REG_SZ", f'"{setup}" /UNINSTALL={rid} /VERYSILENT'),
@@ -186,12 +186,12 @@ def uninstall_from_the_list(s):
     }
     expect("the entry's values", {name: entry.get(name) for name in wanted}, wanted)
 
-    step("the store keeps the two files replaced, the record and the uninstaller")
+    step("the store keeps the two files replaced, each named by its SHA-256, the record and the uninstaller")
     folder = entry_folder(s, s.route)
-    expect("the entry's folder", sorted(p.name for p in folder.iterdir()),
-           ["Setup.exe", "kept-0", "kept-3", "record"])
-    for row in (0, 3):
-        expect(f"kept-{row}", (folder / f"kept-{row}").read_bytes(), OTHERS[PACK_FILES[row]])
+    kept = sorted(hashlib.sha256(OTHERS[PACK_FILES[row]]).hexdigest() for row in (0, 3))
+    expect("the entry's folder", sorted(p.name for p in folder.iterdir()), sorted(["Setup.exe", "record"] + kept))
+    for name in kept:
+        expect(f"the content {name}", hashlib.sha256((folder / name).read_bytes()).hexdigest(), name)
     expect("the uninstaller", digest(folder / "Setup.exe"), digest(s.dist / "Setup.exe"))
 
     step("the setup folder is gone; the quiet uninstall, as the system starts it")
@@ -257,10 +257,15 @@ def uninstall_leaves_changed(s):
     run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", f"/LOG={log}", f"/RESULT={result}",
                code=EXIT_UNDONE)
 
-    kept = [f"{STORE}\\kept\\{route_id(s.route)}\\{row}-{Path(rel).name}"
-            for row, rel in enumerate(PACK_FILES)]
+    # This run's own folder of old contents, named by its local time, keeping the rows' folders.
+    found = states(read_result(s))
+    folder = found[0][2].rsplit("\\Shapes\\", 1)[0] if found and found[0][2] else ""
+    if not re.fullmatch(re.escape(f"{STORE}\\kept\\{route_id(s.route)}\\") +
+                        r"\d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(\d+\))?", folder):
+        raise StepFailed(f"the old contents are not in a dated folder of their own: {found}")
+    kept = [folder + "\\" + rel.replace("/", "\\") for rel in PACK_FILES]
     d = destinations(s)
-    expect("files", states(read_result(s)), [
+    expect("files", found, [
         (d[0], "left-changed", kept[0]),
         (d[1], "left-changed", None),
         (d[2], "removed", None),
@@ -417,19 +422,113 @@ def killed_then_install(s):
 @test("killed-then-uninstall", launch=False, big_pack_mb=32)
 def killed_then_uninstall(s):
     """An install killed while placing, then /UNINSTALL: the route holds exactly its files of
-    before, and nothing of the killed run remains; nothing was installed, so 7."""
+    before, and nothing of the killed run remains; what the uninstall undid is what it reports."""
     lay_down(s.route, OTHERS)
     before = tree(s.route)
     kill_while_placing(s)
     verify(s, EXIT_NOT_INTACT, outcome="interrupted")
     step("uninstall")
     run_unseen(s, "/UNINSTALL", f"/DIR={windows_path(s.route)}", "/VERYSILENT",
-               f"/RESULT={in_work(s, 'result.json')}", code=EXIT_NOT_INSTALLED)
-    expect("outcome", read_result(s)["outcome"], "not-installed")
+               f"/RESULT={in_work(s, 'result.json')}", code=EXIT_UNDONE)
+    result = read_result(s)
+    expect("outcome", result["outcome"], "uninstalled")
+    if not result["files"] or any(f["state"] not in ("restored", "removed") for f in result["files"]):
+        raise StepFailed(f"the files the uninstall undid: {result['files']}")
     expect_tree("the route", tree(s.route), before)
     folder = entry_folder(s, s.route)
     expect("what the killed run left in the store",
            sorted(p.name for p in folder.iterdir()) if folder.exists() else [], [])
+
+
+# The phases of a run, each named by the log line that opens it: the copy, the old files kept in
+# the store, placing, the uninstaller and the entry written, the commit's clean-up; and an
+# uninstall putting back.
+PHASES = [
+    ("install", "copied "),
+    ("install", "kept the file it replaces"),
+    ("install", "put in place"),
+    ("install", "listed in the installed programs"),
+    ("install", "the install record is"),
+    ("uninstall", "restored "),
+]
+
+
+def kill_at(s, phrase, *switches):
+    """Starts Setup.exe with a log and kills it as soon as the log has the phrase."""
+    log = s.work / "killed-log.txt"
+    log.unlink(missing_ok=True)
+    proc = start(s, *switches, f"/LOG={windows_path(log)}")
+    deadline = time.monotonic() + START_TIMEOUT
+    while phrase.encode() not in (log.read_bytes() if log.exists() else b""):
+        if proc.poll() is not None:
+            raise StepFailed(f"Setup.exe ended with {proc.returncode} before its log said {phrase!r}")
+        if time.monotonic() > deadline:
+            proc.kill()
+            raise StepFailed(f"the log never said {phrase!r}")
+        time.sleep(0.001)
+    os.kill(proc.pid, signal.SIGKILL)
+    proc.wait()
+
+
+@test("killed-in-each-phase", launch=False, big_pack_mb=16)
+def killed_in_each_phase(s):
+    """The real program killed once in each phase of an install and of an uninstall: the next
+    run of the same command finishes, and an uninstall then gives the route back byte for byte,
+    with nothing of the route left in the store."""
+    route = windows_path(s.route)
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    for run, phrase in PHASES:
+        step(f"{run}, killed at {phrase.strip()!r}")
+        if run == "install":
+            kill_at(s, phrase, "/VERYSILENT", f"/DIR={route}")
+            install(s)
+            s.check_pack_installed()
+            verify(s, EXIT_INTACT)
+            run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", code=EXIT_UNDONE)
+        else:
+            install(s)
+            kill_at(s, phrase, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT")
+            # Past its journal, a killed uninstall was finished by the next run's recovery.
+            step("the same uninstall again")
+            got = finish(start(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT"))
+            if got not in (EXIT_UNDONE, EXIT_NOT_INSTALLED):
+                raise StepFailed(f"the uninstall after the killed one exited with {got}")
+        expect_tree("the route", tree(s.route), before)
+        folder = entry_folder(s, s.route)
+        if folder.exists():
+            raise StepFailed(f"the store still holds {sorted(p.name for p in folder.iterdir())}")
+        if entry_name(s.route) in listed_entries(s):
+            raise StepFailed("the entry is still in the list of installed programs")
+
+
+@test("uninstall-by-entry-route-gone", launch=False)
+def uninstall_by_entry_route_gone(s):
+    """The route folder deleted after an install over another pack's files: the entry's quiet
+    uninstall removes the record and the entry, exits 0 with each file missing, and moves the
+    old contents where the message and the result say."""
+    lay_down(s.route, OTHERS)
+    install(s)
+    entry = listed_entries(s).get(entry_name(s.route))
+    if entry is None:
+        raise StepFailed(f"{entry_name(s.route)} is not in the list of installed programs")
+    shutil.rmtree(s.route)
+    exe, arguments = split_command(entry["QuietUninstallString"][1])
+    run_unseen(s, *arguments, f"/RESULT={in_work(s, 'result.json')}", exe=exe, code=EXIT_UNDONE)
+    result = read_result(s)
+    expect("outcome", result["outcome"], "uninstalled")
+    expect("states", [f["state"] for f in result["files"]], ["missing"] * 4)
+    for row, rel in enumerate(PACK_FILES):
+        kept = result["files"][row]["kept"]
+        if rel in OTHERS:
+            if not kept or unix_path(s, kept).read_bytes() != OTHERS[rel]:
+                raise StepFailed(f"the old content of {rel} is not where the result says: {kept}")
+        elif kept:
+            raise StepFailed(f"{rel} had no old content, yet the result names {kept}")
+    if entry_name(s.route) in listed_entries(s):
+        raise StepFailed("the entry is still in the list of installed programs")
+    if (entry_folder(s, s.route) / "record").exists():
+        raise StepFailed("the record is still in the store")
 
 
 if __name__ == "__main__":
