@@ -217,9 +217,10 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
     return r;
   }
   fs.Remove(entry.Record());
-  // The running uninstaller may be this very file: it goes once no one runs it.
-  if (fs.Inspect(entry.Setup()).kind == PathKind::File) fs.RemoveOnceUnused(entry.Setup());
-  if (fs.RemoveFolder(entry.folder)) fs.RemoveOnceUnused(entry.folder);
+  // The running uninstaller may be this very file: the run it handed off to removes it then.
+  if (files::Status failed = RemoveIfThere(fs, entry.Setup()); failed && failed->code != files::codes::kAccessDenied)
+    run.Note("the uninstaller \"" + entry.Setup() + "\" stays: " + failed->reason);
+  fs.RemoveFolder(entry.folder);  // not empty while the uninstaller is there: that run removes it
   fs.Unregister(entry.RegistryId());
   run.Note("uninstalled");
   r.outcome = UndoOutcome::Uninstalled;
