@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Run.h"
@@ -51,9 +52,7 @@ void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const s
   if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.
   for (int i = 0; i < kTries; ++i) {
-    files::Status failed = files.Inspect(folder + "\\Setup.exe").kind == files::PathKind::File
-                               ? files.Remove(folder + "\\Setup.exe")
-                               : std::nullopt;
+    files::Status failed = files.Remove(folder + "\\Setup.exe");  // gone already: not found
     if (!failed || failed->code != files::codes::kAccessDenied) break;
     Sleep(kTryMs);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Disk.h"
+#include "core/files/Digits.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Process.h"
@@ -165,12 +166,7 @@ TEST(HandOff, NoStarterIsTakenFromAVariableThatNamesOtherHandles) {
   HANDLE read = nullptr, write = nullptr;
   ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
   win32::UniqueHandle pipeRead(read), pipeWrite(write);
-  auto hex = [](HANDLE h) {
-    std::string text(16, '0');
-    auto value = reinterpret_cast<std::uintptr_t>(h);
-    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
-    return text;
-  };
+  auto hex = [](HANDLE h) { return files::Hex(reinterpret_cast<std::uintptr_t>(h), 16); };
   for (const std::string& value :
        {std::string("zz"), hex(write), hex(write) + ";", hex(event.Get()) + ";" + hex(event.Get()),
         hex(write) + ";" + hex(GetCurrentProcess()), hex(write) + ";" + hex(event.Get()) + "0"}) {

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "core/files/Digits.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Paths.h"
@@ -31,22 +32,17 @@ Result<Launch> LaunchOf(const std::string& exe, const std::string& arguments) {
 
 namespace {
 
-std::wstring HexOf(HANDLE h) {
-  wchar_t text[17];
-  auto value = reinterpret_cast<std::uintptr_t>(h);
-  for (int i = 15; i >= 0; --i, value >>= 4) text[i] = L"0123456789abcdef"[value & 15];
-  text[16] = 0;
-  return text;
-}
+std::wstring HexOf(HANDLE h) { return Widen(files::Hex(reinterpret_cast<std::uintptr_t>(h), 16)); }
 
 // The handle a HexOf text names; nullptr for any other text.
 HANDLE HandleOf(const wchar_t* text, std::size_t length) {
   if (length != 16) return nullptr;
   std::uintptr_t value = 0;
+  constexpr const wchar_t* kDigits = L"0123456789abcdef";
   for (std::size_t i = 0; i < length; ++i) {
-    const wchar_t* digit = std::wcschr(L"0123456789abcdef", text[i]);
-    if (!digit || !text[i]) return nullptr;
-    value = value << 4 | static_cast<std::uintptr_t>(digit - L"0123456789abcdef");
+    const wchar_t* digit = text[i] ? std::wcschr(kDigits, text[i]) : nullptr;
+    if (!digit) return nullptr;
+    value = value << 4 | static_cast<std::uintptr_t>(digit - kDigits);
   }
   return reinterpret_cast<HANDLE>(value);
 }
