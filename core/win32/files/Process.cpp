@@ -159,16 +159,10 @@ std::optional<Starter> Starter::Take() {
   Starter s;
   s.done_.Reset(done);
   s.process_.Reset(process);
-  std::wstring image(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD size = static_cast<DWORD>(image.size());
-    if (QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
-      s.image_ = Narrow(std::wstring_view(image.data(), size));
-      break;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || image.size() > 32768) break;
-    image.resize(image.size() * 2);
-  }
+  std::wstring image(32768, L'\0');  // the longest path there is
+  DWORD size = static_cast<DWORD>(image.size());
+  if (QueryFullProcessImageNameW(process, 0, image.data(), &size))
+    s.image_ = Narrow(std::wstring_view(image.data(), size));
   return s;
 }
 
