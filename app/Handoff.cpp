@@ -94,6 +94,8 @@ std::optional<int> HandOffUninstall(const std::string& line) {
     files.Remove(copy);
     return std::nullopt;
   }
+  // The list's uninstall asks in the copy's window: it may come to the front, as this run might.
+  AllowSetForegroundWindow(GetProcessId(started.value->Child()));
   files::Result<int> code = started.value->Wait();
   return code.ok() ? *code.value : install::exit_codes::kFailed;
 }
