@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/CommandLine.h"
+#include "app/Handoff.h"
 #include "core/files/Digits.h"
 #include "core/toolkit/Application.h"
 #include "core/win32/Strings.h"
@@ -99,23 +100,11 @@ void WriteUsage(const Options& o, flow::Language language) {
   win32::WriteResultFile(*o.resultFile, install::ResultJson(install::Result{}, facts));
 }
 
-// An uninstaller started from its entry's copy of Setup.exe cannot remove that
-// copy while it runs: it runs again from a copy in %TEMP%, whose exit code is
-// the run's. The copy goes once it has ended. Nothing else is opened first, so
-// the second run gets the log and the result file whole.
-std::optional<int> UninstallFromTemporaryCopy(const Options& o, const std::string& line) {
-  win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder(false);
-  if (!store.ok()) return std::nullopt;
-  const std::string self = files.SelfPath(), inside = *store.value + "\\";
-  if (!tk::EqualsNoCase(std::string_view(self).substr(0, inside.size()), inside)) return std::nullopt;
-  const std::string id = files::Hex(o.uninstallEntry, 16);
-  const std::string copy = files.TemporaryFolder() + "\\Setup-uninstall-" + id + ".exe";
-  if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
-  files::Result<int> child = files.RunAndWait(copy, std::string(Arguments(line)));
-  files.RemoveOnceUnused(copy);
-  if (!child.ok()) return std::nullopt;
-  return *child.value;
+// An uninstaller started from its entry's copy of Setup.exe runs again from a copy in %TEMP%,
+// whose exit code is the run's, so that the entry's copy can go (app/Handoff.h). Nothing else is
+// opened first, so the second run gets the log and the result file whole.
+std::optional<int> UninstallFromTemporaryCopy(const Options&, const std::string& line) {
+  return HandOffUninstall(line);
 }
 
 // Uninstall and verify, from the route or from an entry of the list of programs.
@@ -179,6 +168,7 @@ int Undo(const Options& o, flow::Language language, FileLog* log, bool boxes) {
 }  // namespace
 
 int Run(const std::string& line) {
+  RemoveUninstallCopies();
   const ParsedCommandLine parsed = ParseCommandLine(line);
   if (!parsed.ok()) {
     if (!AsksForNoWindow(line))

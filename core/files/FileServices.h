@@ -200,10 +200,6 @@ class FileServices {
   virtual Result<int> RunAndWait(const std::string& exe, const std::string& arguments) = 0;
   // The user's temporary folder, without a trailing "\" (but a root's).
   virtual std::string TemporaryFolder() = 0;
-  // A running program's file cannot be deleted, only once it has ended: deletes
-  // the file (or empty folder) now if no one runs it, else queues it for the
-  // next restart, which the system allows an elevated run only.
-  virtual Status RemoveOnceUnused(const std::string& path) = 0;
 };
 
 }  // namespace files

@@ -717,18 +717,4 @@ Result<int> MemoryFiles::RunAndWait(const std::string& exe, const std::string& a
   return {exitCode, {}};
 }
 
-Status MemoryFiles::RemoveOnceUnused(const std::string& path) {
-  if (Dead()) return Killed();
-  ops.push_back("remove once unused " + path);
-  if (auto f = Fault(path)) return f;
-  auto key = Key(path);
-  auto it = key ? nodes_.find(*key) : nodes_.end();
-  if (it == nodes_.end()) return std::nullopt;
-  const bool folder = it->second.folder;
-  if (folder && HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
-  NameChange({{*key, std::nullopt}});
-  if (!Changed((folder ? "remove folder " : "remove ") + path)) return Killed();
-  return std::nullopt;
-}
-
 }  // namespace headless

@@ -138,7 +138,6 @@ class MemoryFiles : public files::FileServices {
   files::Status CopySelf(const std::string& destination) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   std::string TemporaryFolder() override { return temporaryFolder_; }
-  files::Status RemoveOnceUnused(const std::string& path) override;
 
   static files::Error MakeError(std::uint32_t code, std::string api = "");
   static constexpr std::uint32_t kProcessTerminated = 1067;  // the code every call of a dead run gets

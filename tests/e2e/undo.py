@@ -27,6 +27,7 @@ test = registry(TESTS)
 # Every Wine process is elevated, so the store and the entry are the machine's.
 STORE = "C:\\ProgramData\\" + STORE_FOLDER
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+SESSION_MANAGER = "HKLM\\System\\CurrentControlSet\\Control\\Session Manager"
 
 # What uninstall and verify return, in the install's codes.
 EXIT_UNDONE = EXIT_INTACT = EXIT_INSTALLED
@@ -143,6 +144,39 @@ def restart_wine(s):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def all_ended(s):
+    """Waits until no program of the session's prefix runs: the uninstall's copy in %TEMP% outlives
+    the entry's Setup.exe, which the system waited for, by the removal of that Setup.exe."""
+    s.expect("every program of the run ended", lambda: not s.wine_processes(), timeout=START_TIMEOUT)
+
+
+def list_uninstall(s, code, wait=True):
+    """Runs the entry's QuietUninstallString as the system starts it; with wait, until every
+    program it started has ended."""
+    entry = listed_entries(s).get(entry_name(s.route))
+    if entry is None:
+        raise StepFailed(f"{entry_name(s.route)} is not in the list of installed programs")
+    exe, arguments = split_command(entry["QuietUninstallString"][1])
+    run_unseen(s, *arguments, exe=exe, code=code)
+    if wait:
+        all_ended(s)
+
+
+def queued_for_restart(s):
+    """The removals and renames the system does at the next restart that name the store or an
+    uninstall copy in %TEMP%."""
+    out = subprocess.run(["wine", "reg", "query", SESSION_MANAGER, "/v", "PendingFileRenameOperations"],
+                         env=s.env, capture_output=True, text=True, errors="replace",
+                         timeout=START_TIMEOUT)
+    names = re.split(r"\\0|\r?\n", out.stdout) if out.returncode == 0 else []
+    return [n.strip() for n in names
+            if STORE_FOLDER.lower() in n.lower() or "setup-uninstall-" in n.lower()]
+
+
+def uninstall_copies(s):
+    return sorted(p for p in s.prefix.glob("drive_c/users/*/Temp/*") if p.name.startswith("Setup-uninstall-"))
+
+
 def install(s, *switches, code=EXIT_INSTALLED):
     run_unseen(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", "/LANG=en", *switches, code=code)
 
@@ -160,7 +194,9 @@ def destinations(s):
 @test("uninstall-from-the-list", launch=False)
 def uninstall_from_the_list(s):
     """Over another pack's files: the entry in the list of installed programs, then its quiet
-    uninstall, run with the setup folder gone, gives the route back byte for byte."""
+    uninstall, run with the setup folder gone, gives the route back byte for byte and removes the
+    entry's Setup.exe and folder before it ends, with nothing left for a restart; its copy in
+    %TEMP% is the one file left, and the next run removes it."""
     s.dist = own_dist(s)
     route = copy_route(s, "Ruta de prueba")
     lay_down(s.route, OTHERS)
@@ -196,21 +232,52 @@ def uninstall_from_the_list(s):
 
     step("the setup folder is gone; the quiet uninstall, as the system starts it")
     shutil.rmtree(s.dist)
-    exe, arguments = split_command(entry["QuietUninstallString"][1])
-    run_unseen(s, *arguments, exe=exe, code=EXIT_UNDONE)
+    list_uninstall(s, code=EXIT_UNDONE)
     expect_tree("the route after the uninstall", tree(s.route), before)
     if entry_name(s.route) in listed_entries(s):
         raise StepFailed("the entry is still in the list of installed programs")
-    temp = [p for p in s.prefix.glob("drive_c/users/*/Temp/*") if p.name.startswith("Setup")]
-    expect("what the uninstall left in %TEMP%", temp, [])
-    # The entry's Setup.exe ran the uninstall: it may wait for the restart, alone.
-    left = sorted(p.name for p in folder.iterdir()) if folder.exists() else []
-    if set(left) - {"Setup.exe"}:
-        raise StepFailed(f"the entry's folder still holds {left} after the uninstall")
-    restart_wine(s)
     if folder.exists():
-        raise StepFailed(f"the entry's folder is still there after a restart: "
+        raise StepFailed(f"the entry's folder is still there after the uninstall: "
                          f"{sorted(p.name for p in folder.iterdir())}")
+    expect("what waits for a restart", queued_for_restart(s), [])
+    copies = uninstall_copies(s)
+    if len(copies) != 1 or not re.fullmatch(rf"Setup-uninstall-{rid}-[0-9a-f]+-[0-9a-f]+\.exe",
+                                            copies[0].name):
+        raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one copy")
+
+    step("the next run removes the copy")
+    run_unseen(s, "/VERYSILENT", "/?", exe=windows_path(s.build / "dist" / "Setup.exe"), code=EXIT_INSTALLED)
+    expect("the uninstall copies in %TEMP%", uninstall_copies(s), [])
+
+
+@test("reinstall-before-restart", launch=False)
+def reinstall_before_restart(s):
+    """The list's quiet uninstall, then at once an install into the same route, while the
+    uninstall's copy may still be removing the entry: the new entry keeps its uninstaller across
+    a restart, and the list's uninstall then works and leaves nothing."""
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    install(s)
+    list_uninstall(s, code=EXIT_UNDONE, wait=False)
+    step("at once, the install again")
+    install(s)
+    all_ended(s)
+    folder = entry_folder(s, s.route)
+    uninstaller = folder / "Setup.exe"
+    if not uninstaller.is_file():
+        raise StepFailed(f"the reinstall has no uninstaller: the entry's folder holds "
+                         f"{sorted(p.name for p in folder.iterdir()) if folder.exists() else None}")
+    expect("what waits for a restart", queued_for_restart(s), [])
+    restart_wine(s)
+    if not uninstaller.is_file():
+        raise StepFailed("the reinstall's uninstaller is gone after a restart")
+    expect("the uninstaller", digest(uninstaller), digest(s.dist / "Setup.exe"))
+    step("the list's uninstall of the reinstall")
+    list_uninstall(s, code=EXIT_UNDONE)
+    expect_tree("the route after the uninstall", tree(s.route), before)
+    if folder.exists():
+        raise StepFailed(f"the entry's folder is still there: {sorted(p.name for p in folder.iterdir())}")
+    expect("what waits for a restart", queued_for_restart(s), [])
 
 
 @test("uninstall-empty-route", launch=False)

@@ -77,6 +77,25 @@ TEST(Uninstall, GivesBackWhatTheInstallReplacedAndRemovesWhatItAdded) {
   EXPECT_EQ(install::ExitCode(m.Uninstall()), 7) << "nothing left to uninstall";
 }
 
+// The uninstaller that runs from the entry cannot go while it runs: it stays for the run it handed
+// off to, and the uninstall still succeeds; nothing is left for a restart either way.
+TEST(Uninstall, TheEntrysSetupGoesUnlessItRunsAndNothingWaitsForARestart) {
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running ? "the entry's Setup.exe runs" : "started from elsewhere");
+    Machine m;
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const install::EntryPlace entry = m.Entry();
+    if (running) m.files.Fail(entry.Setup(), MemoryFiles::MakeError(files::codes::kAccessDenied, "DeleteFileW"));
+    install::UndoResult undone = m.Uninstall();
+    EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+    EXPECT_FALSE(m.files.RegisteredEntry(entry.RegistryId()));
+    EXPECT_EQ(m.files.FilesUnder(entry.folder),
+              running ? std::vector<std::string>{entry.Setup()} : std::vector<std::string>{});
+    EXPECT_EQ(m.files.FolderExists(entry.folder), running);
+    for (const std::string& op : m.files.ops) EXPECT_EQ(op.rfind("remove once unused", 0), std::string::npos) << op;
+  }
+}
+
 // What is kept is what a file held just before this pack last wrote it.
 TEST(Uninstall, TheRestoreRules) {
   struct Case {

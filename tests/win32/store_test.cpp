@@ -537,9 +537,8 @@ TEST(Store, CopySelfGivesTheRunningImageAndTheCopyRunsAndGoes) {
   auto listed = fs.RunAndWait(copy, "--gtest_filter=Store.CopySelf* --gtest_list_tests");
   ASSERT_TRUE(listed.ok()) << listed.error.api << " " << listed.error.code;
   EXPECT_EQ(*listed.value, 0);
-  EXPECT_FALSE(fs.RemoveOnceUnused(copy));
+  EXPECT_FALSE(fs.Remove(copy));
   EXPECT_FALSE(ondisk::Exists(copy));
-  EXPECT_FALSE(fs.RemoveOnceUnused(copy)) << "a missing file is fine";
 }
 
 TEST(Store, CopySelfIntoAMissingFolderFailsAndLeavesNothing) {
@@ -595,53 +594,6 @@ TEST(Store, CopySelfLeavesTheDownloadMarkBehind) {
   ASSERT_EQ(*ran.value, 0);
   EXPECT_TRUE(ondisk::ReadRaw(copy) == ondisk::ReadRaw(marked));
   EXPECT_FALSE(ondisk::Exists(copy + ":Zone.Identifier"));
-}
-
-TEST(Store, RemoveOnceUnusedOfARunningProgram) {
-  TempFolder temp("store-running");
-  win32::Win32Files fs;
-  const std::string copy = temp.Path() + "\\Running.exe";
-  ASSERT_FALSE(fs.CopySelf(copy));
-  const std::string event = UniqueName("store-child-go");
-  win32::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, Widen(event).c_str()));
-  ASSERT_TRUE(go.IsValid());
-
-  std::wstring command = L"\"" + Widen(copy) + L"\" " + Widen(kChildArguments);
-  SetEnvironmentVariableW(L"STORE_CHILD_WAIT_FOR", Widen(event).c_str());
-  STARTUPINFOW startup = {sizeof startup};
-  PROCESS_INFORMATION child = {};
-  BOOL started = CreateProcessW(Widen(copy).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &startup, &child);
-  SetEnvironmentVariableW(L"STORE_CHILD_WAIT_FOR", nullptr);
-  ASSERT_TRUE(started) << GetLastError();
-  win32::UniqueHandle process(child.hProcess), thread(child.hThread);
-  files::Status removed = fs.RemoveOnceUnused(copy);
-  SetEvent(go.Get());
-  EXPECT_EQ(WaitForSingleObject(process.Get(), 60000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(process.Get(), &code);
-  EXPECT_EQ(code, 0u) << "the child ran to its end";
-
-  if (fs.Elevated()) {
-    EXPECT_FALSE(removed) << removed->api << " " << removed->code;
-  } else {
-    EXPECT_TRUE(!removed || removed->code == ERROR_ACCESS_DENIED);
-  }
-  if (ondisk::Exists(copy)) {
-    // Windows keeps a running program's file: it waits in the restart queue.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                            KEY_QUERY_VALUE, &key),
-              ERROR_SUCCESS);
-    std::wstring pending(1 << 16, L'\0');
-    DWORD bytes = static_cast<DWORD>(pending.size() * 2);
-    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
-                     reinterpret_cast<BYTE*>(pending.data()), &bytes);
-    RegCloseKey(key);
-    EXPECT_NE(pending.find(Widen(copy)), std::wstring::npos) << "queued for the next restart";
-  } else {
-    std::printf("[ note     ] the system let the running program's file go at once\n");
-  }
 }
 
 TEST(Store, RunAndWaitGivesTheExitCodeOfAChildStartedInItsOwnFolder) {

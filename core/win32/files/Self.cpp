@@ -9,6 +9,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Process.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -101,27 +102,15 @@ Status Win32Files::CopySelf(const std::string& destination) {
   return failed;
 }
 
-// The child starts in its own folder, so that it keeps no other folder in use
-// (a process's current folder cannot be removed while it runs).
 Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& arguments) {
   using R = Result<int>;
-  std::wstring program = paths::FullPath(Widen(exe));
-  if (program.empty()) return R::Fail(LastError("GetFullPathNameW"));
-  // A quote cannot be in a file name; in the command line it would end the program's name early.
-  if (program.find(L'"') != std::wstring::npos)
-    return R::Fail(ErrorFromCode("CreateProcessW", ERROR_INVALID_NAME));
-  std::wstring commandLine = L"\"" + program + L"\"";
-  if (!arguments.empty()) commandLine += L" " + Widen(arguments);
-  std::size_t cut = program.find_last_of(L'\\');
-  std::wstring folder = program.substr(0, std::max(cut, paths::RootLength(program)));
-
+  Result<Launch> launch = LaunchOf(exe, arguments);
+  if (!launch.ok()) return R::Fail(launch.error);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  // The program is named apart from the command line, so no part of a path
-  // with spaces is ever taken for a program of its own.
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &started))
+  if (!CreateProcessW(launch.value->program.c_str(), launch.value->commandLine.data(), nullptr, nullptr,
+                      FALSE, 0, nullptr, launch.value->folder.c_str(), &startup, &started))
     return R::Fail(LastError("CreateProcessW"));
   UniqueHandle process(started.hProcess);
   UniqueHandle thread(started.hThread);
@@ -156,26 +145,6 @@ std::string Win32Files::TemporaryFolder() {
   }
   while (path.size() > paths::RootLength(path) && path.back() == L'\\') path.pop_back();
   return Narrow(path);
-}
-
-// A program's file cannot be deleted while it runs, even by itself; the
-// process that waited for it deletes it at once. Otherwise the system's
-// restart queue takes it, which only an elevated run may write to; a standard
-// user's file then stays in the temporary folder, and the error says why.
-Status Win32Files::RemoveOnceUnused(const std::string& path) {
-  std::wstring target = paths::ApiPath(path);
-  DWORD attrs = GetFileAttributesW(target.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
-    files::Error error = LastError("GetFileAttributesW");
-    if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND)
-      return std::nullopt;
-    return error;
-  }
-  bool folder = attrs & FILE_ATTRIBUTE_DIRECTORY;
-  if (folder ? RemoveDirectoryW(target.c_str()) : DeleteFileW(target.c_str())) return std::nullopt;
-  if (!MoveFileExW(target.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-    return LastError("MoveFileExW");
-  return std::nullopt;
 }
 
 }  // namespace win32

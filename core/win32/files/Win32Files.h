@@ -69,7 +69,6 @@ class Win32Files : public files::FileServices {
   files::Status CopySelf(const std::string& destination) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   std::string TemporaryFolder() override;
-  files::Status RemoveOnceUnused(const std::string& path) override;
 };
 
 }  // namespace win32
