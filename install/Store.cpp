@@ -374,7 +374,7 @@ std::optional<Problem> Transaction::PutStored(const Content& content, const std:
   }
   if (Status failed = fs_.PutInPlace(temporary, destination)) {
     fs_.Remove(temporary);
-    return FromError(*failed, Step::Place, destination);
+    return Refusal(*failed, destination);
   }
   files::Result<files::Digest> back = fs_.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
@@ -384,7 +384,7 @@ std::optional<Problem> Transaction::PutStored(const Content& content, const std:
 }
 
 std::optional<Problem> Transaction::RemoveDurably(const std::string& path) {
-  if (Status failed = fs_.Remove(path)) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.Remove(path)) return Refusal(*failed, path);
   // The folder's flush carries the removal to disk.
   if (Status failed = fs_.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
   return std::nullopt;
@@ -441,18 +441,21 @@ std::optional<Problem> Transaction::Begin(const Journal& journal) {
   return std::nullopt;
 }
 
+// Why a route file refused to be replaced or removed, with the advice install gives.
+Problem Transaction::Refusal(const files::Error& error, const std::string& destination) {
+  Problem p = FromError(error, Step::Place, destination);
+  files::PathFacts now = fs_.Inspect(destination);
+  if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
+  else if (now.readOnly) p.code = Code::ReadOnly;
+  if (p.code == Code::InUse) p.holder = fs_.HolderOf(destination);
+  return p;
+}
+
 std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
   const std::string destination = Destination(change.row);
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
-  if (Status failed = fs_.PutInPlace(temporary, destination)) {
-    Problem p = FromError(*failed, Step::Place, destination);
-    files::PathFacts now = fs_.Inspect(destination);
-    if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
-    else if (now.readOnly) p.code = Code::ReadOnly;
-    if (p.code == Code::InUse) p.holder = fs_.HolderOf(destination);
-    return p;
-  }
+  if (Status failed = fs_.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
   // What the disk holds, past its cache, must be what was copied.
   files::Result<files::Digest> back = fs_.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);

@@ -111,6 +111,7 @@ class Transaction {
   std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
   std::optional<Problem> PutStored(const Content& content, const std::string& destination);
   std::optional<Problem> RemoveDurably(const std::string& path);
+  Problem Refusal(const files::Error& error, const std::string& destination);
   std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
   std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);

@@ -515,6 +515,9 @@ Status MemoryFiles::Remove(const std::string& path) {
   if (auto f = Fault(path)) return f;
   auto key = Key(path);
   if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "DeleteFileW");
+  // As DeleteFileW: a read-only file, or one held open without sharing, refuses.
+  if (nodes_.at(*key).readOnly) return MakeError(files::codes::kAccessDenied, "DeleteFileW");
+  if (held_.count(*key)) return MakeError(files::codes::kSharingViolation, "DeleteFileW");
   NameChange({{*key, std::nullopt}});
   if (!Changed("remove " + path)) return Killed();
   return std::nullopt;

@@ -447,4 +447,43 @@ TEST(StoreFaults, TheRoutesDriveGoneDuringAnUninstall) {
   EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + id + "\\Setup.exe"));
 }
 
+// An uninstall that a route file refuses says why as an install would, and keeps the rest recorded.
+TEST(StoreFaults, AnUninstallRefusedByARouteFileGivesTheInstallsCodes) {
+  struct Case {
+    const char* what;
+    std::function<void(World&)> refuse;
+    install::Code code;
+    std::string holder;
+    bool othersDone;  // refused as it goes, not already as it is read
+  };
+  const Case cases[] = {
+      {"held open by another program", [](World& w) { w.files.Hold(Dest(1), "Host.exe"); }, install::Code::InUse,
+       "Host.exe", true},
+      {"read-only", [](World& w) { w.files.SetReadOnly(Dest(1)); }, install::Code::ReadOnly, "", true},
+      {"access denied", [](World& w) { w.files.Fail(Dest(1), MemoryFiles::MakeError(5, "CreateFileW")); },
+       install::Code::AccessDenied, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    c.refuse(w);
+    install::UndoResult r = w.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Failed);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].code, c.code);
+    EXPECT_EQ(r.problems[0].path, Dest(1));
+    EXPECT_EQ(r.problems[0].holder, c.holder);
+    EXPECT_EQ(w.files.Contents(Dest(0)) == "the user's shape", c.othersDone);
+    if (c.code == install::Code::ReadOnly) {
+      // What is left stays recorded: once the file may go, the next uninstall finishes.
+      w.files.SetReadOnly(Dest(1), false);
+      EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+      EXPECT_FALSE(w.files.Contents(Dest(1)));
+      ExpectNothingLost(w, kScenarios[0], w.Id());
+    }
+  }
+}
+
 }  // namespace
