@@ -15,6 +15,7 @@
 #include "core/headless/MemoryFiles.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
+#include "install/Record.h"
 #include "install/Store.h"
 #include "install/Undo.h"
 
@@ -220,6 +221,18 @@ void ExpectNothingLost(World& w, const Scenario& s, const std::string& id) {
   EXPECT_FALSE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + id)) << "an entry with no install";
 }
 
+// An installed route's entry holds its record, the contents the record names and the uninstaller.
+void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
+  const std::string folder = kStore + "\\routes\\" + id;
+  std::optional<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "", nullptr);
+  ASSERT_TRUE(record);
+  std::set<std::string> wanted{folder + "\\record", folder + "\\Setup.exe"};
+  for (const auto& row : record->rows)
+    if (row && row->kept) wanted.insert(folder + "\\" + files::ToHex(row->kept->sha256));
+  const std::vector<std::string> found = w.files.FilesUnder(folder);
+  EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), wanted);
+}
+
 class CrashPoints : public testing::TestWithParam<Scenario> {};
 
 // The next run is the same command; then verify and uninstall.
@@ -242,6 +255,7 @@ TEST_P(CrashPoints, TheSameCommandAgainFinishesIt) {
         install::Result again = w.Install();
         ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
         EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
+        ExpectOnlyTheRecordsOwn(w, id);
         install::UndoResult verified = w.Verify();
         EXPECT_EQ(install::ExitCode(verified), 0) << install::UndoOutcomeName(verified.outcome);
         install::UndoResult undone = w.Uninstall();
@@ -484,6 +498,40 @@ TEST(StoreFaults, AnUninstallRefusedByARouteFileGivesTheInstallsCodes) {
       ExpectNothingLost(w, kScenarios[0], w.Id());
     }
   }
+}
+
+// An old content moved aside is never overwritten by a later run's: each run has a folder of its own.
+TEST(KeptFolders, AnOldContentIsNeverOverwritten) {
+  World w;
+  w.files.AddFile(Dest(0), "content A");
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  w.files.AddFile(Dest(0), "content B");
+  install::UndoResult first = w.Uninstall();
+  ASSERT_EQ(first.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(first.files[0].keptAt, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00\\Shapes\\Sorvane6y.s");
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  w.files.AddFile(Dest(0), "content C");
+  install::UndoResult second = w.Uninstall();
+  ASSERT_EQ(second.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(second.files[0].keptAt, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00 (2)\\Shapes\\Sorvane6y.s");
+  EXPECT_EQ(w.files.Contents(first.files[0].keptAt), "content A");
+  EXPECT_EQ(w.files.Contents(second.files[0].keptAt), "content B");
+  EXPECT_EQ(w.files.Contents(Dest(0)), "content C");
+}
+
+TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
+  World w;
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  std::unique_ptr<files::Lock> held = w.files.TryLock("PackMaruvelSorvane6-" + w.Id());
+  ASSERT_TRUE(held);
+  install::UndoResult r = w.Verify();
+  EXPECT_EQ(r.outcome, UndoOutcome::Busy);
+  EXPECT_EQ(install::ExitCode(r), 4);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].code, install::Code::InUse);
+  EXPECT_TRUE(r.problems[0].routeInUse);
+  held.reset();
+  EXPECT_EQ(install::ExitCode(w.Verify()), 0);
 }
 
 }  // namespace
