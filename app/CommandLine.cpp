@@ -117,12 +117,6 @@ const Switch* FindSwitch(std::string_view name) {
   return nullptr;
 }
 
-std::optional<flow::Language> ParseLanguage(std::string_view value) {
-  if (SameLetters(value, "es") || SameLetters(value, "spanish")) return flow::Language::Spanish;
-  if (SameLetters(value, "en") || SameLetters(value, "english")) return flow::Language::English;
-  return std::nullopt;
-}
-
 std::optional<std::uint64_t> ParseEntryId(std::string_view value) {
   if (value.size() != 16) return std::nullopt;
   std::uint64_t id = 0;
@@ -187,10 +181,10 @@ class Parser {
       case Id::VerySilent: options_.quiet = Quiet::VerySilent; break;
       case Id::Dir: options_.route = std::string(*value); break;
       case Id::Lang: {
-        std::optional<flow::Language> language = ParseLanguage(*value);
+        std::optional<flow::Language> language = flow::ReadLanguageName(*value);
         if (!language) return Fail(Kind::Malformed, token.raw);
         options_.language = *language;
-        meaning = *language == flow::Language::Spanish ? "es" : "en";
+        meaning = flow::LanguageName(*language);
         break;
       }
       case Id::Log:

@@ -37,7 +37,7 @@ void Head(json::Writer& w, const RunFacts& facts, const char* outcome) {
   w.BeginObject();
   w.Key("exitCode").Int(facts.exitCode);
   w.Key("outcome").String(facts.outcome ? facts.outcome : outcome);
-  w.Key("language").String(facts.language == flow::Language::English ? "en" : "es");
+  w.Key("language").String(flow::LanguageName(facts.language));
   w.Key("route");
   StringOrNull(w, facts.route);
   w.Key("log");

@@ -74,31 +74,6 @@ std::optional<std::string> SaveKept(files::FileServices& fs, const EntryPlace& e
 
 }  // namespace
 
-const char* UndoOutcomeName(UndoOutcome outcome) {
-  switch (outcome) {
-    case UndoOutcome::Uninstalled: return "uninstalled";
-    case UndoOutcome::Declined: return "declined";
-    case UndoOutcome::Failed: return "failed";
-    case UndoOutcome::NotInstalled: return "not-installed";
-    case UndoOutcome::Verified: return "verified";
-    case UndoOutcome::Interrupted: return "interrupted";
-    case UndoOutcome::Busy: return "busy";
-  }
-  return "failed";
-}
-
-const char* FileStateName(FileState state) {
-  switch (state) {
-    case FileState::Restored: return "restored";
-    case FileState::Removed: return "removed";
-    case FileState::LeftChanged: return "left-changed";
-    case FileState::Missing: return "missing";
-    case FileState::Intact: return "intact";
-    case FileState::Changed: return "changed";
-  }
-  return "missing";
-}
-
 int ExitCode(const UndoResult& r) {
   switch (r.outcome) {
     case UndoOutcome::Uninstalled: return exit_codes::kInstalled;
