@@ -136,7 +136,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   }
   Record record = std::move(**loaded.value);
   r.language = record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
-  if (confirm && !confirm(r.language)) {
+  if (confirm && !confirm(*r.language)) {
     run.Note("declined");
     r.outcome = UndoOutcome::Declined;
     return r;
@@ -224,6 +224,8 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   }
   files::Result<std::optional<Record>> loaded = LoadRecord(fs, entry);
   if (!loaded.ok()) return run.Stop(UndoOutcome::Failed, Code::Other, entry.Record(), &loaded.error);
+  if (*loaded.value)
+    r.language = (*loaded.value)->language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     std::optional<files::Digest> wanted;
     if (*loaded.value) {
