@@ -99,9 +99,9 @@ class Session {
   // The log's closing lines and the result file: what every mode ends with.
   int Finish(install::RunReport report) {
     if (log_) report.log = log_->Path();
+    if (report.route) Note("route used: \"" + *report.route + "\"");
     Note(std::string("outcome: ") + report.outcome + ", exit code " + std::to_string(report.exitCode) + ", " +
          LanguageLine(report.language));
-    if (report.route) Note("route: \"" + *report.route + "\"");
     if (d_.options.resultFile)
       if (files::Status failed = host_.WriteResult(*d_.options.resultFile, install::ResultJson(report)))
         Note("the result file cannot be written: " + failed->reason);
