@@ -11,7 +11,7 @@ Decision Decide(const ParsedCommandLine& parsed, flow::Language system) {
   d.quiet = o.quiet;
   d.failureBoxes = o.quiet != Quiet::VerySilent && !o.suppressMessageBoxes;
   if (o.language != flow::Language::Neither) d.given = o.language;
-  d.language = d.given.value_or(system == flow::Language::English ? system : flow::Language::Spanish);
+  d.language = d.given.value_or(system == flow::Language::English ? flow::Language::English : flow::Language::Spanish);
   d.route = o.route;
   const bool english = d.language == flow::Language::English;
   if (parsed.error) {

@@ -56,9 +56,11 @@ class Session {
     // Nothing is written unless the log and the result can be: a log already there is only
     // emptied once both are known to be writable.
     const bool english = d_.language == flow::Language::English;
+    auto noLog = [&](const std::string& reason) {
+      return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + reason);
+    };
     if (o.log)
-      if (files::Status refused = host_.CheckLog(o.logFile))
-        return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + refused->reason);
+      if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(refused->reason);
     if (o.resultFile)
       if (files::Status refused = host_.CheckResult(*o.resultFile))
         return Usage((english ? "The result file \"" + *o.resultFile + "\" cannot be created: "
@@ -66,9 +68,7 @@ class Session {
                      refused->reason);
     if (o.log) {
       files::Result<std::unique_ptr<RunLog>> opened = host_.OpenLog(o.logFile);
-      if (!opened.ok())
-        return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") +
-                     opened.error.reason);
+      if (!opened.ok()) return noLog(opened.error.reason);
       log_ = std::move(*opened.value);
     }
     Note("Setup.exe started: " + line_);
@@ -132,8 +132,8 @@ class Session {
   }
 
   install::RunReport VerySilent() {
-    install::Installer installer(host_.Files(), *d_.route, {}, log_.get(), d_.language);
     Note(LanguageLine(d_.language));
+    install::Installer installer(host_.Files(), *d_.route, {}, log_.get(), d_.language);
     return Reported(installer.Run(), d_.language);
   }
 

@@ -5,6 +5,7 @@
 #include "install/Undo.h"
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
@@ -237,24 +238,28 @@ bool Listed(std::string_view list, std::string_view name) {
   return false;
 }
 
-// The template with each "{name}" that `supplied` lists replaced by its value; values are never read again.
+// The value of the placeholder `name`, where `supplied` lists it and `values` has it.
+const std::string* ValueOf(std::string_view name, Values values, std::string_view supplied) {
+  if (!Listed(supplied, name)) return nullptr;
+  for (const auto& [key, value] : values)
+    if (name == key) return &value;
+  return nullptr;
+}
+
+// The template with each "{name}" that `supplied` lists replaced by its value; values are never read
+// again, and a placeholder with no value stays as it stands (the row table's test finds it).
 std::string Fill(const char* text, Values values, std::string_view supplied) {
   std::string out;
   for (const char* p = text; *p;) {
-    if (*p == '{') {
-      const char* end = p + 1;
-      while (*end && *end != '}') ++end;
-      std::string_view name(p + 1, static_cast<std::size_t>(end - p - 1));
-      if (*end && Listed(supplied, name))
-        for (const auto& [key, value] : values)
-          if (name == key) {
-            out += value;
-            p = end + 1;
-            goto next;
-          }
+    const char* end = *p == '{' ? std::strchr(p, '}') : nullptr;
+    const std::string* value =
+        end ? ValueOf(std::string_view(p + 1, static_cast<std::size_t>(end - p - 1)), values, supplied) : nullptr;
+    if (value) {
+      out += *value;
+      p = end + 1;
+    } else {
+      out += *p++;
     }
-    out += *p++;
-  next:;
   }
   return out;
 }
