@@ -86,41 +86,65 @@ enum class Id { Silent, VerySilent, Dir, Lang, Log, Result, NoCancel, SuppressMe
                 NoRestart, SkipPrompt, Help, Uninstall, Verify, Count };
 enum class Takes { Nothing, MaybeValue, Value };
 
+// A text in both languages.
+struct Words {
+  const char* es;
+  const char* en;
+};
+const char* In(const Words& w, flow::Language language) {
+  return language == flow::Language::Spanish ? w.es : w.en;
+}
+
+// A switch's spelling, and the help's line for it: how it is written and what it does. A second
+// spelling of the same switch has no line of its own (its first spelling's names both).
 struct Switch {
   std::string_view name;
   Id id;
   Takes takes;
+  Words syntax = {nullptr, nullptr};
+  Words help = {nullptr, nullptr};
 };
 
 constexpr std::array<Switch, 16> kSwitches = {{
-    {"SILENT", Id::Silent, Takes::Nothing},
-    {"VERYSILENT", Id::VerySilent, Takes::Nothing},
+    {"SILENT", Id::Silent, Takes::Nothing, {"/SILENT", "/SILENT"},
+     {"instala sin el asistente, con una pequeña ventana de progreso.",
+      "installs without the wizard, showing a small progress window."}},
+    {"VERYSILENT", Id::VerySilent, Takes::Nothing, {"/VERYSILENT, /S", "/VERYSILENT, /S"},
+     {"instala sin ninguna ventana.", "installs without any window."}},
     {"S", Id::VerySilent, Takes::Nothing},
-    {"DIR", Id::Dir, Takes::Value},
-    {"D", Id::Dir, Takes::Value},
-    {"LANG", Id::Lang, Takes::Value},
-    {"LOG", Id::Log, Takes::MaybeValue},
-    {"RESULT", Id::Result, Takes::Value},
-    {"NOCANCEL", Id::NoCancel, Takes::Nothing},
-    {"SUPPRESSMSGBOXES", Id::SuppressMessageBoxes, Takes::Nothing},
-    {"NORESTART", Id::NoRestart, Takes::Nothing},
+    {"DIR", Id::Dir, Takes::Value, {"/DIR=\"carpeta\"", "/DIR=\"folder\""},
+     {"la carpeta de la ruta.", "the route folder."}},
+    {"D", Id::Dir, Takes::Value, {"/D=carpeta", "/D=folder"},
+     {"lo mismo, al final de la línea y sin comillas.", "the same, last on the line and without quotes."}},
+    {"LANG", Id::Lang, Takes::Value, {"/LANG=es, /LANG=en", "/LANG=es, /LANG=en"},
+     {"el idioma: es (español) o en (inglés).", "the language: es (Spanish) or en (English)."}},
+    {"LOG", Id::Log, Takes::MaybeValue, {"/LOG, /LOG=\"archivo\"", "/LOG, /LOG=\"file\""},
+     {"escribe un registro; sin nombre, uno nuevo en %TEMP%.",
+      "writes a log; without a file name, a new one in %TEMP%."}},
+    {"RESULT", Id::Result, Takes::Value, {"/RESULT=\"archivo\"", "/RESULT=\"file\""},
+     {"escribe el resultado en JSON en el archivo.", "writes the outcome as JSON to the file."}},
+    {"NOCANCEL", Id::NoCancel, Takes::Nothing, {"/NOCANCEL", "/NOCANCEL"},
+     {"sin botón Cancelar en la ventana de /SILENT.", "no Cancel button in the /SILENT window."}},
+    {"SUPPRESSMSGBOXES", Id::SuppressMessageBoxes, Takes::Nothing,
+     {"/SUPPRESSMSGBOXES", "/SUPPRESSMSGBOXES"},
+     {"ningún mensaje en una ejecución desatendida.", "no message box in an unattended run."}},
+    {"NORESTART", Id::NoRestart, Takes::Nothing, {"/NORESTART, /SP-", "/NORESTART, /SP-"},
+     {"se aceptan; no cambian nada.", "accepted; they change nothing."}},
     {"SP-", Id::SkipPrompt, Takes::Nothing},
-    {"?", Id::Help, Takes::Nothing},
+    {"?", Id::Help, Takes::Nothing, {"/?, /HELP", "/?, /HELP"}, {"esta ayuda.", "this help."}},
     {"HELP", Id::Help, Takes::Nothing},
-    {"UNINSTALL", Id::Uninstall, Takes::MaybeValue},
-    {"VERIFY", Id::Verify, Takes::Nothing},
+    {"UNINSTALL", Id::Uninstall, Takes::MaybeValue,
+     {"/UNINSTALL /DIR=\"carpeta\", /UNINSTALL=id", "/UNINSTALL /DIR=\"folder\", /UNINSTALL=id"},
+     {"desinstala de la ruta, o de la entrada con ese id de 16 cifras hexadecimales.",
+      "uninstalls from the route, or from the entry with that 16 hex digit id."}},
+    {"VERIFY", Id::Verify, Takes::Nothing, {"/VERIFY /DIR=\"carpeta\"", "/VERIFY /DIR=\"folder\""},
+     {"comprueba los archivos instalados en la ruta.", "checks the files installed in the route."}},
 }};
 
 const Switch* FindSwitch(std::string_view name) {
   for (const Switch& s : kSwitches)
     if (SameLetters(s.name, name)) return &s;
   return nullptr;
-}
-
-std::optional<flow::Language> ParseLanguage(std::string_view value) {
-  if (SameLetters(value, "es") || SameLetters(value, "spanish")) return flow::Language::Spanish;
-  if (SameLetters(value, "en") || SameLetters(value, "english")) return flow::Language::English;
-  return std::nullopt;
 }
 
 std::optional<std::uint64_t> ParseEntryId(std::string_view value) {
@@ -145,22 +169,22 @@ struct Seen {
 
 class Parser {
  public:
+  // Every token is read, past a bad one too, so that the quiet level, /SUPPRESSMSGBOXES, /LANG and
+  // /RESULT count wherever they stand; the first error is the one reported.
   ParsedCommandLine Run(std::string_view line) {
-    for (const Token& token : Tokenize(line))
-      if (!Take(token)) return Failed();
-    if (!CheckCombinations()) return Failed();
-    if (seen_[Index(Id::Help)]) options_.mode = Mode::Help;
-    return {options_, {}};
+    for (const Token& token : Tokenize(line)) Take(token);
+    CheckCombinations();
+    if (seen_[Index(Id::Help)] && !error_) options_.mode = Mode::Help;
+    return {options_, error_};
   }
 
  private:
   static std::size_t Index(Id id) { return static_cast<std::size_t>(id); }
 
   bool Fail(CommandLineError::Kind kind, std::string_view token, std::string_view other = {}) {
-    error_ = {kind, std::string(token), std::string(other)};
+    if (!error_) error_ = CommandLineError{kind, std::string(token), std::string(other)};
     return false;
   }
-  ParsedCommandLine Failed() const { return {std::nullopt, error_}; }
 
   bool Take(const Token& token) {
     using Kind = CommandLineError::Kind;
@@ -180,6 +204,7 @@ class Parser {
       return Fail(Kind::Malformed, token.raw);
 
     std::string meaning;
+    const Options before = options_;  // what a contradiction leaves in place
     switch (sw->id) {
       case Id::Silent:
         if (options_.quiet == Quiet::Wizard) options_.quiet = Quiet::Silent;
@@ -187,10 +212,10 @@ class Parser {
       case Id::VerySilent: options_.quiet = Quiet::VerySilent; break;
       case Id::Dir: options_.route = std::string(*value); break;
       case Id::Lang: {
-        std::optional<flow::Language> language = ParseLanguage(*value);
+        std::optional<flow::Language> language = flow::ReadLanguageName(*value);
         if (!language) return Fail(Kind::Malformed, token.raw);
         options_.language = *language;
-        meaning = *language == flow::Language::Spanish ? "es" : "en";
+        meaning = flow::LanguageName(*language);
         break;
       }
       case Id::Log:
@@ -224,8 +249,10 @@ class Parser {
 
     std::optional<Seen>& seen = seen_[Index(sw->id)];
     // The route is the one switch that may change its value: the last one wins.
-    if (seen && sw->id != Id::Dir && seen->meaning != meaning)
+    if (seen && sw->id != Id::Dir && seen->meaning != meaning) {
+      options_ = before;
       return Fail(Kind::Conflicting, token.raw, seen->token);
+    }
     if (!seen) seen = Seen{token.raw, std::move(meaning)};
     if (sw->id == Id::Dir) seen->token = token.raw;
     return true;
@@ -247,7 +274,7 @@ class Parser {
   }
 
   Options options_;
-  CommandLineError error_;
+  std::optional<CommandLineError> error_;
   std::array<std::optional<Seen>, static_cast<std::size_t>(Id::Count)> seen_;
 };
 
@@ -279,64 +306,41 @@ std::string ErrorMessage(const CommandLineError& error, flow::Language language)
                 : "The switch " + token + " on the command line needs " + other + ".";
       break;
   }
-  return text + (es ? "\n\n/? muestra los modificadores." : "\n\n/? lists the switches.");
+  return text;
 }
 
 std::string HelpText(flow::Language language) {
-  if (language == flow::Language::Spanish)
-    return "Setup.exe [modificadores]\n"
-           "\n"
-           "/SILENT\tInstala sin el asistente, con una pequeña ventana de progreso.\n"
-           "/VERYSILENT, /S\tInstala sin ninguna ventana.\n"
-           "/DIR=\"carpeta\"\tLa carpeta de la ruta donde instalar.\n"
-           "/D=carpeta\tLo mismo, al final de la línea y sin comillas.\n"
-           "/LANG=es | en\tEl idioma: es (español) o en (inglés).\n"
-           "/LOG[=\"archivo\"]\tEscribe un registro; sin nombre, uno nuevo en %TEMP%.\n"
-           "/RESULT=\"archivo\"\tEscribe el resultado en JSON en el archivo.\n"
-           "/NOCANCEL\tSin botón Cancelar en la ventana de /SILENT.\n"
-           "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tSe aceptan; no hacen nada.\n"
-           "/UNINSTALL /DIR=\"carpeta\"\tDesinstala de la carpeta de la ruta.\n"
-           "/UNINSTALL=id\tDesinstala la entrada con ese id de 16 cifras hexadecimales.\n"
-           "/VERIFY\tComprueba los archivos instalados.\n"
-           "/?, /HELP\tEsta ayuda.\n"
-           "\n"
-           "Los modificadores también pueden empezar por «-». Con /SILENT y /VERYSILENT "
-           "a la vez, gana el más silencioso.\n"
-           "\n"
-           "Códigos de salida:\n"
-           "0\tHecho.\n"
-           "1\tLa línea de órdenes es incorrecta, o no se puede crear el registro o el "
-           "archivo de resultado.\n"
-           "2\tCancelado antes de instalar nada (o desinstalación rechazada).\n"
-           "4\tFalló durante la instalación.\n"
-           "5\tCancelado durante la copia.\n"
-           "7\tRechazado por las comprobaciones (o nada instalado que desinstalar).\n";
-  return "Setup.exe [switches]\n"
-         "\n"
-         "/SILENT\tInstalls without the wizard, showing a small progress window.\n"
-         "/VERYSILENT, /S\tInstalls without any window.\n"
-         "/DIR=\"folder\"\tThe route folder to install into.\n"
-         "/D=folder\tThe same, last on the line and without quotes.\n"
-         "/LANG=es | en\tThe language: es (Spanish) or en (English).\n"
-         "/LOG[=\"file\"]\tWrites a log; without a file name, a new one in %TEMP%.\n"
-         "/RESULT=\"file\"\tWrites the outcome as JSON to the file.\n"
-         "/NOCANCEL\tNo Cancel button in the /SILENT window.\n"
-         "/SUPPRESSMSGBOXES, /NORESTART, /SP-\tAccepted; they change nothing.\n"
-         "/UNINSTALL /DIR=\"folder\"\tUninstalls from the route folder.\n"
-         "/UNINSTALL=id\tUninstalls the entry with that 16 hex digit id.\n"
-         "/VERIFY\tChecks the installed files.\n"
-         "/?, /HELP\tThis help.\n"
-         "\n"
-         "Switches may also start with \"-\". With both /SILENT and /VERYSILENT, "
-         "the quieter wins.\n"
-         "\n"
-         "Exit codes:\n"
-         "0\tDone.\n"
-         "1\tThe command line is wrong, or the log or result file cannot be created.\n"
-         "2\tCancelled before anything was installed (or uninstall declined).\n"
-         "4\tFailed while installing.\n"
-         "5\tCancelled during the copy.\n"
-         "7\tRefused by the checks (or nothing installed to uninstall).\n";
+  // One line a switch, name and meaning together: a message box's font has no columns to align.
+  std::string text = language == flow::Language::Spanish ? "Setup.exe [modificadores]\n\n"
+                                                         : "Setup.exe [switches]\n\n";
+  for (const Switch& s : kSwitches)
+    if (s.syntax.es) text += std::string(In(s.syntax, language)) + " — " + In(s.help, language) + "\n";
+  text += In({"\nLos modificadores también pueden empezar por «-». Con /SILENT y /VERYSILENT, gana el "
+              "más silencioso.\n\nCódigos de salida:\n",
+              "\nSwitches may also start with \"-\". With both /SILENT and /VERYSILENT, the quieter "
+              "wins.\n\nExit codes:\n"},
+             language);
+  static constexpr struct {
+    int code;
+    Words meaning;
+  } kExits[] = {
+      {kExitOk, {"hecho.", "done."}},
+      {kExitBadCommandLine,
+       {"la línea de órdenes es incorrecta, o no se puede crear el registro o el archivo de resultado.",
+        "the command line is wrong, or the log or result file cannot be created."}},
+      {kExitCancelledBefore,
+       {"cancelado antes de instalar nada, o desinstalación rechazada.",
+        "cancelled before anything was installed, or uninstall declined."}},
+      {kExitFailed,
+       {"falló durante la instalación o la desinstalación, o la comprobación halló archivos cambiados.",
+        "failed while installing or uninstalling, or verify found files changed."}},
+      {kExitCancelledDuringCopy, {"cancelado durante la copia.", "cancelled during the copy."}},
+      {kExitRefused,
+       {"rechazado por las comprobaciones, o nada instalado que desinstalar.",
+        "refused by the checks, or nothing installed to uninstall."}},
+  };
+  for (const auto& exit : kExits) text += std::to_string(exit.code) + " — " + In(exit.meaning, language) + "\n";
+  return text;
 }
 
 }  // namespace app

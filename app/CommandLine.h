@@ -62,10 +62,12 @@ struct CommandLineError {
   friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
+// The whole line is read: past a bad switch, the others still count (a very silent run with a bad
+// line stays silent, and its /RESULT and /LANG are known), and the first error is kept.
 struct ParsedCommandLine {
-  std::optional<Options> options;  // nullopt: `error` tells why
-  CommandLineError error;
-  bool ok() const { return options.has_value(); }
+  Options options;
+  std::optional<CommandLineError> error;
+  bool ok() const { return !error; }
 };
 
 // Takes the line as GetCommandLineW gives it (as UTF-8), the program's name first.
@@ -87,7 +89,7 @@ std::string_view Arguments(std::string_view line);
 // One sentence naming the offending token, for a message box; Neither gives English.
 std::string ErrorMessage(const CommandLineError& error, flow::Language language);
 
-// The switches and the exit codes, for a message box; Neither gives English.
+// The switches and the exit codes, one line each, for a message box; Neither gives English.
 std::string HelpText(flow::Language language);
 
 }  // namespace app

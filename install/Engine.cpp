@@ -2,6 +2,7 @@
 #include "install/Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <utility>
@@ -84,47 +85,6 @@ Problem Simple(Code code, std::string path, Step step) {
   return p;
 }
 
-const char* CodeName(Code code) {
-  switch (code) {
-    case Code::MissingFolder: return "missing-folder";
-    case Code::NotFullPath: return "not-full-path";
-    case Code::DriveNotReady: return "drive-not-ready";
-    case Code::NotAFile: return "not-a-file";
-    case Code::PackFileMissing: return "pack-file-missing";
-    case Code::PackFileUnreadable: return "pack-file-unreadable";
-    case Code::NotEnoughSpace: return "not-enough-space";
-    case Code::ReadOnly: return "read-only";
-    case Code::InUse: return "in-use";
-    case Code::AccessDenied: return "access-denied";
-    case Code::DiskFull: return "disk-full";
-    case Code::LeftoverTemporary: return "leftover-temporary";
-    case Code::PackDamaged: return "pack-damaged";
-    case Code::PackSumsMalformed: return "pack-sums-malformed";
-    case Code::ReadBackDiffers: return "read-back-differs";
-    case Code::StoreDamaged: return "store-damaged";
-    case Code::Other: return "other";
-  }
-  return "other";
-}
-
-const char* StepName(Step step) {
-  switch (step) {
-    case Step::Check: return "check";
-    case Step::Copy: return "copy";
-    case Step::Place: return "place";
-  }
-  return "check";
-}
-
-const char* OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Installed: return "installed";
-    case Outcome::Refused: return "refused";
-    case Outcome::Failed: return "failed";
-    case Outcome::Cancelled: return "cancelled";
-  }
-  return "failed";
-}
 
 int ExitCode(const Result& r) {
   switch (r.outcome) {
@@ -199,7 +159,13 @@ void Installer::Check() {
     return;
   }
   if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.IsDriveReady(drive)) {
-    problems.push_back(Simple(Code::DriveNotReady, route_));
+    Problem p = Simple(Code::DriveNotReady, route_);
+    // A letter no drive has wants another route, not a disk.
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    const std::vector<files::DriveInfo> drives = fs_.Drives();
+    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
+    problems.push_back(std::move(p));
     return;
   }
   // One lock per folder, however it is reached: by its entry where the folder exists.
@@ -229,7 +195,23 @@ void Installer::Check() {
   const std::string app = fs_.AppFolder();
   for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
     const PackFile& row = kPackFiles[i];
-    rows_.push_back(Row{i, app + "\\" + row.source, route_ + row.destination, TemporaryPath(route_ + row.destination)});
+    const std::string destination = InRoute(route_, row.destination);
+    Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
+    const files::PathKind atTemporary = fs_.Inspect(r.temporary).kind;
+    if (atTemporary == files::PathKind::Folder) {
+      // Not this program's: a folder the copy cannot write over, named for what it stands in the way of.
+      Problem p = Simple(Code::NotAFile, r.temporary);
+      p.atTemporary = true;
+      problems.push_back(std::move(p));
+    } else if (atTemporary == files::PathKind::File) {
+      Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
+      if (files::Status failed = fs_.Remove(r.temporary)) {
+        Problem p = FromError(*failed, Step::Check, r.temporary);
+        p.code = Code::LeftoverTemporary;
+        problems.push_back(std::move(p));
+      }
+    }
+    rows_.push_back(std::move(r));
   }
 
   std::uint64_t needed = 0;
@@ -257,7 +239,8 @@ void Installer::Check() {
   if (store_) ReadStore(needed);
 
   for (const char* folder : kRouteFolders)
-    if (!fs_.FolderExists(route_ + folder)) problems.push_back(Simple(Code::MissingFolder, route_ + folder));
+    if (std::string path = InRoute(route_, folder); !fs_.FolderExists(path))
+      problems.push_back(Simple(Code::MissingFolder, path));
 
   for (const Row& r : rows_) CheckDestination(r.destination);
   // A route that is there but has no place in the store could not be undone.
@@ -295,13 +278,23 @@ void Installer::ReadSums() {
   if (parsed.refusal) {
     Problem p = Simple(Code::PackSumsMalformed, path);
     p.line = parsed.refusal->line;
-    p.detail = SumsProblemName(parsed.refusal->problem);
+    p.sumsProblem = parsed.refusal->problem;
     result_.problems.push_back(std::move(p));
     return;
   }
   const std::size_t archivos = std::string("Archivos\\").size();
-  for (Row& r : rows_) r.expected = parsed.sums.Find(std::string(kPackFiles[r.index].source).substr(archivos));
-  Note("the pack's SHA256SUMS lists its files: each is checked as it is copied");
+  std::array<std::string_view, kPackFiles.size()> relatives;
+  for (std::size_t i = 0; i < kPackFiles.size(); ++i)
+    relatives[i] = std::string_view(kPackFiles[i].source).substr(archivos);
+  // A list that leaves a file out checks less than it claims: refused, as a bad line is.
+  if (std::optional<std::string_view> unlisted = parsed.sums.FirstUnlisted(relatives)) {
+    Problem p = Simple(Code::PackSumsMalformed, path);
+    p.detail = std::string(*unlisted);
+    result_.problems.push_back(std::move(p));
+    return;
+  }
+  for (Row& r : rows_) r.expected = parsed.sums.Find(relatives[r.index]);
+  Note("the pack's SHA256SUMS lists every file: each is checked as it is copied");
 }
 
 // What is already at a destination must be a file that a replace may take.

@@ -12,8 +12,10 @@ struct Timestamp {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-// Control characters (bytes below 0x20, and 0x7F) as \xNN, so that a crafted
-// path cannot forge a line; every other byte as it is.
+// Control characters (bytes below 0x20, and 0x7F) as \xNN, so that a crafted path cannot forge a
+// line; so too each byte that is not part of well-formed UTF-8 (a lone surrogate), so the log stays
+// UTF-8, and a "\" that stands before an "x", so that "\xNN" always means an escape. Read back, a
+// "\x" and two hex digits are that byte and everything else is itself: each line is one text.
 std::string QuoteForLog(std::string_view text);
 
 // "YYYY-MM-DD HH:MM:SS.mmm  text" and a CR LF, the text quoted as above.

@@ -1,185 +1,284 @@
-// Whole-sentence templates, one table per language, and the one renderer that fills them.
+// The words of every outcome: one row per code, outcome, step, undo outcome and file state, each in
+// both languages, and the one renderer that fills their named placeholders.
 #include "install/Messages.h"
 
 #include "install/Undo.h"
 
-#include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace install {
 
 namespace {
 
-enum Text : std::size_t {
-  kRefusedHead, kRefusedTail,
-  kMissingFolder, kNotFullPath, kDriveNotReady, kNotAFile, kPackFileMissing, kPackFileUnreadable,
-  kNotEnoughSpace, kReadOnly, kInUseNamed, kInUse, kRouteInUse, kAccessDenied, kDiskFull,
-  kLeftoverTemporary, kPackDamaged, kPackSumsMalformed, kReadBackDiffers, kStoreDamaged, kStoreUnreadable, kOther,
-  kCopyFailedHead, kCopyFailedTail, kPlaceFailedHead, kNotRestored, kNone, kStuck,
-  kCancelled, kInstalled,
-  kConfirm, kUninstalled, kRestored, kRemoved, kLeftChanged, kMissing, kMissingKept, kNotInstalled,
-  kUninstallFailed, kIntactAll, kNotIntact, kIntact, kChanged, kInterrupted, kBusy, kRouteGone,
-  kKeptAside, kKeptEarlier,
-  kTextCount
-};
-
-using Table = std::array<const char*, kTextCount>;
+using flow::Language;
 
 // Placeholders: {path} the file or folder, {source} and {destination} the row, {system} the
-// system's own words, {line} and {detail} a refused line, {holder} a program, {drive} "X:", {needed} and {free} sizes.
-constexpr Table kSpanish = {
-    "No se puede instalar el paquete:",
-    "No se ha copiado ningún archivo.",
-    "No existe la carpeta \"{path}\".",
-    "\"{path}\" no es una ruta completa: escriba la ruta completa de la carpeta, empezando por "
-    "la letra de la unidad (por ejemplo C:\\) o por \\\\servidor\\recurso.",
-    "La unidad {drive} de la ruta \"{path}\" no está preparada: inserte el disco o elija otra ruta.",
-    "\"{path}\" es una carpeta, y ahí tiene que haber un archivo: cámbiele el nombre o muévala.",
-    "Falta el archivo del paquete \"{path}\".",
-    "No se puede leer el archivo del paquete \"{path}\": {system}",
-    "No hay espacio suficiente en el disco de \"{path}\": se necesitan {needed} y hay {free} libres.",
-    "El archivo \"{path}\" es de solo lectura: quítele ese atributo o elija otra ruta.",
-    "El archivo \"{path}\" está abierto en {holder}: cierre ese programa y vuelva a intentarlo.",
-    "El archivo \"{path}\" está abierto en otro programa: ciérrelo y vuelva a intentarlo.",
-    "Otra instalación está usando la ruta \"{path}\": espere a que termine y vuelva a intentarlo.",
-    "No se puede escribir en \"{path}\": {system} Ejecute el programa de instalación como "
-    "administrador o elija otra ruta.",
-    "El disco de \"{path}\" está lleno: {system} Libere espacio y vuelva a intentarlo.",
-    "No se puede borrar el archivo temporal \"{path}\" que dejó una instalación anterior: {system}",
-    "El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS. "
-    "Vuelva a descargar o a copiar el paquete.",
-    "La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
-    "Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
-    "\"{path}\", en el almacén de la instalación, no es lo que se guardó allí: no se ha "
-    "recuperado nada de él, y el archivo al que correspondía queda como está.",
-    "No se puede leer \"{path}\": {system} Se ha movido, con los contenidos anteriores que "
-    "guardaba, a \"{kept}\". La ruta queda como está; la próxima vez se empezará sin registro.",
-    "No se puede usar \"{path}\": {system}",
-    "No se puede copiar el archivo \"{source}\" a \"{destination}\".",
-    "No se ha instalado ningún archivo: la ruta queda como estaba.",
+// system's own words, {line} and {detail} a refused line or what a list lacks, {holder} a program,
+// {drive} "X:", {needed} and {free} sizes, {kept} where an old content was moved.
+constexpr Words kNoWords{};
+
+// Rows must stand in their enum's order: row i is value i.
+template <class Rows>
+constexpr bool InOrder(const Rows& rows) {
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    if (static_cast<std::size_t>(rows[i].value) != i) return false;
+  return true;
+}
+
+constexpr CodeRow kCodes[] = {
+    {Code::MissingFolder, "missing-folder", "path",
+     {{"No existe la carpeta \"{path}\".", "The folder \"{path}\" does not exist."}, kNoWords}},
+    {Code::NotFullPath, "not-full-path", "path",
+     {{"\"{path}\" no es una ruta completa.", "\"{path}\" is not a full path."},
+      {"Escriba la ruta completa de la carpeta, empezando por la letra de la unidad (por ejemplo "
+       "C:\\) o por \\\\servidor\\recurso.",
+       "Enter the full path of the folder, starting with its drive letter (such as C:\\) or with "
+       "\\\\server\\share."}}},
+    {Code::DriveNotReady, "drive-not-ready", "path drive",
+     {{"La unidad {drive} de la ruta \"{path}\" no está preparada.",
+       "Drive {drive} of the route \"{path}\" is not ready."},
+      {"Inserte el disco o elija otra ruta.", "Insert its disk or choose another route."}},
+     // No drive has that letter: there is no disk to insert.
+     {{"No hay ninguna unidad {drive}, la de la ruta \"{path}\".",
+       "There is no drive {drive}, the drive of the route \"{path}\"."},
+      {"Compruebe la letra de la unidad o elija otra ruta.",
+       "Check the drive letter or choose another route."}}},
+    {Code::NotAFile, "not-a-file", "path",
+     {{"\"{path}\" es una carpeta, y ahí tiene que haber un archivo.",
+       "\"{path}\" is a folder where a file must be."},
+      {"Cámbiele el nombre o muévala.", "Rename it or move it."}},
+     {{"\"{path}\" es una carpeta con el nombre del archivo temporal en que se copia el paquete.",
+       "\"{path}\" is a folder with the name of the temporary file the pack is copied to."},
+      {"Cámbiele el nombre o muévala.", "Rename it or move it."}}},
+    {Code::PackFileMissing, "pack-file-missing", "path",
+     {{"Falta el archivo del paquete \"{path}\".", "The pack file \"{path}\" is missing."}, kNoWords}},
+    {Code::PackFileUnreadable, "pack-file-unreadable", "path system",
+     {{"No se puede leer el archivo del paquete \"{path}\": {system}",
+       "The pack file \"{path}\" cannot be read: {system}"},
+      kNoWords}},
+    {Code::NotEnoughSpace, "not-enough-space", "path needed free",
+     {{"No hay espacio suficiente en el disco de \"{path}\": se necesitan {needed} y hay {free} libres.",
+       "There is not enough space on the disk of \"{path}\": {needed} needed, {free} free."},
+      kNoWords}},
+    {Code::ReadOnly, "read-only", "path",
+     {{"El archivo \"{path}\" es de solo lectura.", "The file \"{path}\" is read-only."},
+      {"Quítele ese atributo o elija otra ruta.", "Clear that attribute or choose another route."}}},
+    {Code::InUse, "in-use", "path holder",
+     {{"El archivo \"{path}\" está abierto en otro programa{holder}.",
+       "The file \"{path}\" is open in another program{holder}."},
+      {"Ciérrelo y vuelva a intentarlo.", "Close it and try again."}},
+     // Another run holds the route itself.
+     {{"Otra ejecución del programa de instalación está usando la ruta \"{path}\".",
+       "Another run of Setup is using the route \"{path}\"."},
+      {"Espere a que termine y vuelva a intentarlo.", "Wait for it to end and try again."}}},
+    {Code::AccessDenied, "access-denied", "path system",
+     {{"No se puede escribir en \"{path}\": {system}", "\"{path}\" cannot be written: {system}"},
+      {"Ejecute el programa de instalación como administrador o elija otra ruta.",
+       "Run Setup as an administrator or choose another route."}}},
+    {Code::DiskFull, "disk-full", "path system",
+     {{"El disco de \"{path}\" está lleno: {system}", "The disk of \"{path}\" is full: {system}"},
+      {"Libere espacio y vuelva a intentarlo.", "Free some space and try again."}}},
+    {Code::LeftoverTemporary, "leftover-temporary", "path system",
+     {{"No se puede borrar el archivo temporal \"{path}\" que dejó una instalación anterior: {system}",
+       "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}"},
+      kNoWords}},
+    {Code::PackDamaged, "pack-damaged", "path",
+     {{"El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS.",
+       "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives."},
+      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}}},
+    {Code::PackSumsMalformed, "pack-sums-malformed", "path line detail",
+     {{"La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
+       "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked."},
+      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}},
+     // A list that leaves a file out would leave that file unchecked.
+     {{"\"{path}\" no da el SHA-256 de \"{detail}\": el paquete no se puede comprobar entero.",
+       "\"{path}\" gives no SHA-256 for \"{detail}\": the pack cannot be checked whole."},
+      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}}},
+    {Code::ReadBackDiffers, "read-back-differs", "path",
+     {{"Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
+       "What the disk holds in \"{path}\" is not what was copied."},
+      kNoWords}},
+    {Code::StoreDamaged, "store-damaged", "path system kept",
+     {{"\"{path}\", en el almacén de la instalación, no es lo que se guardó allí: no se ha "
+       "recuperado nada de él, y el archivo al que correspondía queda como está.",
+       "\"{path}\" in the install store is not what was stored there: nothing was put back from "
+       "it, and the file it was for is left as it is."},
+      kNoWords},
+     // An unreadable record or journal, moved aside.
+     {{"No se puede leer \"{path}\": {system} Se ha movido, con los contenidos anteriores que "
+       "guardaba, a \"{kept}\".",
+       "\"{path}\" cannot be read: {system} It has been moved, with the old contents it kept, to "
+       "\"{kept}\"."},
+      {"La ruta queda como está; la próxima vez se empezará sin registro.",
+       "The route is left as it is; the next run starts without a record."}}},
+    {Code::Other, "other", "path system",
+     {{"No se puede usar \"{path}\": {system}", "\"{path}\" cannot be used: {system}"}, kNoWords}},
+    {Code::Usage, "usage", "detail",
+     {{"{detail}", "{detail}"},
+      {"No se ha instalado ni cambiado nada.", "Nothing has been installed or changed."}}},
+};
+static_assert(std::size(kCodes) == static_cast<std::size_t>(Code::Usage) + 1 && InOrder(kCodes),
+              "one row per code, row i being code i");
+
+constexpr StepRow kSteps[] = {{Step::Check, "check"}, {Step::Copy, "copy"}, {Step::Place, "place"}};
+static_assert(std::size(kSteps) == static_cast<std::size_t>(Step::Place) + 1 && InOrder(kSteps));
+
+constexpr OutcomeRow kOutcomes[] = {
+    {Outcome::Installed, "installed",
+     {"El paquete se ha instalado en \"{path}\".", "The pack has been installed in \"{path}\"."}},
+    {Outcome::Refused, "refused", {"No se puede instalar el paquete:", "The pack cannot be installed:"}},
+    {Outcome::Failed, "failed",
+     {"No se ha instalado ningún archivo: la ruta queda como estaba.",
+      "No file has been installed: the route is as it was."}},
+    {Outcome::Cancelled, "cancelled",
+     {"La instalación se ha cancelado: la ruta queda como estaba.",
+      "The install was cancelled: the route is as it was."}},
+};
+static_assert(std::size(kOutcomes) == static_cast<std::size_t>(Outcome::Cancelled) + 1 && InOrder(kOutcomes));
+
+constexpr UndoOutcomeRow kUndoOutcomes[] = {
+    {UndoOutcome::Uninstalled, "uninstalled",
+     {"Pack Maruvel Sorvane 6 se ha desinstalado de \"{path}\".",
+      "Pack Maruvel Sorvane 6 has been uninstalled from \"{path}\"."},
+     // By entry, with the route gone.
+     {"No se ha encontrado la ruta \"{path}\": se han quitado su registro de la instalación y su "
+      "entrada en la lista de programas instalados.",
+      "The route \"{path}\" was not found: its install record and its entry in the list of "
+      "installed programs have been removed."}},
+    {UndoOutcome::Declined, "declined",
+     {"No se ha desinstalado nada de \"{path}\".", "Nothing has been uninstalled from \"{path}\"."}},
+    {UndoOutcome::Failed, "failed",
+     {"No se ha podido desinstalar todo de \"{path}\"; lo que queda sigue en el registro de la "
+      "instalación:",
+      "Not everything could be uninstalled from \"{path}\"; what is left stays in the install record:"}},
+    {UndoOutcome::NotInstalled, "not-installed",
+     {"Pack Maruvel Sorvane 6 no está instalado en \"{path}\".",
+      "Pack Maruvel Sorvane 6 is not installed in \"{path}\"."}},
+    {UndoOutcome::Verified, "verified",
+     {"Los cuatro archivos de \"{path}\" están intactos.", "The four files in \"{path}\" are intact."},
+     // Not all intact.
+     {"No todos los archivos de \"{path}\" son los que se instalaron:",
+      "Not all the files in \"{path}\" are the ones installed:"}},
+    {UndoOutcome::Interrupted, "interrupted",
+     {"Una instalación en \"{path}\" se interrumpió y aún no se ha deshecho: ejecute el programa de "
+      "instalación otra vez.",
+      "An install into \"{path}\" was interrupted and is not undone yet: run Setup again."}},
+    {UndoOutcome::Busy, "busy",
+     {"Otra ejecución está usando la ruta \"{path}\", que no se ha podido comprobar: espere a que "
+      "termine y vuelva a intentarlo.",
+      "Another run is using the route \"{path}\", which could not be verified: wait for it to end "
+      "and try again."}},
+};
+static_assert(std::size(kUndoOutcomes) == static_cast<std::size_t>(UndoOutcome::Busy) + 1 &&
+              InOrder(kUndoOutcomes));
+
+constexpr FileStateRow kFileStates[] = {
+    {FileState::Restored, "restored",
+     {"\"{path}\" recupera su contenido anterior.", "\"{path}\" has its old content back."}},
+    {FileState::Removed, "removed", {"\"{path}\" se ha borrado.", "\"{path}\" has been removed."}},
+    {FileState::LeftChanged, "left-changed",
+     {"\"{path}\" lo ha cambiado otro paquete y se deja como está.",
+      "\"{path}\" was changed by another pack and is left as it is."},
+     {"\"{path}\" lo ha cambiado otro paquete y se deja como está; su contenido anterior se guarda "
+      "en \"{kept}\".",
+      "\"{path}\" was changed by another pack and is left as it is; its old content is kept in "
+      "\"{kept}\"."}},
+    {FileState::Missing, "missing", {"\"{path}\" ya no estaba.", "\"{path}\" was no longer there."},
+     {"\"{path}\" ya no estaba; su contenido anterior se guarda en \"{kept}\".",
+      "\"{path}\" was no longer there; its old content is kept in \"{kept}\"."}},
+    {FileState::Intact, "intact", {"\"{path}\": intacto.", "\"{path}\": intact."}},
+    {FileState::Changed, "changed", {"\"{path}\": cambiado.", "\"{path}\": changed."}},
+};
+static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::Changed) + 1 &&
+              InOrder(kFileStates));
+
+// The texts around the rows.
+constexpr Words kRefusedTail{"No se ha copiado ningún archivo.", "No file has been copied."};
+constexpr Words kCopyFailedHead{"No se puede copiar el archivo \"{source}\" a \"{destination}\".",
+                                "The file \"{source}\" cannot be copied to \"{destination}\"."};
+constexpr Words kPlaceFailedHead{
     "El archivo \"{source}\" se ha copiado, pero no se puede colocar en \"{destination}\".",
+    "The file \"{source}\" was copied but cannot be put in place as \"{destination}\"."};
+constexpr Words kNotRestored{
     "Estos archivos no han podido recuperar su contenido anterior, que se guarda donde se indica:",
-    "(ninguno)",
+    "These files could not get their old content back, which is kept where shown:"};
+constexpr Words kNone{"(ninguno)", "(none)"};
+constexpr Words kStuck{
     "Estos archivos temporales no se pueden borrar ahora; la próxima instalación los borrará:",
-    "La instalación se ha cancelado: la ruta queda como estaba.",
-    "El paquete se ha instalado en \"{path}\".",
-    "¿Desinstalar Pack Maruvel Sorvane 6 de la ruta \"{path}\"? Los archivos que reemplazó "
-    "recuperan su contenido anterior.",
-    "Pack Maruvel Sorvane 6 se ha desinstalado de \"{path}\".",
-    "\"{path}\" recupera su contenido anterior.",
-    "\"{path}\" se ha borrado.",
-    "\"{path}\" lo ha cambiado otro paquete y se deja como está; su contenido anterior se guarda "
-    "en \"{kept}\".",
-    "\"{path}\" ya no estaba.",
-    "\"{path}\" ya no estaba; su contenido anterior se guarda en \"{kept}\".",
-    "Pack Maruvel Sorvane 6 no está instalado en \"{path}\".",
-    "No se ha podido desinstalar todo de \"{path}\"; lo que queda sigue en el registro de la "
-    "instalación:",
-    "Los cuatro archivos de \"{path}\" están intactos.",
-    "No todos los archivos de \"{path}\" son los que se instalaron:",
-    "\"{path}\": intacto.",
-    "\"{path}\": cambiado.",
-    "Una instalación en \"{path}\" se interrumpió y aún no se ha deshecho: ejecute el programa de "
-    "instalación otra vez.",
-    "Otra ejecución está usando la ruta \"{path}\", que no se ha podido comprobar: espere a que "
-    "termine y vuelva a intentarlo.",
-    "No se ha encontrado la ruta \"{path}\": se han quitado su registro de la instalación y su "
-    "entrada en la lista de programas instalados.",
+    "These temporary files cannot be removed now; the next install removes them:"};
+constexpr Words kKeptAside{
     "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba está "
     "ahora en \"{kept}\".",
-    "Una ejecución anterior que se interrumpió había apartado un contenido anterior en \"{kept}\".",
-};
-
-constexpr Table kEnglish = {
-    "The pack cannot be installed:",
-    "No file has been copied.",
-    "The folder \"{path}\" does not exist.",
-    "\"{path}\" is not a full path: enter the full path of the folder, starting with its drive "
-    "letter (such as C:\\) or with \\\\server\\share.",
-    "Drive {drive} of the route \"{path}\" is not ready: insert its disk or choose another route.",
-    "\"{path}\" is a folder where a file must be: rename it or move it.",
-    "The pack file \"{path}\" is missing.",
-    "The pack file \"{path}\" cannot be read: {system}",
-    "There is not enough space on the disk of \"{path}\": {needed} needed, {free} free.",
-    "The file \"{path}\" is read-only: clear that attribute or choose another route.",
-    "The file \"{path}\" is open in {holder}: close that program and try again.",
-    "The file \"{path}\" is open in another program: close it and try again.",
-    "Another install is using the route \"{path}\": wait for it to end and try again.",
-    "\"{path}\" cannot be written: {system} Run Setup as an administrator or choose another route.",
-    "The disk of \"{path}\" is full: {system} Free some space and try again.",
-    "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}",
-    "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives. Download "
-    "or copy the pack again.",
-    "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked.",
-    "What the disk holds in \"{path}\" is not what was copied.",
-    "\"{path}\" in the install store is not what was stored there: nothing was put back from "
-    "it, and the file it was for is left as it is.",
-    "\"{path}\" cannot be read: {system} It has been moved, with the old contents it kept, to "
-    "\"{kept}\". The route is left as it is; the next run starts without a record.",
-    "\"{path}\" cannot be used: {system}",
-    "The file \"{source}\" cannot be copied to \"{destination}\".",
-    "No file has been installed: the route is as it was.",
-    "The file \"{source}\" was copied but cannot be put in place as \"{destination}\".",
-    "These files could not get their old content back, which is kept where shown:",
-    "(none)",
-    "These temporary files cannot be removed now; the next install removes them:",
-    "The install was cancelled: the route is as it was.",
-    "The pack has been installed in \"{path}\".",
-    "Uninstall Pack Maruvel Sorvane 6 from the route \"{path}\"? The files it replaced get their "
-    "old content back.",
-    "Pack Maruvel Sorvane 6 has been uninstalled from \"{path}\".",
-    "\"{path}\" has its old content back.",
-    "\"{path}\" has been removed.",
-    "\"{path}\" was changed by another pack and is left as it is; its old content is kept in "
-    "\"{kept}\".",
-    "\"{path}\" was no longer there.",
-    "\"{path}\" was no longer there; its old content is kept in \"{kept}\".",
-    "Pack Maruvel Sorvane 6 is not installed in \"{path}\".",
-    "Not everything could be uninstalled from \"{path}\"; what is left stays in the install record:",
-    "The four files in \"{path}\" are intact.",
-    "Not all the files in \"{path}\" are the ones installed:",
-    "\"{path}\": intact.",
-    "\"{path}\": changed.",
-    "An install into \"{path}\" was interrupted and is not undone yet: run Setup again.",
-    "Another run is using the route \"{path}\", which could not be verified: wait for it to end "
-    "and try again.",
-    "The route \"{path}\" was not found: its install record and its entry in the list of "
-    "installed programs have been removed.",
     "\"{path}\" had been changed by another pack; the content this pack kept for it is now in "
-    "\"{kept}\".",
-    "An earlier run that was cut short had set an old content aside in \"{kept}\".",
-};
+    "\"{kept}\"."};
+constexpr Words kKeptEarlier{
+    "Una ejecución anterior que se interrumpió había apartado un contenido anterior en \"{kept}\".",
+    "An earlier run that was cut short had set an old content aside in \"{kept}\"."};
 
-const Table& TableFor(flow::Language language) {
-  return language == flow::Language::English ? kEnglish : kSpanish;
-}
+constexpr Words kConfirm{
+    "¿Desinstalar Pack Maruvel Sorvane 6 de la ruta \"{path}\"? Los archivos que reemplazó "
+    "recuperan su contenido anterior.",
+    "Uninstall Pack Maruvel Sorvane 6 from the route \"{path}\"? The files it replaced get their "
+    "old content back."};
+constexpr Words kRouteMissing{"No existe la ruta \"{path}\": no hay nada que comprobar.",
+                              "The route \"{path}\" does not exist: there is nothing to verify."};
+constexpr Words kButtons[] = {{"Aceptar", "OK"}, {"&Sí", "&Yes"}, {"&No", "&No"}};
 
 using Values = std::initializer_list<std::pair<const char*, std::string>>;
 
-// The template with each "{name}" replaced by its value; values are never read again.
-std::string Fill(const char* text, Values values) {
+// Whether `name` is one of the blank-separated names in `list`.
+bool Listed(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    std::size_t end = list.find(' ');
+    if (list.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+// The value of the placeholder `name`, where `supplied` lists it and `values` has it.
+const std::string* ValueOf(std::string_view name, Values values, std::string_view supplied) {
+  if (!Listed(supplied, name)) return nullptr;
+  for (const auto& [key, value] : values)
+    if (name == key) return &value;
+  return nullptr;
+}
+
+// The template with each "{name}" that `supplied` lists replaced by its value; values are never read
+// again, and a placeholder with no value stays as it stands (the row table's test finds it).
+std::string Fill(const char* text, Values values, std::string_view supplied) {
   std::string out;
   for (const char* p = text; *p;) {
-    if (*p == '{') {
-      const char* end = p + 1;
-      while (*end && *end != '}') ++end;
-      std::string name(p + 1, end);
-      bool found = false;
-      for (const auto& [key, value] : values)
-        if (name == key) {
-          out += value;
-          found = true;
-        }
-      if (found && *end) {
-        p = end + 1;
-        continue;
-      }
+    const char* end = *p == '{' ? std::strchr(p, '}') : nullptr;
+    const std::string* value =
+        end ? ValueOf(std::string_view(p + 1, static_cast<std::size_t>(end - p - 1)), values, supplied) : nullptr;
+    if (value) {
+      out += *value;
+      p = end + 1;
+    } else {
+      out += *p++;
     }
-    out += *p++;
   }
   return out;
+}
+
+std::string Fill(const Words& words, Language language, Values values) {
+  std::string supplied;
+  for (const auto& [key, value] : values) supplied += std::string(supplied.empty() ? "" : " ") + key;
+  return Fill(In(words, language), values, supplied);
+}
+
+// Old contents that a run this one finished had set aside, one paragraph each.
+std::string KeptEarlier(const std::vector<std::string>& kept, Language language) {
+  std::string text;
+  for (const std::string& path : kept) text += "\n\n" + Fill(kKeptEarlier, language, {{"kept", path}});
+  return text;
 }
 
 std::string SystemWords(const Problem& p) {
@@ -192,31 +291,20 @@ std::string Drive(const std::string& route) {
   return route.substr(at, 2);
 }
 
-Text TextOf(const Problem& p) {
+// Which of its code's two cases a problem is.
+bool SecondCase(const Problem& p) {
   switch (p.code) {
-    case Code::MissingFolder: return kMissingFolder;
-    case Code::NotFullPath: return kNotFullPath;
-    case Code::DriveNotReady: return kDriveNotReady;
-    case Code::NotAFile: return kNotAFile;
-    case Code::PackFileMissing: return kPackFileMissing;
-    case Code::PackFileUnreadable: return kPackFileUnreadable;
-    case Code::NotEnoughSpace: return kNotEnoughSpace;
-    case Code::ReadOnly: return kReadOnly;
-    case Code::InUse: return p.routeInUse ? kRouteInUse : p.holder.empty() ? kInUse : kInUseNamed;
-    case Code::AccessDenied: return kAccessDenied;
-    case Code::DiskFull: return kDiskFull;
-    case Code::LeftoverTemporary: return kLeftoverTemporary;
-    case Code::PackDamaged: return kPackDamaged;
-    case Code::PackSumsMalformed: return kPackSumsMalformed;
-    case Code::ReadBackDiffers: return kReadBackDiffers;
-    case Code::StoreDamaged: return p.keptAt.empty() ? kStoreDamaged : kStoreUnreadable;
-    case Code::Other: return kOther;
+    case Code::DriveNotReady: return p.noSuchDrive;
+    case Code::NotAFile: return p.atTemporary;
+    case Code::InUse: return p.routeInUse;
+    case Code::PackSumsMalformed: return p.line == 0;
+    case Code::StoreDamaged: return !p.keptAt.empty();
+    default: return false;
   }
-  return kOther;
 }
 
-std::string List(const std::vector<std::string>& lines, const Table& t) {
-  if (lines.empty()) return std::string("  ") + t[kNone];
+std::string List(const std::vector<std::string>& lines, Language language) {
+  if (lines.empty()) return std::string("  ") + In(kNone, language);
   std::string out;
   for (const std::string& line : lines) out += (out.empty() ? "  " : "\n  ") + line;
   return out;
@@ -224,7 +312,24 @@ std::string List(const std::vector<std::string>& lines, const Table& t) {
 
 }  // namespace
 
-std::string SizeText(std::uint64_t bytes, flow::Language language) {
+std::span<const CodeRow> CodeRows() { return kCodes; }
+std::span<const FileStateRow> FileStateRows() { return kFileStates; }
+std::span<const UndoOutcomeRow> UndoOutcomeRows() { return kUndoOutcomes; }
+std::span<const OutcomeRow> OutcomeRows() { return kOutcomes; }
+
+const char* CodeName(Code code) { return kCodes[static_cast<std::size_t>(code)].name; }
+const char* StepName(Step step) { return kSteps[static_cast<std::size_t>(step)].name; }
+const char* OutcomeName(Outcome outcome) { return kOutcomes[static_cast<std::size_t>(outcome)].name; }
+const char* UndoOutcomeName(UndoOutcome outcome) {
+  return kUndoOutcomes[static_cast<std::size_t>(outcome)].name;
+}
+const char* FileStateName(FileState state) { return kFileStates[static_cast<std::size_t>(state)].name; }
+
+const char* ButtonCaption(Button button, Language language) {
+  return In(kButtons[static_cast<std::size_t>(button)], language);
+}
+
+std::string SizeText(std::uint64_t bytes, Language language) {
   if (bytes < 1024) return std::to_string(bytes) + " bytes";
   static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
   // Tenths of the unit, rounded half up, in whole numbers.
@@ -235,12 +340,11 @@ std::string SizeText(std::uint64_t bytes, flow::Language language) {
     ++unit;
   }
   std::uint64_t tenths = (bytes / scale) * 10 + ((bytes % scale) * 10 + scale / 2) / scale;
-  const char point = language == flow::Language::English ? '.' : ',';
+  const char point = language == Language::English ? '.' : ',';
   return std::to_string(tenths / 10) + point + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
-std::string Describe(const Problem& p, flow::Language language) {
-  const Table& t = TableFor(language);
+std::string Describe(const Problem& p, Language language) {
   std::string needed, available;
   if (p.code == Code::NotEnoughSpace) {
     needed = SizeText(p.needed, language);
@@ -251,41 +355,48 @@ std::string Describe(const Problem& p, flow::Language language) {
       available = std::to_string(p.available) + " bytes";
     }
   }
-  return Fill(t[TextOf(p)], {{"path", p.path},
-                             {"source", p.source},
-                             {"system", SystemWords(p)},
-                             {"holder", p.holder},
-                             {"drive", Drive(p.path)},
-                             {"needed", needed},
-                             {"line", std::to_string(p.line)},
-                             {"detail", p.detail},
-                             {"kept", p.keptAt},
-                             {"free", available}});
+  const bool badLine = p.code == Code::PackSumsMalformed && p.line != 0;
+  const CodeRow& row = kCodes[static_cast<std::size_t>(p.code)];
+  const CodeCase& which = SecondCase(p) ? row.second : row.first;
+  Values values = {{"path", p.path},
+                   {"source", p.source},
+                   {"destination", p.destination},
+                   {"system", SystemWords(p)},
+                   {"holder", p.holder.empty() ? std::string() : " (" + p.holder + ")"},
+                   {"drive", Drive(p.path)},
+                   {"needed", needed},
+                   {"line", std::to_string(p.line)},
+                   {"detail", badLine ? SumsProblemText(p.sumsProblem, language) : p.detail},
+                   {"kept", p.keptAt},
+                   {"free", available}};
+  std::string text = Fill(In(which.sentence, language), values, row.supplies);
+  if (which.advice.es) text += " " + Fill(In(which.advice, language), values, row.supplies);
+  return text;
 }
 
-std::string Message(const Result& r, flow::Language language) {
-  const Table& t = TableFor(language);
+std::string Message(const Result& r, Language language) {
   std::string stuck;
-  if (!r.stuck.empty()) stuck = std::string("\n\n") + t[kStuck] + "\n" + List(r.stuck, t);
+  if (!r.stuck.empty()) stuck = std::string("\n\n") + In(kStuck, language) + "\n" + List(r.stuck, language);
+  const Words& said = kOutcomes[static_cast<std::size_t>(r.outcome)].text;
   switch (r.outcome) {
     case Outcome::Installed: {
-      std::string text = Fill(t[kInstalled], {{"path", r.route}});
+      std::string text = Fill(said, language, {{"path", r.route}});
       for (const InstalledFile& f : r.files)
-        if (!f.keptAt.empty()) text += "\n\n" + Fill(t[kKeptAside], {{"path", f.destination}, {"kept", f.keptAt}});
-      for (const std::string& kept : r.keptEarlier) text += "\n\n" + Fill(t[kKeptEarlier], {{"kept", kept}});
-      return text + stuck;
+        if (!f.keptAt.empty())
+          text += "\n\n" + Fill(kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
+      return text + KeptEarlier(r.keptEarlier, language) + stuck;
     }
     case Outcome::Cancelled:
-      return t[kCancelled] + stuck;
+      return In(said, language) + stuck;
     case Outcome::Refused: {
-      std::string text = std::string(t[kRefusedHead]) + "\n";
+      std::string text = std::string(In(said, language)) + "\n";
       for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
-      return text + "\n\n" + t[kRefusedTail];
+      return text + "\n\n" + In(kRefusedTail, language);
     }
     case Outcome::Failed:
       break;
   }
-  if (r.problems.empty()) return t[kCopyFailedTail];
+  if (r.problems.empty()) return In(said, language);
   const Problem& p = r.problems.back();
   Values where = {{"source", p.source}, {"destination", p.destination}};
   // The system's own words come first, where the advice does not already carry them.
@@ -293,63 +404,56 @@ std::string Message(const Result& r, flow::Language language) {
   const std::string words = SystemWords(p);
   if (!words.empty() && why.find(words) == std::string::npos) why = words + "\n\n" + why;
   if (p.step != Step::Place)
-    return Fill(t[kCopyFailedHead], where) + "\n\n" + why + "\n\n" + t[kCopyFailedTail] + stuck;
+    return Fill(kCopyFailedHead, language, where) + "\n\n" + why + "\n\n" + In(said, language) + stuck;
   // The files already placed were given back: only those that could not be are listed.
   const std::string state = r.leftChanged.empty()
-                                ? std::string(t[kCopyFailedTail])
-                                : std::string(t[kNotRestored]) + "\n" + List(r.leftChanged, t);
-  return Fill(t[kPlaceFailedHead], where) + "\n\n" + why + "\n\n" + state + stuck;
+                                ? std::string(In(said, language))
+                                : std::string(In(kNotRestored, language)) + "\n" + List(r.leftChanged, language);
+  return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + stuck;
 }
 
-std::string ConfirmText(const std::string& route, flow::Language language) {
-  return Fill(TableFor(language)[kConfirm], {{"path", route}});
+std::string ConfirmText(const std::string& route, Language language) {
+  return Fill(kConfirm, language, {{"path", route}});
 }
 
-std::string UndoMessage(const UndoResult& r, flow::Language language) {
-  const Table& t = TableFor(language);
+std::string UndoMessage(const UndoResult& r, Language language) {
   auto line = [&](const UndoneFile& f) {
-    Text text = kMissing;
-    switch (f.state) {
-      case FileState::Restored: text = kRestored; break;
-      case FileState::Removed: text = kRemoved; break;
-      case FileState::LeftChanged: text = kLeftChanged; break;
-      case FileState::Missing: text = f.keptAt.empty() ? kMissing : kMissingKept; break;
-      case FileState::Intact: text = kIntact; break;
-      case FileState::Changed: text = kChanged; break;
-    }
-    return "\n" + Fill(t[text], {{"path", f.destination}, {"kept", f.keptAt}});
+    const FileStateRow& row = kFileStates[static_cast<std::size_t>(f.state)];
+    const Words& words = !f.keptAt.empty() && row.withKept.es ? row.withKept : row.text;
+    return "\n" + Fill(words, language, {{"path", f.destination}, {"kept", f.keptAt}});
   };
   Values route = {{"path", r.route}};
-  std::string earlier;
-  for (const std::string& kept : r.keptEarlier) earlier += "\n\n" + Fill(t[kKeptEarlier], {{"kept", kept}});
+  const UndoOutcomeRow& row = kUndoOutcomes[static_cast<std::size_t>(r.outcome)];
   std::string text;
   switch (r.outcome) {
     case UndoOutcome::Uninstalled:
-      text = Fill(t[r.routeGone ? kRouteGone : kUninstalled], route) + "\n";
+      text = Fill(r.routeGone ? row.second : row.text, language, route) + "\n";
       for (const UndoneFile& f : r.files) text += line(f);
-      return text + earlier;
-    case UndoOutcome::Declined:
-      return {};
-    case UndoOutcome::NotInstalled:
-      return Fill(t[kNotInstalled], route) + earlier;
-    case UndoOutcome::Interrupted:
-      return Fill(t[kInterrupted], route);
-    case UndoOutcome::Busy:
-      return Fill(t[kBusy], route);
+      return text + KeptEarlier(r.keptEarlier, language);
     case UndoOutcome::Verified: {
-      bool intact = ExitCode(r) == exit_codes::kInstalled;
-      text = Fill(t[intact ? kIntactAll : kNotIntact], route);
+      if (r.routeGone) return Fill(kRouteMissing, language, route);
+      const bool intact = ExitCode(r) == exit_codes::kInstalled;
+      text = Fill(intact ? row.text : row.second, language, route);
       if (!intact)
         for (const UndoneFile& f : r.files) text += line(f);
       return text;
     }
     case UndoOutcome::Failed:
+      text = Fill(row.text, language, route) + "\n";
+      for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
+      for (const UndoneFile& f : r.files) text += line(f);
+      return text + KeptEarlier(r.keptEarlier, language);
+    case UndoOutcome::NotInstalled:
+      // Why there is nothing to uninstall, where there is a reason (a route that is not a full path).
+      text = Fill(row.text, language, route);
+      for (const Problem& p : r.problems) text += "\n\n" + Describe(p, language);
+      return text + KeptEarlier(r.keptEarlier, language);
+    case UndoOutcome::Declined:
+    case UndoOutcome::Interrupted:
+    case UndoOutcome::Busy:
       break;
   }
-  text = Fill(t[kUninstallFailed], route) + "\n";
-  for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
-  for (const UndoneFile& f : r.files) text += line(f);
-  return text + earlier;
+  return Fill(row.text, language, route);
 }
 
 }  // namespace install

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files/Sha256.h"
+#include "install/Sums.h"
 
 namespace install {
 
@@ -30,6 +31,7 @@ enum class Code {
   ReadBackDiffers,    // "read-back-differs"
   StoreDamaged,       // "store-damaged"
   Other,              // "other"
+  Usage,              // "usage": the command line, or a log or result file that cannot be created
 };
 const char* CodeName(Code code);
 
@@ -45,9 +47,14 @@ struct Problem {
   std::string systemMessage;  // the system's own words, in its language
   std::string holder;         // in-use: the program holding the file, when the system names it
   bool routeInUse = false;    // in-use: another run holds the route itself
+  bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
+  bool atTemporary = false;   // not-a-file: the folder stands at the name of a temporary file
   std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
-  std::size_t line = 0;  // pack-sums-malformed: the first line refused
-  std::string detail;    // pack-sums-malformed: what is wrong with it
+  // pack-sums-malformed: the first line refused and what is wrong with it, or (line 0) in `detail`
+  // the first pack file the list lacks. usage: `detail` is the whole reason, in the run's language.
+  std::size_t line = 0;
+  SumsProblem sumsProblem = SumsProblem::BadHash;
+  std::string detail;
   std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to
 };
 

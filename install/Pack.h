@@ -24,6 +24,15 @@ inline constexpr std::array<PackFile, 4> kPackFiles{{
 inline constexpr std::array<const char*, 3> kRouteFolders{"\\Shapes", "\\Textures",
                                                           "\\Textures\\Night"};
 
+// A place under the route: the route and the relative part, concatenated as typed. A "\\?\" route
+// reaches the system unnormalised, so its trailing separators go first: no empty name reaches it.
+inline std::string InRoute(const std::string& route, const char* relative) {
+  std::size_t end = route.size();
+  if (route.rfind("\\\\?\\", 0) == 0)
+    while (end > 4 && route[end - 1] == '\\') --end;
+  return route.substr(0, end) + relative;
+}
+
 // The name a destination file is copied under before it is put in place:
 // "~Sorvane6y.s.setup-tmp" beside "Sorvane6y.s", in the same folder.
 inline std::string TemporaryPath(const std::string& destination) {

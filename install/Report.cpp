@@ -1,9 +1,8 @@
-// The result file's JSON, rendered from the same outcome and messages as every other view.
+// The result file's JSON, rendered from the same report and messages as every other view.
 #include "install/Report.h"
 
 #include "install/Json.h"
 #include "install/Messages.h"
-#include "install/Undo.h"
 
 namespace install {
 
@@ -14,13 +13,69 @@ void StringOrNull(json::Writer& w, const std::optional<std::string>& value) {
   else w.Null();
 }
 
-void Problems(json::Writer& w, const std::vector<Problem>& problems, flow::Language language) {
+void Kept(json::Writer& w, const std::string& kept) {
+  w.Key("kept");
+  StringOrNull(w, kept.empty() ? std::nullopt : std::optional<std::string>(kept));
+}
+
+}  // namespace
+
+RunReport ReportOf(const Result& r) {
+  RunReport report;
+  report.exitCode = ExitCode(r);
+  report.outcome = OutcomeName(r.outcome);
+  report.route = r.route;
+  // Installed: all four; otherwise none is in place.
+  if (r.outcome == Outcome::Installed) report.installed = r.files;
+  report.keptEarlier = r.keptEarlier;
+  report.problems = r.problems;
+  return report;
+}
+
+RunReport ReportOf(const UndoResult& r) {
+  RunReport report;
+  report.exitCode = ExitCode(r);
+  report.outcome = UndoOutcomeName(r.outcome);
+  report.route = r.route;
+  report.undo = true;
+  report.undone = r.files;
+  report.keptEarlier = r.keptEarlier;
+  report.problems = r.problems;
+  return report;
+}
+
+std::string ResultJson(const RunReport& r) {
+  json::Writer w;
+  w.BeginObject();
+  w.Key("exitCode").Int(r.exitCode);
+  w.Key("outcome").String(r.outcome);
+  w.Key("language").String(flow::LanguageName(r.language));
+  w.Key("route");
+  StringOrNull(w, r.route);
+  w.Key("log");
+  StringOrNull(w, r.log);
+  w.Key("files").BeginArray();
+  for (const InstalledFile& f : r.installed) {
+    w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
+    w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256));
+    Kept(w, f.keptAt);
+    w.EndObject();
+  }
+  for (const UndoneFile& f : r.undone) {
+    w.BeginObject().Key("destination").String(f.destination).Key("state").String(FileStateName(f.state));
+    Kept(w, f.keptAt);
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("keptEarlier").BeginArray();
+  for (const std::string& path : r.keptEarlier) w.String(path);
+  w.EndArray();
   w.Key("problems").BeginArray();
-  for (const Problem& p : problems) {
+  for (const Problem& p : r.problems) {
     w.BeginObject();
     w.Key("code").String(CodeName(p.code));
     w.Key("path").String(p.path);
-    w.Key("message").String(Describe(p, language));
+    w.Key("message").String(Describe(p, r.language));
     w.Key("step").String(StepName(p.step));
     w.Key("systemCode");
     if (p.systemCode) w.UInt(*p.systemCode);
@@ -31,61 +86,6 @@ void Problems(json::Writer& w, const std::vector<Problem>& problems, flow::Langu
     w.EndObject();
   }
   w.EndArray();
-}
-
-void Head(json::Writer& w, const RunFacts& facts, const char* outcome) {
-  w.BeginObject();
-  w.Key("exitCode").Int(facts.exitCode);
-  w.Key("outcome").String(facts.outcome ? facts.outcome : outcome);
-  w.Key("language").String(facts.language == flow::Language::English ? "en" : "es");
-  w.Key("route");
-  StringOrNull(w, facts.route);
-  w.Key("log");
-  StringOrNull(w, facts.log);
-}
-
-// Old contents an earlier run set aside, which this run's recovery finished.
-void KeptEarlier(json::Writer& w, const std::vector<std::string>& kept) {
-  w.Key("keptEarlier").BeginArray();
-  for (const std::string& path : kept) w.String(path);
-  w.EndArray();
-}
-
-}  // namespace
-
-std::string ResultJson(const UndoResult& r, const RunFacts& facts) {
-  json::Writer w;
-  Head(w, facts, UndoOutcomeName(r.outcome));
-  w.Key("files").BeginArray();
-  for (const UndoneFile& f : r.files) {
-    w.BeginObject().Key("destination").String(f.destination).Key("state").String(FileStateName(f.state));
-    w.Key("kept");
-    StringOrNull(w, f.keptAt.empty() ? std::nullopt : std::optional<std::string>(f.keptAt));
-    w.EndObject();
-  }
-  w.EndArray();
-  KeptEarlier(w, r.keptEarlier);
-  Problems(w, r.problems, facts.language);
-  w.EndObject();
-  return w.Text();
-}
-
-std::string ResultJson(const Result& r, const RunFacts& facts) {
-  json::Writer w;
-  Head(w, facts, OutcomeName(r.outcome));
-  w.Key("files").BeginArray();
-  // Installed: all four; otherwise none is in place.
-  if (r.outcome == Outcome::Installed)
-    for (const InstalledFile& f : r.files) {
-      w.BeginObject().Key("source").String(f.source).Key("destination").String(f.destination);
-      w.Key("bytes").UInt(f.bytes).Key("sha256").String(files::ToHex(f.sha256));
-      w.Key("kept");
-      StringOrNull(w, f.keptAt.empty() ? std::nullopt : std::optional<std::string>(f.keptAt));
-      w.EndObject();
-    }
-  w.EndArray();
-  KeptEarlier(w, r.keptEarlier);
-  Problems(w, r.problems, facts.language);
   w.EndObject();
   return w.Text();
 }

@@ -107,7 +107,7 @@ void Transaction::Note(const std::string& text) {
   if (log_) log_->Line(text);
 }
 
-std::string Transaction::Destination(std::size_t row) const { return route_ + kPackFiles[row].destination; }
+std::string Transaction::Destination(std::size_t row) const { return InRoute(route_, kPackFiles[row].destination); }
 
 // ---- reading the store ----
 
@@ -193,7 +193,9 @@ Recovery Transaction::Recover() {
     files::PathFacts facts = fs_.Inspect(temporary);
     if (facts.kind == PathKind::None) continue;
     if (facts.kind == PathKind::Folder) {
-      r.problems.push_back(Simple(Code::NotAFile, temporary));
+      Problem p = Simple(Code::NotAFile, temporary);
+      p.atTemporary = true;  // not this program's: named for what it stands in the way of
+      r.problems.push_back(std::move(p));
       continue;
     }
     Note("removing a temporary file left by an earlier run: \"" + temporary + "\"");

@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "core/files/Sha256.h"
+#include "core/flow/Language.h"
 
 namespace install {
 
 // Where a pack may carry its digests, relative to the application folder.
 inline constexpr char kSumsFile[] = "Archivos\\SHA256SUMS";
-// The outcome code of a file that is refused as a whole.
-inline constexpr char kSumsMalformed[] = "pack-sums-malformed";
 
 enum class SumsProblem {
   BadHash,       // not 64 hex digits
@@ -25,8 +24,9 @@ enum class SumsProblem {
   Conflict,      // a path listed before with another hash
 };
 
-// A stable short name for logs and result files ("bad-hash", ...).
+// A stable short name for logs ("bad-hash", ...), and what it is in the words of a language.
 const char* SumsProblemName(SumsProblem problem);
+const char* SumsProblemText(SumsProblem problem, flow::Language language);
 
 struct ParsedSums;
 
@@ -43,6 +43,14 @@ class PackSums {
   // nullopt when the file lists none for it.
   std::optional<files::Digest> Find(std::string_view relative) const;
   std::size_t Size() const { return digests_.size(); }
+  // The first of `relatives` the file gives no digest for, or nullopt when it lists them all: an
+  // integrity check holds only when every file is checked.
+  template <class Paths>
+  std::optional<std::string_view> FirstUnlisted(const Paths& relatives) const {
+    for (std::string_view relative : relatives)
+      if (!Find(relative)) return relative;
+    return std::nullopt;
+  }
 
  private:
   friend ParsedSums ParseSums(std::string_view text);

@@ -95,31 +95,6 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
 
 }  // namespace
 
-const char* UndoOutcomeName(UndoOutcome outcome) {
-  switch (outcome) {
-    case UndoOutcome::Uninstalled: return "uninstalled";
-    case UndoOutcome::Declined: return "declined";
-    case UndoOutcome::Failed: return "failed";
-    case UndoOutcome::NotInstalled: return "not-installed";
-    case UndoOutcome::Verified: return "verified";
-    case UndoOutcome::Interrupted: return "interrupted";
-    case UndoOutcome::Busy: return "busy";
-  }
-  return "failed";
-}
-
-const char* FileStateName(FileState state) {
-  switch (state) {
-    case FileState::Restored: return "restored";
-    case FileState::Removed: return "removed";
-    case FileState::LeftChanged: return "left-changed";
-    case FileState::Missing: return "missing";
-    case FileState::Intact: return "intact";
-    case FileState::Changed: return "changed";
-  }
-  return "missing";
-}
-
 int ExitCode(const UndoResult& r) {
   switch (r.outcome) {
     case UndoOutcome::Uninstalled: return exit_codes::kInstalled;
@@ -172,7 +147,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
     return r;
   }
   r.language = LanguageOf(*record);
-  if (confirm && !confirm(r.language)) {
+  if (confirm && !confirm(*r.language)) {
     run.Note("declined");
     r.outcome = UndoOutcome::Declined;
     return r;
@@ -219,7 +194,7 @@ UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* l
     r.outcome = UndoOutcome::Uninstalled;
     return r;
   }
-  if (confirm && !confirm(r.language)) {
+  if (confirm && !confirm(*r.language)) {
     run.Note("declined");
     r.outcome = UndoOutcome::Declined;
     return r;
@@ -235,7 +210,7 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   if (!located.ok()) {
     // No route folder: none of the four files is there.
     for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-      r.files.push_back(UndoneFile{route + kPackFiles[row].destination, FileState::Missing});
+      r.files.push_back(UndoneFile{InRoute(route, kPackFiles[row].destination), FileState::Missing});
     r.outcome = UndoOutcome::Verified;
     r.routeGone = true;
     run.Note("the route folder is not there: " + located.error.reason);

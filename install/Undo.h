@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ const char* UndoOutcomeName(UndoOutcome outcome);
 struct UndoResult {
   std::string route;
   UndoOutcome outcome = UndoOutcome::NotInstalled;
-  flow::Language language = flow::Language::Spanish;  // the record's, once it is read
+  std::optional<flow::Language> language;  // the record's, once it is read; nullopt before, or with none
   std::vector<UndoneFile> files;
   std::vector<Problem> problems;
   bool routeGone = false;  // uninstall by entry: the route folder was not found

@@ -105,7 +105,7 @@ void FrmInstalador::CmdInstalar_Click() {
     lblorigen.SetCaption("");
     lbldest.SetCaption("");
     App().GetBackend().ShowMessage(*this, Peek().caption, install::Message(result, language),
-                                   tk::MessageIcon::Error);
+                                   tk::MessageIcon::Error, install::ButtonCaption(install::Button::Ok, language));
     return;
   }
   wizard.FrmFin.Show();
@@ -114,6 +114,9 @@ void FrmInstalador::CmdInstalar_Click() {
 }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
-void FrmInstalador::OnClose() { CloseRun(); }
+void FrmInstalador::OnClose() {
+  if (wizard.preset.routeLeft) wizard.preset.routeLeft(Txtruta.Text());
+  CloseRun();
+}
 
 }  // namespace wiz

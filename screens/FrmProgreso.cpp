@@ -12,6 +12,8 @@ namespace {
 
 bool English(const SilentInstall& run) { return run.language == flow::Language::English; }
 
+constexpr int kBarBottom = 765;  // twips: where the progress bar ends
+
 }  // namespace
 
 FrmProgreso::FrmProgreso(tk::Application& app, SilentInstall run)
@@ -26,12 +28,13 @@ void FrmProgreso::Design() {
                 .showInTaskbar = true,
                 .icon = "logo",
                 .clientWidth = 5400,
-                .clientHeight = 1560});
+                // Without Cancel the window ends below the bar, with the margin it has above the text.
+                .clientHeight = run_.noCancel ? kBarBottom + 120 : 1560});
   Timer1.Design({.interval = 10});
   CmdCancelar.Design({.rect = {4065, 945, 1215, 495},
                       .caption = English(run_) ? "&Cancel" : "&Cancelar",
                       .visible = !run_.noCancel, .tabIndex = 2, .isCancel = true});
-  Progreso1.Design({.rect = {120, 480, 5160, 285}, .tabIndex = 1, .max = kProgressEnd});
+  Progreso1.Design({.rect = {120, kBarBottom - 285, 5160, 285}, .tabIndex = 1, .max = kProgressEnd});
   lblarchivo.Design({.rect = {120, 120, 5160, 255}, .tabIndex = 0});
   installer_.reset();
   result_ = {};
@@ -80,7 +83,7 @@ void FrmProgreso::Finish() {
                       result_.outcome == install::Outcome::Failed;
   if (failed && run_.showFailure)
     App().GetBackend().ShowMessage(*this, Peek().caption, install::Message(result_, run_.language),
-                                   MessageIcon::Error);
+                                   MessageIcon::Error, install::ButtonCaption(install::Button::Ok, run_.language));
   Unload();
 }
 

@@ -27,6 +27,10 @@ struct Preset {
   std::optional<flow::Language> language;
   install::Log* log = nullptr;
   std::function<void(const install::Result&)> installed;  // told each Install's outcome
+  // Told the language code each time a screen reads it: from the first read on, the choice made.
+  std::function<void(flow::Language)> languageRead;
+  // Told the route path the destination screen holds as the run ends there without an Install.
+  std::function<void(const std::string&)> routeLeft;
 };
 
 // A plain container: no flow logic and no state of its own.
@@ -44,7 +48,11 @@ struct Wizard {
   Wizard& operator=(const Wizard&) = delete;
 
   // The language code that the language screen keeps, read by a screen while it loads.
-  flow::Language LanguageCode() { return flow::ParseLanguageCode(Frmidioma.Label1.Caption()); }
+  flow::Language LanguageCode() {
+    const flow::Language code = flow::ParseLanguageCode(Frmidioma.Label1.Caption());
+    if (preset.languageRead) preset.languageRead(code);
+    return code;
+  }
   // The route path chosen in the folder browser, written into the destination screen.
   void SetRoutePath(const std::string& path) { FrmInstalador.Txtruta.SetText(path); }
 

@@ -1,6 +1,8 @@
-// The language code that the language screen keeps and later screens read.
+// The language code that the language screen keeps and later screens read, and the names a run writes.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace flow {
@@ -14,6 +16,23 @@ constexpr Language ParseLanguageCode(std::string_view code) {
   if (code == "0") return Language::Spanish;
   if (code == "1") return Language::English;
   return Language::Neither;
+}
+
+// The name the log, the result file and the record write: "es" or "en" (Neither is written as Spanish,
+// the wizard's own design language).
+constexpr const char* LanguageName(Language language) { return language == Language::English ? "en" : "es"; }
+
+// The language a name gives: "es" or "en", or "spanish" or "english", in any case; nullopt for any other.
+constexpr std::optional<Language> ReadLanguageName(std::string_view name) {
+  auto same = [](std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if ((a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i]) != lower[i]) return false;
+    return true;
+  };
+  if (same(name, "es") || same(name, "spanish")) return Language::Spanish;
+  if (same(name, "en") || same(name, "english")) return Language::English;
+  return std::nullopt;
 }
 
 }  // namespace flow

@@ -35,8 +35,9 @@ void HeadlessBackend::TimerChanged(tk::Timer& timer, bool running) {
 }
 
 void HeadlessBackend::ShowMessage(tk::Form& owner, const std::string& title,
-                                  const std::string& text, tk::MessageIcon icon) {
-  messages.push_back({owner.Name(), title, text, icon});
+                                  const std::string& text, tk::MessageIcon icon,
+                                  const std::string& button) {
+  messages.push_back({owner.Name(), title, text, icon, button});
   if (whileMessageShown) {
     auto act = std::move(whileMessageShown);
     whileMessageShown = nullptr;

@@ -20,6 +20,7 @@ class HeadlessBackend : public tk::Backend {
   struct Message {
     std::string owner, title, text;
     tk::MessageIcon icon;
+    std::string button;
   };
   std::vector<Message> messages;
   std::vector<std::string> repaints;  // "FrmInstalador.lblorigen=Sorvane6y.s", in order
@@ -35,7 +36,7 @@ class HeadlessBackend : public tk::Backend {
   void Repaint(tk::Control& control) override;
   void TimerChanged(tk::Timer& timer, bool running) override;
   void ShowMessage(tk::Form& owner, const std::string& title, const std::string& text,
-                   tk::MessageIcon icon) override;
+                   tk::MessageIcon icon, const std::string& button) override;
   void EndRun() override { ended = true; }
 
  private:

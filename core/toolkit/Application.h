@@ -28,9 +28,10 @@ class Backend {
   virtual void ControlChanged(Control& control, Prop prop) = 0;
   virtual void Repaint(Control& control) = 0;
   virtual void TimerChanged(Timer& timer, bool running) = 0;
-  // Modal message owned by a screen; events that arrive meanwhile are queued.
+  // Modal message owned by a screen, with one button captioned in the screen's language; events
+  // that arrive meanwhile are queued.
   virtual void ShowMessage(Form& owner, const std::string& title, const std::string& text,
-                           MessageIcon icon) = 0;
+                           MessageIcon icon, const std::string& button) = 0;
   virtual void EndRun() = 0;
 };
 

@@ -202,7 +202,8 @@ def verysilent_installs(s):
     for f in wanted:
         if f"put in place \"{f['destination']}\" ({f['bytes']} bytes)" not in lines:
             raise StepFailed(f"the log does not say {f['destination']} was put in place")
-    expect("the log's last line", lines[-1], "outcome: installed, exit code 0")
+    expect("the log's closing lines", lines[-2:],
+           [f"route used: \"{route}\"", "outcome: installed, exit code 0, language: es"])
 
 
 @test("s-and-d-with-blanks", launch=False)
@@ -236,7 +237,7 @@ def refused_missing_folder(s):
     lines = read_log(s)
     if f"check failed: missing-folder \"{folder}\"" not in lines:
         raise StepFailed(f"the log does not name the missing folder: {lines}")
-    expect("the log's last line", lines[-1], "outcome: refused, exit code 7")
+    expect("the log's last line", lines[-1], "outcome: refused, exit code 7, language: en")
 
 
 @test("bad-command-lines", launch=False)
@@ -262,6 +263,70 @@ def bad_command_lines(s):
     expect("the result's exit code", result["exitCode"], EXIT_USAGE)
     expect("the result's outcome", result["outcome"], "usage")
     expect("the result's files", result["files"], [])
+
+
+@test("exit-1-tells-why", launch=False)
+def exit_1_tells_why(s):
+    """Exit 1 opens nothing first: an existing log is left as it was, and a result file says why."""
+    route = windows_path(s.route)
+    keep = s.work / "keep.log"
+    keep.write_bytes(b"what an earlier run wrote\r\n")
+    step("an existing log, and a result file that cannot be created")
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", f"/LOG={windows_path(keep)}",
+               f"/RESULT={in_work(s, 'no such folder')}\\r.json", code=EXIT_USAGE)
+    expect("the existing log", keep.read_bytes(), b"what an earlier run wrote\r\n")
+    cases = [
+        ("a language it does not speak", ["/VERYSILENT", f"/DIR={route}", "/LANG=fr"], "/LANG=fr"),
+        ("a switch it does not know", ["/CLOSEAPPLICATIONS", "/VERYSILENT", f"/DIR={route}"],
+         "/CLOSEAPPLICATIONS"),
+        ("no route", ["/VERYSILENT", f"/LOG={in_work(s, 'new.log')}"], "/DIR="),
+    ]
+    for what, switches, named in cases:
+        step(what)
+        result = s.work / "result.json"
+        result.unlink(missing_ok=True)
+        run_unseen(s, *switches, f"/RESULT={windows_path(result)}", code=EXIT_USAGE)
+        r = read_result(s)
+        expect("outcome", r["outcome"], "usage")
+        expect("codes", [p["code"] for p in r["problems"]], ["usage"])
+        if named not in r["problems"][0]["message"]:
+            raise StepFailed(f"the message does not say why: {r['problems'][0]['message']!r}")
+    if (s.work / "new.log").exists():
+        raise StepFailed("a run that stopped with exit 1 wrote a log")
+    s.check_nothing_installed()
+
+
+@test("incomplete-sums", launch=False)
+def incomplete_sums(s):
+    """A SHA256SUMS that does not name all four files is refused, naming the first it lacks; a
+    damaged file that such a list leaves out is never installed."""
+    s.dist = s.work / "dist"
+    shutil.copytree(s.build / "dist", s.dist)
+    archivos = s.dist / "Archivos"
+    listing = (archivos / "SHA256SUMS").read_text(encoding="utf-8").splitlines()
+    shapes = next(line for line in listing if line.endswith("Shapes/Sorvane6y.s"))
+    (archivos / "Textures" / "Sorvane6y.ace").write_bytes(b"damaged on the way")
+    cases = [
+        ("empty", "", "Shapes\\Sorvane6y.s"),
+        ("one file only", shapes + "\n", "Shapes\\Sorvane6y.sd"),
+        ("written from the dist folder",
+         "".join(re.sub(r"([ *])(\S+)$", r"\1Archivos/\2", line) + "\n" for line in listing),
+         "Shapes\\Sorvane6y.s"),
+    ]
+    sums = windows_path(archivos / "SHA256SUMS")
+    for what, text, first_unlisted in cases:
+        step(what)
+        (archivos / "SHA256SUMS").write_text(text, encoding="utf-8")
+        run_unseen(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", "/LANG=en",
+                   f"/LOG={in_work(s, 'setup-log.txt')}", f"/RESULT={in_work(s, 'result.json')}",
+                   code=EXIT_REFUSED)
+        s.check_nothing_installed()
+        r = read_result(s)
+        expect("problems", [(p["code"], p["path"]) for p in r["problems"]], [("pack-sums-malformed", sums)])
+        if f"gives no SHA-256 for \"{first_unlisted}\"" not in r["problems"][0]["message"]:
+            raise StepFailed(f"the message does not name {first_unlisted}: {r['problems'][0]['message']!r}")
+        if any("checked as it is copied" in line for line in read_log(s)):
+            raise StepFailed("the log says the pack is checked")
 
 
 # Some ten seconds of copying under Wine: time to photograph the window and press Cancel.

@@ -16,9 +16,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import (EXIT_FAILED, EXIT_INSTALLED, EXIT_REFUSED, PACK_FILES,  # noqa: E402
-                     START_TIMEOUT, STORE_FOLDER, StepFailed, windows_path)
-from unattended import (copy_route, expect, finish, in_work, main, read_log,  # noqa: E402
+from harness import (DESKTOP_SIZE, EXIT_CANCELLED_BEFORE, EXIT_FAILED, EXIT_INSTALLED,  # noqa: E402
+                     EXIT_REFUSED, PACK_FILES, START_TIMEOUT, STORE_FOLDER, StepFailed, windows_path)
+from unattended import (TITLE, copy_route, expect, finish, in_work, main, read_log,  # noqa: E402
                         read_result, registry, run_unseen, start, step)
 
 TESTS = {}
@@ -379,6 +379,80 @@ def damaged_pack(s):
                              f"{sorted(p.name for p in entry_folder(s, s.route).iterdir())}")
         if entry_name(s.route) in listed_entries(s):
             raise StepFailed("the route is in the list of installed programs")
+
+
+# ---- the boxes of uninstall ----
+
+def start_on_desktop(s, *switches):
+    """Setup.exe in the session's virtual desktop, as a user starts it, with the driver watching."""
+    s.switches = lambda session: list(switches)
+    s.start_setup()
+    s.start_driver()
+
+
+def box_text(s):
+    """All the static text of the box up now, one block."""
+    texts = []
+    for i in range(8):
+        try:
+            texts.append(s.text(TITLE, "Static", f"#{i}"))
+        except StepFailed:
+            break
+    return "\n".join(texts)
+
+
+def expect_inside_desktop(s, what):
+    left, top, right, bottom = (int(n) for n in s.d("window-rect", TITLE).split())
+    width, height = (int(n) for n in DESKTOP_SIZE.split("x"))
+    if left < 0 or top < 0 or right > width or bottom > height:
+        raise StepFailed(f"{what} is at {left},{top}-{right},{bottom}, outside the {DESKTOP_SIZE} desktop")
+
+
+@test("spanish-confirmation", launch=False)
+def spanish_confirmation(s):
+    """Uninstall without the silent switches asks once, in the install's language, its buttons too."""
+    route = windows_path(s.route)
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", "/LANG=es", code=EXIT_INSTALLED)
+    before = tree(s.route)
+    start_on_desktop(s, "/UNINSTALL", f"/DIR={route}", f"/RESULT={in_work(s, 'result.json')}")
+    step("the confirmation, in Spanish")
+    s.wait_control(TITLE, "Button", "&Sí", START_TIMEOUT)
+    s.wait_control(TITLE, "Button", "&No")
+    s.attach(TITLE)
+    if "¿Desinstalar Pack Maruvel Sorvane 6" not in box_text(s):
+        raise StepFailed(f"the confirmation is not the Spanish one: {box_text(s)!r}")
+    s.shot("confirmation-es")
+    s.click(TITLE, "Button", "&No")
+    s.check_run_ended(EXIT_CANCELLED_BEFORE)
+    r = read_result(s)
+    expect("outcome", r["outcome"], "declined")
+    expect("language", r["language"], "es")
+    expect_tree("the route", tree(s.route), before)
+
+
+@test("long-route-boxes", launch=False)
+def long_route_boxes(s):
+    """With a route of some 270 characters, the confirmation and the result stay inside the desktop."""
+    name = "Rutas"
+    while len(windows_path(s.work / name)) < 271:
+        name += "/Una carpeta de rutas con un nombre bastante largo"
+    route = copy_route(s, name)
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", "/LANG=en", code=EXIT_INSTALLED)
+    start_on_desktop(s, "/UNINSTALL", f"/DIR={route}")
+    step(f"the confirmation, for a route of {len(route)} characters")
+    s.wait_control(TITLE, "Button", "&Yes", START_TIMEOUT)
+    s.attach(TITLE)
+    expect_inside_desktop(s, "the confirmation")
+    s.shot("long-confirmation")
+    s.click(TITLE, "Button", "&Yes")
+    step("what uninstall did")
+    s.wait_control(TITLE, "Button", "OK")
+    expect_inside_desktop(s, "the result")
+    if "has been uninstalled" not in box_text(s).replace("\n", ""):
+        raise StepFailed(f"the box does not say it uninstalled: {box_text(s)!r}")
+    s.shot("long-result")
+    s.click(TITLE, "Button", "OK")
+    s.check_run_ended(EXIT_INSTALLED)
 
 
 def verify(s, code, wanted_states=None, outcome="verified"):

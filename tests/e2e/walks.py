@@ -6,13 +6,14 @@ usage: walks.py --build BUILD_DIR --source SOURCE_DIR WALK
 """
 
 import argparse
+import json
 import signal
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from harness import (EXIT_CANCELLED_BEFORE, EXIT_INSTALLED, PACK_FILES,  # noqa: E402
+from harness import (EXIT_CANCELLED_BEFORE, EXIT_INSTALLED, EXIT_REFUSED, PACK_FILES,  # noqa: E402
                      START_TIMEOUT, Session, StepFailed, split_lines, windows_path)
 
 # ---- what each screen shows ----
@@ -560,6 +561,75 @@ def preset_route_english(s):
     at_finish(s, "en")
     s.click(FINISH, "Button", t["exit"])
     s.check_run_ended(EXIT_INSTALLED)
+
+
+def result_of(s):
+    return json.loads((s.work / "result.json").read_text(encoding="utf-8"))
+
+
+def r3_and_result(s):
+    return [f"/DIR={windows_path(s.work / 'r3')}", f"/RESULT={windows_path(s.work / 'result.json')}"]
+
+
+@walk("edited-route-result", switches=r3_and_result)
+def edited_route_result(s):
+    """/DIR names r3; the path is edited to the route on the destination screen and installed into:
+    the result names the route the files went to."""
+    t = TEXTS["en"]
+    at_welcome(s)
+    to_language(s)
+    choose_language(s, "en")
+    to_licence(s, "en")
+    s.click(t["licence_title"], "Button", t["next"])
+    s.wait_control(DESTINATION, "Button", t["install"])
+    s.expect_equal("the path box holds /DIR", lambda: s.text(DESTINATION, "Edit", "#0"),
+                   windows_path(s.work / "r3"))
+    step("the path edited to the route")
+    s.d("set-text", DESTINATION, "Edit", "#0", windows_path(s.route))
+    s.click(DESTINATION, "Button", t["install"])
+    at_finish(s, "en")
+    s.click(FINISH, "Button", t["exit"])
+    s.check_run_ended(EXIT_INSTALLED)
+    s.check_pack_installed()
+    r = result_of(s)
+    if (r["outcome"], r["route"], r["language"]) != ("installed", windows_path(s.route), "en"):
+        raise StepFailed(f"the result says {r['outcome']} into {r['route']!r} in {r['language']}")
+
+
+def missing_route_result_and_log(s):
+    return [f"/DIR={windows_path(s.work / 'no route here')}", f"/RESULT={windows_path(s.work / 'result.json')}",
+            f"/LOG={windows_path(s.work / 'log.txt')}"]
+
+
+@walk("spanish-result", switches=missing_route_result_and_log)
+def spanish_result(s):
+    """Español chosen on an English system: the refusal's box, its button, the log and the result all Spanish."""
+    t = TEXTS["es"]
+    at_welcome(s)
+    to_language(s)
+    choose_language(s, "en")
+    choose_language(s, "es")
+    to_licence(s, "es")
+    s.click(t["licence_title"], "Button", t["next"])
+    s.wait_control(DESTINATION, "Button", t["install"])
+    install_enabled(s, "es")
+    s.click(DESTINATION, "Button", t["install"])
+    step("the refusal, in Spanish, its button too")
+    s.wait_control(DESTINATION, "Button", "Aceptar")
+    s.shot("refused-es")
+    s.click(DESTINATION, "Button", "Aceptar")
+    s.expect("the box has gone", lambda: "Aceptar" not in s.d("controls", DESTINATION))
+    s.d("close", DESTINATION)
+    s.check_run_ended(EXIT_REFUSED)
+    r = result_of(s)
+    if (r["outcome"], r["language"]) != ("refused", "es"):
+        raise StepFailed(f"the result says {r['outcome']} in {r['language']}")
+    messages = [p["message"] for p in r["problems"]]
+    if not messages or not all(m.startswith("No existe la carpeta") for m in messages):
+        raise StepFailed(f"the problems are not in Spanish: {messages}")
+    log = (s.work / "log.txt").read_text(encoding="utf-8")
+    if "language: es (chosen on the language screen)" not in log or "language: en" in log:
+        raise StepFailed(f"the log does not follow the choice: {log}")
 
 
 @walk("demo")

@@ -177,13 +177,13 @@ TEST(CommandLine, EveryLineGivesItsOptionsOrNamesTheOffendingToken) {
     SCOPED_TRACE(c.line);
     app::ParsedCommandLine parsed = app::ParseCommandLine(c.line);
     if (const Options* want = std::get_if<Options>(&c.expected)) {
-      ASSERT_TRUE(parsed.ok()) << Describe(parsed.error);
-      EXPECT_EQ(*parsed.options, *want) << "got  " << Describe(*parsed.options) << "\nwant "
+      ASSERT_TRUE(parsed.ok()) << Describe(*parsed.error);
+      EXPECT_EQ(parsed.options, *want) << "got  " << Describe(parsed.options) << "\nwant "
                                         << Describe(*want);
     } else {
       const auto& error = std::get<CommandLineError>(c.expected);
-      ASSERT_FALSE(parsed.ok()) << Describe(*parsed.options);
-      EXPECT_EQ(parsed.error, error) << "got  " << Describe(parsed.error) << "\nwant " << Describe(error);
+      ASSERT_FALSE(parsed.ok()) << Describe(parsed.options);
+      EXPECT_EQ(*parsed.error, error) << "got  " << Describe(*parsed.error) << "\nwant " << Describe(error);
     }
   }
 }
@@ -191,17 +191,44 @@ TEST(CommandLine, EveryLineGivesItsOptionsOrNamesTheOffendingToken) {
 TEST(CommandLine, MessagesNameTheTokenInEitherLanguage) {
   app::ParsedCommandLine parsed = app::ParseCommandLine(R"(Setup.exe /LANG=es "/LANG=en")");
   ASSERT_FALSE(parsed.ok());
-  std::string es = app::ErrorMessage(parsed.error, Language::Spanish);
-  std::string en = app::ErrorMessage(parsed.error, Language::English);
+  std::string es = app::ErrorMessage(*parsed.error, Language::Spanish);
+  std::string en = app::ErrorMessage(*parsed.error, Language::English);
   EXPECT_NE(es.find(R"(«"/LANG=en"»)"), std::string::npos) << es;
   EXPECT_NE(es.find("«/LANG=es»"), std::string::npos) << es;
   EXPECT_NE(en.find(R"(“"/LANG=en"”)"), std::string::npos) << en;
   EXPECT_NE(es, en);
-  EXPECT_EQ(app::ErrorMessage(parsed.error, Language::Neither), en);
+  EXPECT_EQ(app::ErrorMessage(*parsed.error, Language::Neither), en);
+}
+
+// Past a bad switch the line is still read: how quiet, which language, where the result goes.
+TEST(CommandLine, ABadSwitchKeepsTheFirstErrorAndTheRestOfTheLine) {
+  struct Case {
+    std::string line;
+    CommandLineError error;
+    Options options;
+  };
+  const Case cases[] = {
+      {R"(Setup.exe /LANG=fr /VERYSILENT /DIR=C:\R /RESULT=C:\r.json)", Error(Kind::Malformed, "/LANG=fr"),
+       With([](Options& o) { o.quiet = Quiet::VerySilent, o.route = R"(C:\R)", o.resultFile = R"(C:\r.json)"; })},
+      {"Setup.exe /CLOSEAPPLICATIONS /SUPPRESSMSGBOXES /SILENT /LANG=en /FOO",
+       Error(Kind::Unknown, "/CLOSEAPPLICATIONS"),
+       With([](Options& o) { o.quiet = Quiet::Silent, o.suppressMessageBoxes = true, o.language = Language::English; })},
+      {"Setup.exe /LANG=en /LANG=es /LANG=xx /S", Error(Kind::Conflicting, "/LANG=es", "/LANG=en"),
+       With([](Options& o) { o.quiet = Quiet::VerySilent, o.language = Language::English; })},
+      {"Setup.exe /UNINSTALL /? /S", Error(Kind::Incomplete, "/UNINSTALL", "/DIR"),
+       With([](Options& o) { o.quiet = Quiet::VerySilent, o.mode = Mode::UninstallByRoute; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    app::ParsedCommandLine parsed = app::ParseCommandLine(c.line);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(*parsed.error, c.error) << Describe(*parsed.error);
+    EXPECT_EQ(parsed.options, c.options) << Describe(parsed.options);
+  }
 }
 
 TEST(CommandLine, HelpListsEverySwitchAndExitCode) {
-  const char* names[] = {"/SILENT", "/VERYSILENT", "/S\t", "/DIR=", "/D=", "/LANG=", "/LOG",
+  const char* names[] = {"/SILENT", "/VERYSILENT", "/S ", "/DIR=", "/D=", "/LANG=", "/LOG",
                          "/RESULT=", "/NOCANCEL", "/SUPPRESSMSGBOXES", "/NORESTART", "/SP-",
                          "/?", "/HELP", "/UNINSTALL /DIR", "/UNINSTALL=", "/VERIFY"};
   const int codes[] = {app::kExitOk, app::kExitBadCommandLine, app::kExitCancelledBefore,
@@ -209,7 +236,9 @@ TEST(CommandLine, HelpListsEverySwitchAndExitCode) {
   for (Language language : {Language::Spanish, Language::English}) {
     std::string help = app::HelpText(language);
     for (const char* name : names) EXPECT_NE(help.find(name), std::string::npos) << name;
-    for (int code : codes) EXPECT_NE(help.find("\n" + std::to_string(code) + "\t"), std::string::npos) << code;
+    for (int code : codes) EXPECT_NE(help.find("\n" + std::to_string(code) + " — "), std::string::npos) << code;
+    // No columns: a proportional font cannot line them up.
+    EXPECT_EQ(help.find('\t'), std::string::npos);
   }
   EXPECT_NE(app::HelpText(Language::Spanish), app::HelpText(Language::English));
 }

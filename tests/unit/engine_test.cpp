@@ -67,12 +67,21 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
   };
   const Case cases[] = {
       {"relative", "relroute", [](Machine&) {}, {Code::NotFullPath},
-       "\"relroute\" is not a full path: enter the full path of the folder, starting with its drive "
+       "\"relroute\" is not a full path. Enter the full path of the folder, starting with its drive "
        "letter (such as C:\\) or with \\\\server\\share."},
       {"leading blank", " C:\\Route", [](Machine&) {}, {Code::NotFullPath},
        "\" C:\\Route\" is not a full path"},
       {"drive not ready", "Q:\\Ruta", [](Machine& m) { m.files.AddDrive('Q', /*ready=*/false); },
-       {Code::DriveNotReady}, "Drive Q: of the route \"Q:\\Ruta\" is not ready"},
+       {Code::DriveNotReady}, "Drive Q: of the route \"Q:\\Ruta\" is not ready. Insert its disk"},
+      {"no drive with that letter", "W:\\Ruta", [](Machine&) {}, {Code::DriveNotReady},
+       "There is no drive W:, the drive of the route \"W:\\Ruta\". Check the drive letter"},
+      {"folder at a temporary's name", kRoute,
+       [](Machine& m) { m.files.AddFolder(install::TemporaryPath(m.Dest(0))); }, {Code::NotAFile},
+       "\"" + kRoute + "\\Shapes\\~Sorvane6y.s.setup-tmp\" is a folder with the name of the temporary file"},
+      // The in-memory drive has no "\\?\" names: what matters is the path asked for, with no empty name.
+      {"\\\\?\\ route ending in \\", "\\\\?\\" + kRoute + "\\", [](Machine&) {},
+       {Code::MissingFolder, Code::MissingFolder, Code::MissingFolder},
+       "The folder \"\\\\?\\" + kRoute + "\\Shapes\" does not exist."},
       {"folder in a file's place", kRoute, [](Machine& m) { m.files.AddFolder(m.Dest(1)); },
        {Code::NotAFile}, "\"" + kRoute + "\\Shapes\\Sorvane6y.sd\" is a folder where a file must be"},
       {"read-only", kRoute,
@@ -86,13 +95,13 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
          m.files.AddFile(m.Dest(0), "old");
          m.files.Hold(m.Dest(0), "Route Editor");
        },
-       {Code::InUse}, "The file \"" + kRoute + "\\Shapes\\Sorvane6y.s\" is open in Route Editor: close that program and try again."},
+       {Code::InUse}, "The file \"" + kRoute + "\\Shapes\\Sorvane6y.s\" is open in another program (Route Editor). Close it and try again."},
       {"held by a program it does not name", kRoute,
        [](Machine& m) {
          m.files.AddFile(m.Dest(3), "old");
          m.files.Hold(m.Dest(3));
        },
-       {Code::InUse}, "The file \"" + kRoute + "\\Textures\\Night\\Sorvane6y.ace\" is open in another program: close it and try again."},
+       {Code::InUse}, "The file \"" + kRoute + "\\Textures\\Night\\Sorvane6y.ace\" is open in another program. Close it and try again."},
       {"a leftover that will not go", kRoute,
        [](Machine& m) {
          m.files.AddFile(install::TemporaryPath(m.Dest(0)), "half");
@@ -139,8 +148,8 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
     ASSERT_EQ(Codes(second), std::vector<Code>{Code::InUse});
     EXPECT_TRUE(second.problems[0].routeInUse);
     EXPECT_EQ(install::Describe(second.problems[0], flow::Language::Spanish),
-              std::string("Otra instalación está usando la ruta \"") + same +
-                  "\": espere a que termine y vuelva a intentarlo.");
+              std::string("Otra ejecución del programa de instalación está usando la ruta \"") + same +
+                  "\". Espere a que termine y vuelva a intentarlo.");
   }
   while (first.Step()) {
   }
@@ -222,7 +231,15 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
     Outcome outcome;
     std::vector<Code> codes;
     std::string logged;
+    std::string unlisted = {};  // an incomplete list: the first pack file it lacks
   };
+  const std::string oneLine = listing("").substr(0, listing("").find('\n') + 1);
+  // As written from the folder that ships: every path one level too deep.
+  std::string fromDist;
+  for (std::size_t at = 0, end; (end = listing("").find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = listing("").substr(at, end - at);
+    fromDist += line.substr(0, 66) + "Archivos/" + line.substr(66) + "\n";
+  }
   const std::string wrong(64, 'a');
   const Case cases[] = {
       {"none", std::nullopt, Outcome::Installed, {}, "carries no SHA256SUMS"},
@@ -230,6 +247,13 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
       {"one damaged", listing(wrong), Outcome::Refused, {Code::PackDamaged}, "is damaged"},
       {"a line leaving Archivos", listing("") + wrong + "  ..\\x\n", Outcome::Refused,
        {Code::PackSumsMalformed}, "check failed: pack-sums-malformed"},
+      // Lists that check fewer files than they seem to: each is refused, naming the first file left out.
+      {"empty", "", Outcome::Refused, {Code::PackSumsMalformed}, "check failed: pack-sums-malformed",
+       "Shapes\\Sorvane6y.s"},
+      {"one file only", oneLine, Outcome::Refused, {Code::PackSumsMalformed},
+       "check failed: pack-sums-malformed", "Shapes\\Sorvane6y.sd"},
+      {"written from the dist folder", fromDist, Outcome::Refused, {Code::PackSumsMalformed},
+       "check failed: pack-sums-malformed", "Shapes\\Sorvane6y.s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +265,15 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(Codes(r), c.codes);
     EXPECT_TRUE(log.Has(c.logged)) << c.logged;
+    // "Checked" only where every file is.
+    EXPECT_EQ(log.Has("checked as it is copied"), c.text && c.codes != std::vector<Code>{Code::PackSumsMalformed});
+    if (!c.unlisted.empty()) {
+      ASSERT_EQ(r.problems.size(), 1u);
+      EXPECT_EQ(r.problems[0].detail, c.unlisted);
+      EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
+                "\"" + sums + "\" gives no SHA-256 for \"" + c.unlisted +
+                    "\": the pack cannot be checked whole. Download or copy the pack again.");
+    }
     if (c.outcome == Outcome::Refused) {
       EXPECT_EQ(install::ExitCode(r), 7);
       EXPECT_EQ(m.files.FilesUnder(kRoute), before) << "nothing put in place, no temporary left";

@@ -281,7 +281,7 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   };
   const Case cases[] = {
       {"source in use", 2, true, kSharingViolation,
-       "está abierto en otro programa: ciérrelo y vuelva a intentarlo."},
+       "está abierto en otro programa. Ciérrelo y vuelva a intentarlo."},
       {"disk fills on the last row", 3, false, kDiskFull, "Libere espacio y vuelva a intentarlo."},
       {"protected folder", 0, false, kAccessDenied,
        "Ejecute el programa de instalación como administrador o elija otra ruta."},
@@ -338,7 +338,7 @@ TEST_F(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
   std::string text = OnlyMessage();
   EXPECT_TRUE(Contains(text, "The file \"" + Source(2) + "\" was copied but cannot be put in place as \"" +
                                  Dest(kRoute, 2) + "\".\n\nAccess is denied.\n\nThe file \"" + Dest(kRoute, 2) +
-                                 "\" is read-only: clear that attribute or choose another route.")) << text;
+                                 "\" is read-only. Clear that attribute or choose another route.")) << text;
   EXPECT_TRUE(Contains(text, "\n\nNo file has been installed: the route is as it was.")) << text;
   ExpectStillOnDestination(kRoute);
 }

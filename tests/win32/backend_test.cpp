@@ -334,7 +334,15 @@ MessageSeen CloseMessageOf(DWORD thread) {
     }, reinterpret_cast<LPARAM>(&box));
     if (box) {
       GetWindowRect(box, &seen.box);
-      seen.text = win32::Widen(Text(GetDlgItem(box, 0xFFFF)));  // the message's own static text
+      // The message: the box's longest static text (the task dialog's content).
+      EnumChildWindows(box, [](HWND child, LPARAM found) {
+        wchar_t cls[16] = {};
+        GetClassNameW(child, cls, 16);
+        std::wstring text = win32::Widen(Text(child));
+        auto* seen = reinterpret_cast<std::wstring*>(found);
+        if (_wcsicmp(cls, L"Static") == 0 && text.size() > seen->size()) *seen = text;
+        return TRUE;
+      }, reinterpret_cast<LPARAM>(&seen.text));
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       return seen;
     }
@@ -351,7 +359,7 @@ TEST_F(Backend, AMessageWithAPathLongerThanTheScreenFitsItsWorkAreaAndKeepsEvery
   const std::string text = "No se pudo copiar el archivo en " + route + "\\Shapes\\Sorvane6y.s: Acceso denegado.";
   MessageSeen seen;
   std::thread person([&, thread = GetCurrentThreadId()] { seen = CloseMessageOf(thread); });
-  Handler([&] { backend->ShowMessage(p, "Probe", text, tk::MessageIcon::Error); });
+  Handler([&] { backend->ShowMessage(p, "Probe", text, tk::MessageIcon::Error, "OK"); });
   person.join();
   ASSERT_FALSE(seen.text.empty()) << "no message box came up";
 

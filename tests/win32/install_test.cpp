@@ -353,4 +353,30 @@ TEST_F(RealInstall, KilledDuringALargeCopyLeavesTheOldFileWholeAndTheNextInstall
   ExpectInstalled(route);
 }
 
+// A drive without its medium, a letter no drive has, and a folder at a temporary's name: each
+// told as what it is, against the real drives and files.
+TEST_F(RealInstall, EachRefusalSaysWhatStandsInTheWay) {
+  const std::string route = root.Path() + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  const std::string temporary = TemporaryPath(Dest(route, 2));
+  ASSERT_TRUE(MakeFolders(temporary));
+  struct Case {
+    std::string route;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"q:\\Ruta", "Drive q: of the route \"q:\\Ruta\" is not ready. Insert its disk"},
+      {"w:\\Ruta", "There is no drive w:, the drive of the route \"w:\\Ruta\". Check the drive letter"},
+      {route, "\"" + temporary + "\" is a folder with the name of the temporary file the pack is copied to."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    auto run = Install(c.route, /*english=*/true);
+    EXPECT_FALSE(run->Finished());
+    EXPECT_TRUE(Contains(OnlyMessage(*run), c.says)) << OnlyMessage(*run);
+  }
+  EXPECT_TRUE(Attributes(temporary) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(FilesUnder(route).empty());
+}
+
 }  // namespace

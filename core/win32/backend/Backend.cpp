@@ -5,33 +5,9 @@
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Dpi.h"
 #include "core/win32/backend/FormWindow.h"
-#include "core/win32/backend/MessageText.h"
+#include "core/win32/backend/Boxes.h"
 
 namespace win32 {
-
-namespace {
-
-// A message box is as wide as its longest line: no line of it may be wider than
-// 60 % of its monitor's work area, in the message font at that monitor's DPI.
-// Only the box's text is broken; the model and the log keep paths whole.
-std::wstring FitToScreen(HWND parent, const std::wstring& text) {
-  RECT work = WorkArea(MonitorBeside(parent));
-  const int widest = (work.right - work.left) * 6 / 10;
-  LOGFONTW lf = MessageFont(WindowDpi(parent));
-  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
-  WindowDc dc(nullptr);
-  if (!font.Get() || !dc.Get() || widest <= 0) return text;
-  ScopedSelect select(dc.Get(), font.Get());
-  return BreakLongLines(text, [&](std::wstring_view line) {
-    INT fit = 0;
-    SIZE size{};
-    if (!GetTextExtentExPointW(dc.Get(), line.data(), static_cast<int>(line.size()), widest, &fit, nullptr, &size))
-      return line.size();  // unmeasured: as the box would have shown it
-    return static_cast<std::size_t>(fit);
-  });
-}
-
-}  // namespace
 
 Backend::Backend() {
   FormWindow::RegisterFormClass();
@@ -104,12 +80,11 @@ void Backend::TimerChanged(tk::Timer& timer, bool running) {
 }
 
 void Backend::ShowMessage(tk::Form& owner, const std::string& title, const std::string& text,
-                          tk::MessageIcon icon) {
+                          tk::MessageIcon icon, const std::string& button) {
   FormWindow* w = Find(owner);
   HWND parent = w && IsWindowVisible(w->Handle()) ? w->Handle() : active_;
-  UINT flags = MB_OK | (icon == tk::MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
-  if (!parent) flags |= MB_SETFOREGROUND;
-  MessageBoxW(parent, FitToScreen(parent, Widen(text)).c_str(), Widen(title).c_str(), flags);
+  ShowBox(parent, title, text, icon == tk::MessageIcon::Error ? BoxIcon::Error : BoxIcon::Information,
+          {{IDOK, button}}, IDOK, IDOK);
 }
 
 void Backend::EndRun() {

@@ -43,7 +43,7 @@ class Backend : public tk::Backend {
   void Repaint(tk::Control& control) override;
   void TimerChanged(tk::Timer& timer, bool running) override;
   void ShowMessage(tk::Form& owner, const std::string& title, const std::string& text,
-                   tk::MessageIcon icon) override;
+                   tk::MessageIcon icon, const std::string& button) override;
   void EndRun() override;
 
   // ---- for the form windows ----

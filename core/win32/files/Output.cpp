@@ -51,6 +51,17 @@ Status LogFile::Append(std::string_view line) {
   return std::nullopt;
 }
 
+Status CheckLog(const std::string& path) {
+  UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.IsValid()) return std::nullopt;
+  const DWORD code = GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND) return ErrorFromCode("CreateFileW", code);
+  files::Result<NewFile> probe = CreateTemporaryBeside(path, FILE_FLAG_DELETE_ON_CLOSE);
+  if (!probe.ok()) return probe.error;
+  return std::nullopt;
+}
+
 files::Result<LogFile> CreateLog(const std::string& path) {
   UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

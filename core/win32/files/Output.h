@@ -27,6 +27,9 @@ class LogFile {
   std::string path_;
 };
 
+// Whether CreateLog could open the named file, asked before anything is written: a file already
+// there is opened for writing and left exactly as it was; a new one is tried beside it and removed.
+files::Status CheckLog(const std::string& path);
 // Creates the named file, or empties it if it exists.
 files::Result<LogFile> CreateLog(const std::string& path);
 // A new "Setup Log YYYY-MM-DD #NNN.txt" in the temporary folder, with today's

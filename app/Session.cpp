@@ -1,0 +1,250 @@
+// The modes of a run: the wizard, /SILENT, /VERYSILENT, uninstall, verify and help. Each returns
+// one report, and one function writes the log's closing lines and the result file from it.
+#include "app/Session.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/Decision.h"
+#include "core/files/Digits.h"
+#include "install/Engine.h"
+#include "install/Messages.h"
+#include "install/Report.h"
+#include "install/Undo.h"
+#include "screens/FrmProgreso.h"
+#include "wizard/Wizard.h"
+
+namespace app {
+
+namespace {
+
+const char* QuietName(Quiet quiet) {
+  switch (quiet) {
+    case Quiet::Wizard: return "wizard";
+    case Quiet::Silent: return "silent";
+    case Quiet::VerySilent: return "very silent";
+  }
+  return "wizard";
+}
+
+// A "\\?\" route reaches the system as it is, unnormalised: its own trailing separators would make
+// an empty name of every path under it. A drive's root keeps its one.
+std::string ForTheSystem(std::string route) {
+  if (route.rfind("\\\\?\\", 0) == 0)
+    while (route.size() > 7 && route.back() == '\\') route.pop_back();
+  return route;
+}
+
+class Session {
+ public:
+  Session(Host& host, Decision decision, const std::string& line)
+      : host_(host), d_(std::move(decision)), line_(line) {}
+
+  int Go() {
+    const Options& o = d_.options;
+    if (d_.usage) return Usage(*d_.usage, d_.usageShowsHelp);
+    if (d_.mode == Mode::Help) {
+      if (d_.quiet != Quiet::VerySilent) host_.Tell(HelpText(d_.language), BoxIcon::Information, d_.language);
+      return install::exit_codes::kInstalled;
+    }
+    // The run from the entry's copy hands over before anything is opened: the next run gets the
+    // log and the result file whole.
+    if (d_.mode == Mode::UninstallByRoute || d_.mode == Mode::UninstallByEntry)
+      if (std::optional<int> code = host_.HandOff(o, line_)) return *code;
+    // Nothing is written unless the log and the result can be: a log already there is only
+    // emptied once both are known to be writable.
+    const bool english = d_.language == flow::Language::English;
+    auto noLog = [&](const std::string& reason) {
+      return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + reason);
+    };
+    if (o.log)
+      if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(refused->reason);
+    if (o.resultFile)
+      if (files::Status refused = host_.CheckResult(*o.resultFile))
+        return Usage((english ? "The result file \"" + *o.resultFile + "\" cannot be created: "
+                              : "No se puede crear el archivo de resultado \"" + *o.resultFile + "\": ") +
+                     refused->reason);
+    if (o.log) {
+      files::Result<std::unique_ptr<RunLog>> opened = host_.OpenLog(o.logFile);
+      if (!opened.ok()) return noLog(opened.error.reason);
+      log_ = std::move(*opened.value);
+    }
+    Note("Setup.exe started: " + line_);
+    Note(std::string("mode: ") + QuietName(d_.quiet) +
+         (d_.mode == Mode::Install ? "" : d_.mode == Mode::Verify ? ", verify" : ", uninstall"));
+
+    install::RunReport report;
+    switch (d_.mode) {
+      case Mode::Install:
+        report = d_.quiet == Quiet::Wizard ? Wizard() : d_.quiet == Quiet::Silent ? Silent() : VerySilent();
+        break;
+      case Mode::UninstallByRoute:
+      case Mode::UninstallByEntry:
+      case Mode::Verify:
+        report = Undo();
+        break;
+      case Mode::Help:
+        break;
+    }
+    return Finish(std::move(report));
+  }
+
+ private:
+  void Note(const std::string& text) {
+    if (log_) log_->Line(text);
+  }
+
+  // The log's closing lines and the result file: what every mode ends with.
+  int Finish(install::RunReport report) {
+    if (log_) report.log = log_->Path();
+    if (report.route) Note("route used: \"" + *report.route + "\"");
+    Note(std::string("outcome: ") + report.outcome + ", exit code " + std::to_string(report.exitCode) + ", " +
+         LanguageLine(report.language));
+    if (d_.options.resultFile)
+      if (files::Status failed = host_.WriteResult(*d_.options.resultFile, install::ResultJson(report)))
+        Note("the result file cannot be written: " + failed->reason);
+    return report.exitCode;
+  }
+
+  // Exit 1 before any log is opened: the reason goes to the box and to the result file.
+  int Usage(const std::string& why, bool withHelp = false) {
+    if (d_.failureBoxes)
+      host_.Tell(withHelp ? why + "\n\n" + HelpText(d_.language) : why, BoxIcon::Error, d_.language);
+    install::RunReport report;
+    report.language = d_.language;
+    report.route = d_.route;
+    install::Problem p;
+    p.code = install::Code::Usage;
+    p.detail = why;
+    report.problems.push_back(std::move(p));
+    if (d_.options.resultFile && !host_.CheckResult(*d_.options.resultFile))
+      host_.WriteResult(*d_.options.resultFile, install::ResultJson(report));
+    return install::exit_codes::kUsage;
+  }
+
+  install::RunReport Reported(const install::Result& result, flow::Language language) {
+    install::RunReport report = install::ReportOf(result);
+    report.language = language;
+    report.route = result.route;
+    return report;
+  }
+
+  install::RunReport VerySilent() {
+    Note(LanguageLine(d_.language));
+    install::Installer installer(host_.Files(), *d_.route, {}, log_.get(), d_.language);
+    return Reported(installer.Run(), d_.language);
+  }
+
+  install::RunReport Silent() {
+    Note(LanguageLine(d_.language));
+    tk::Application& app = host_.Toolkit();
+    wiz::FrmProgreso window(app, {*d_.route, d_.language, log_.get(), d_.options.noCancel, d_.failureBoxes});
+    app.Start([&window] { window.Show(); });
+    host_.RunLoop();
+    install::RunReport report = Reported(window.Outcome(), d_.language);
+    report.exitCode = app.ExitCode();
+    return report;
+  }
+
+  // The wizard's report: its last Install's, in the language chosen on its language screen; with
+  // no Install, cancelled, with the route the destination screen last showed.
+  install::RunReport Wizard() {
+    tk::Application& app = host_.Toolkit();
+    std::optional<install::Result> last;
+    flow::Language language = d_.language;
+    bool chosen = false;
+    std::optional<std::string> route = d_.route;
+    wiz::Preset preset;
+    preset.route = d_.route;
+    preset.language = d_.given;
+    preset.log = log_.get();
+    preset.installed = [&last](const install::Result& r) { last = r; };
+    preset.languageRead = [&](flow::Language read) {
+      if (read == flow::Language::Neither || (chosen && read == language)) return;
+      chosen = true;
+      language = read;
+      Note(LanguageLine(read) + " (chosen on the language screen)");
+    };
+    preset.routeLeft = [&route](const std::string& text) { route = text; };
+    {
+      wiz::Wizard w(app, std::move(preset));
+      wiz::StartRun(w);
+      host_.RunLoop();
+    }
+    install::Result result;
+    result.outcome = install::Outcome::Cancelled;
+    if (last) result = *last;
+    install::RunReport report = Reported(result, language);
+    report.exitCode = app.ExitCode();
+    if (!last) report.route = route;
+    return report;
+  }
+
+  // Uninstall and verify, from the route or from an entry of the list of installed programs.
+  install::RunReport Undo() {
+    files::FileServices& files = host_.Files();
+    std::optional<std::string> route = d_.route;
+    if (d_.mode == Mode::UninstallByEntry) {
+      const std::string id = files::Hex(d_.options.uninstallEntry, 16);
+      files::Result<std::string> found = install::RouteOfEntry(files, id);
+      if (found.ok()) route = *found.value;
+      else Note("entry " + id + ": " + found.error.reason);
+    }
+    install::UndoResult result;
+    std::optional<flow::Language> spoken = d_.given;
+    if (!route && d_.mode != Mode::UninstallByEntry) {
+      result.outcome = install::UndoOutcome::NotInstalled;
+    } else if (route && !install::IsFullPath(*route)) {
+      // As install refuses it: read against some current folder, it names a route no one meant.
+      result.route = *route;
+      result.outcome = install::UndoOutcome::NotInstalled;
+      install::Problem p;
+      p.code = install::Code::NotFullPath;
+      p.path = *route;
+      result.problems.push_back(std::move(p));
+      Note("refused: not-full-path \"" + *route + "\"");
+    } else if (d_.mode == Mode::Verify) {
+      result = install::Verify(files, ForTheSystem(*route), log_.get());
+    } else {
+      // Without the silent switches it asks once, in the record's language unless /LANG says another.
+      std::function<bool(flow::Language)> confirm;
+      if (d_.quiet == Quiet::Wizard)
+        confirm = [&](flow::Language recorded) {
+          spoken = d_.given.value_or(recorded);
+          return host_.Confirm(install::ConfirmText(route.value_or(std::string()), *spoken), *spoken);
+        };
+      // By entry, the route may be gone: the record and the entry go all the same.
+      result = d_.mode == Mode::UninstallByEntry
+                   ? install::UninstallEntry(files, files::Hex(d_.options.uninstallEntry, 16), log_.get(), confirm)
+                   : install::Uninstall(files, ForTheSystem(*route), log_.get(), confirm);
+    }
+    // The record's words unless the line asks for others; before a record is read, or with none, the system's.
+    const flow::Language language = spoken.value_or(result.language.value_or(d_.language));
+    if (route) result.route = *route;
+    else if (!result.route.empty()) route = result.route;
+    const int code = install::ExitCode(result);
+    const bool failed = code != install::exit_codes::kInstalled && code != install::exit_codes::kCancelledBefore;
+    if ((d_.quiet == Quiet::Wizard || (failed && d_.failureBoxes)) &&
+        result.outcome != install::UndoOutcome::Declined)
+      host_.Tell(install::UndoMessage(result, language), failed ? BoxIcon::Error : BoxIcon::Information, language);
+    install::RunReport report = install::ReportOf(result);
+    report.language = language;
+    report.route = route;
+    return report;
+  }
+
+  Host& host_;
+  const Decision d_;
+  const std::string line_;
+  std::unique_ptr<RunLog> log_;
+};
+
+}  // namespace
+
+int Run(Host& host, const std::string& line) {
+  return Session(host, Decide(ParseCommandLine(line), host.SystemLanguage()), line).Go();
+}
+
+}  // namespace app

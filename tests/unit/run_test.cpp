@@ -1,0 +1,368 @@
+// A whole run from its command line, on a host double: the decision, each mode and its one report
+// (the exit code, the boxes and their language, the log, the result file), a row per case.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Host.h"
+#include "app/Session.h"
+#include "core/headless/HeadlessBackend.h"
+#include "core/headless/MemoryFiles.h"
+#include "core/headless/User.h"
+#include "install/Engine.h"
+#include "install/Pack.h"
+#include "install/Store.h"
+
+namespace {
+
+using flow::Language;
+using Json = nlohmann::json;
+
+// The system as a run sees it: boxes recorded, a confirmation answered as scripted, logs and
+// result files kept in memory, and a toolkit whose loop is the row's person at the keyboard.
+class TestHost : public app::Host {
+ public:
+  struct Box {
+    std::string text;
+    app::BoxIcon icon;
+    Language language;
+    bool question;
+  };
+  class MemoryLog : public app::RunLog {
+   public:
+    MemoryLog(std::string path, std::vector<std::string>& lines) : path_(std::move(path)), lines_(lines) {}
+    void Line(const std::string& text) override { lines_.push_back(text); }
+    const std::string& Path() const override { return path_; }
+
+   private:
+    std::string path_;
+    std::vector<std::string>& lines_;
+  };
+
+  Language system = Language::English;
+  bool answer = true;
+  std::vector<Box> boxes;
+  std::map<std::string, std::vector<std::string>> logs;  // an existing log holds its old lines
+  std::map<std::string, std::string> results;
+  std::set<std::string> unwritable;
+  std::function<void(TestHost&)> person;  // what happens while the loop runs
+
+  headless::HeadlessBackend backend;
+  headless::MemoryFiles files;
+  tk::Application app{backend, files};
+
+  TestHost() {
+    backend.Attach(app);
+    files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
+    files.AddFile("C:\\Setup\\Licence_en.lic", "Licence\r\n");
+    files.AddFile(files.SelfPath(), "MZ the setup program");  // the running program's own image
+    for (const auto& row : install::kPackFiles) files.AddFile(files.AppFolder() + "\\" + row.source, row.caption);
+  }
+  void AddRoute(const std::string& route) {
+    files.AddFolder(route + "\\Shapes");
+    files.AddFolder(route + "\\Textures\\Night");
+  }
+
+  Language SystemLanguage() override { return system; }
+  void Tell(const std::string& text, app::BoxIcon icon, Language language) override {
+    boxes.push_back({text, icon, language, false});
+  }
+  bool Confirm(const std::string& text, Language language) override {
+    boxes.push_back({text, app::BoxIcon::Question, language, true});
+    return answer;
+  }
+  files::Status Refused(const std::string& path) {
+    if (!unwritable.count(path)) return std::nullopt;
+    return files::Error{"CreateFileW", 3, "The system cannot find the path specified."};
+  }
+  files::Status CheckLog(const std::string& path) override { return Refused(path); }
+  files::Status CheckResult(const std::string& path) override { return Refused(path); }
+  files::Result<std::unique_ptr<app::RunLog>> OpenLog(const std::string& path) override {
+    const std::string name = path.empty() ? "C:\\Temp\\Setup Log 2026-01-01 #001.txt" : path;
+    if (files::Status refused = Refused(name)) return files::Result<std::unique_ptr<app::RunLog>>::Fail(*refused);
+    logs[name].clear();
+    return {std::make_unique<MemoryLog>(name, logs[name]), {}};
+  }
+  files::Status WriteResult(const std::string& path, const std::string& text) override {
+    if (files::Status refused = Refused(path)) return refused;
+    results[path] = text;
+    return std::nullopt;
+  }
+  files::FileServices& Files() override { return files; }
+  tk::Application& Toolkit() override { return app; }
+  void RunLoop() override {
+    if (person) person(*this);
+    // A run's windows left to themselves: a /SILENT copy goes on to its end.
+    for (int i = 0; i < 1000 && !backend.ended; ++i) backend.Advance(10);
+  }
+  std::optional<int> HandOff(const app::Options&, const std::string&) override { return std::nullopt; }
+
+  // ---- the person's hands, by the screens' and controls' names ----
+  template <class Kind>
+  Kind& Find(const std::string& form, const std::string& control) {
+    for (tk::Form* f : app.Forms())
+      if (f->Name() == form)
+        for (tk::Control* c : f->Controls())
+          if (c->Name() == control)
+            if (auto* found = dynamic_cast<Kind*>(c)) return *found;
+    ADD_FAILURE() << "no " << form << "." << control;
+    throw std::runtime_error("no such control");
+  }
+  tk::Form& Form(const std::string& name) {
+    for (tk::Form* f : app.Forms())
+      if (f->Name() == name) return *f;
+    throw std::runtime_error("no such form");
+  }
+  void Click(const std::string& form, const std::string& button) {
+    headless::User user(app);
+    ASSERT_TRUE(user.Click(Find<tk::CommandButton>(form, button))) << user.Refusal();
+    backend.Advance(100);
+  }
+  void Select(const std::string& form, const std::string& option) {
+    headless::User user(app);
+    ASSERT_TRUE(user.Select(Find<tk::OptionButton>(form, option))) << user.Refusal();
+    backend.Advance(100);
+  }
+  void Retype(const std::string& text) {
+    headless::User user(app);
+    tk::TextBox& box = Find<tk::TextBox>("FrmInstalador", "Txtruta");
+    ASSERT_TRUE(user.Clear(box) && user.Type(box, text)) << user.Refusal();
+    backend.Advance(100);
+  }
+  void Close(const std::string& form) {
+    headless::User user(app);
+    ASSERT_TRUE(user.CloseBox(Form(form))) << user.Refusal();
+  }
+  // Welcome, the language, the licence agreed: the destination screen.
+  void ToDestination(bool spanish) {
+    Click("FrmInicio", "Cmssiguiente");
+    Select("Frmidioma", spanish ? "O1" : "O2");
+    Click("Frmidioma", "cmdsiguiente");
+    Select("FrmLicencia", "Op1");
+    Click("FrmLicencia", "cmdsiguiente");
+  }
+};
+
+const std::string kR3 = "C:\\Rutas\\r3", kR4 = "C:\\Rutas\\r4", kResult = "C:\\out\\r.json";
+
+struct Case {
+  const char* what;
+  std::string line;
+  std::function<void(TestHost&)> setup = [](TestHost&) {};
+  int exitCode;
+  // The result file: nullopt when none may be written.
+  std::optional<std::string> outcome;
+  std::string language = "en";
+  std::optional<std::string> route = {};
+  std::vector<std::string> codes = {};     // the problems' codes
+  std::string message = {};                // in the first problem's message
+  // The boxes: each one's language, in order, and words the first one holds.
+  std::vector<Language> boxes = {};
+  std::string boxSays = {};
+  std::function<void(TestHost&)> also = [](TestHost&) {};
+};
+
+std::vector<std::string> Codes(const Json& result) {
+  std::vector<std::string> out;
+  for (const Json& p : result["problems"]) out.push_back(p["code"]);
+  return out;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// An English install into the route, recorded, as an earlier run left it.
+void InstalledInEnglish(TestHost& h, const std::string& route) {
+  h.AddRoute(route);
+  install::Result r = install::Installer(h.files, route, {}, nullptr, Language::English).Run();
+  ASSERT_EQ(r.outcome, install::Outcome::Installed);
+}
+void InstalledInSpanish(TestHost& h, const std::string& route) {
+  h.AddRoute(route);
+  install::Result r = install::Installer(h.files, route, {}, nullptr, Language::Spanish).Run();
+  ASSERT_EQ(r.outcome, install::Outcome::Installed);
+}
+
+TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
+  std::unique_ptr<files::Lock> held;
+  const Case cases[] = {
+      // ---- unattended installs ----
+      {"very silent on an English system", "Setup.exe /VERYSILENT /DIR=" + kR3 + " /RESULT=" + kResult + " /LOG=C:\\l.txt",
+       [](TestHost& h) { h.AddRoute(kR3); }, 0, "installed", "en", kR3, {}, {}, {}, {},
+       [](TestHost& h) {
+         EXPECT_TRUE(Has(h.logs["C:\\l.txt"], "outcome: installed, exit code 0, language: en"));
+       }},
+      {"/LANG counts over the system's", "Setup.exe /S /LANG=es /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) { h.files.AddFolder(kR3 + "\\Shapes"); }, 7, "refused", "es", kR3, {"missing-folder", "missing-folder"},
+       "No existe la carpeta"},
+      {"a refused /SILENT install tells once", "Setup.exe /SILENT /DIR=" + kR3 + " /RESULT=" + kResult, {}, 7,
+       "refused", "en", kR3, {"missing-folder", "missing-folder", "missing-folder"}, "does not exist",
+       {Language::English}, "The pack cannot be installed"},
+      {"/SUPPRESSMSGBOXES keeps the /SILENT failure quiet", "Setup.exe /SILENT /SUPPRESSMSGBOXES /DIR=" + kR3, {},
+       7, std::nullopt},
+      {"/NOCANCEL: no Cancel, and no room left for it", "Setup.exe /SILENT /NOCANCEL /DIR=" + kR3,
+       [](TestHost& h) {
+         h.AddRoute(kR3);
+         h.person = [](TestHost& h) {
+           tk::Form& window = h.Form("FrmProgreso");
+           const tk::CommandButton& cancel = h.Find<tk::CommandButton>("FrmProgreso", "CmdCancelar");
+           const tk::ProgressBar& bar = h.Find<tk::ProgressBar>("FrmProgreso", "Progreso1");
+           EXPECT_FALSE(tk::peek(cancel).visible);
+           EXPECT_EQ(window.Peek().clientHeight, tk::peek(bar).rect.top + tk::peek(bar).rect.height + 120);
+         };
+       },
+       0, std::nullopt},
+
+      // ---- exit 1: nothing opened first, the reason in the box and the result ----
+      {"a bad /LANG with /VERYSILENT: no box, a result saying why", "Setup.exe /VERYSILENT /DIR=" + kR3 +
+       " /LANG=fr /RESULT=" + kResult, {}, 1, "usage", "en", kR3, {"usage"}, "/LANG=fr"},
+      {"an unknown switch past the quiet ones", "Setup.exe /CLOSEAPPLICATIONS /VERYSILENT /DIR=" + kR3 +
+       " /RESULT=" + kResult, {}, 1, "usage", "en", kR3, {"usage"}, "/CLOSEAPPLICATIONS"},
+      {"a bad line in Spanish, /LANG after it", "Setup.exe /FOO /LANG=es /RESULT=" + kResult, {}, 1, "usage",
+       "es", std::nullopt, {"usage"}, "Modificador desconocido", {Language::Spanish}, "Códigos de salida",
+       [](TestHost& h) {
+         EXPECT_EQ(h.boxes[0].text.find("/? "), std::string::npos) << "no line sends to the list it sits above";
+       }},
+      {"unattended without /DIR", "Setup.exe /VERYSILENT /LOG=C:\\l.txt /RESULT=" + kResult, {}, 1, "usage", "en",
+       std::nullopt, {"usage"}, "needs the route",
+       {}, {}, [](TestHost& h) { EXPECT_FALSE(h.logs.count("C:\\l.txt")) << "no log for a run that did nothing"; }},
+      {"an existing log is left as it was when the result cannot be written",
+       "Setup.exe /SILENT /DIR=" + kR3 + " /LOG=C:\\Rutas\\keep.log /RESULT=C:\\nonexistent\\r.json",
+       [](TestHost& h) {
+         h.logs["C:\\Rutas\\keep.log"] = {"what an earlier run wrote"};
+         h.unwritable.insert("C:\\nonexistent\\r.json");
+       },
+       1, std::nullopt, "en", {}, {}, {}, {Language::English}, "C:\\nonexistent\\r.json",
+       [](TestHost& h) {
+         EXPECT_EQ(h.logs["C:\\Rutas\\keep.log"], std::vector<std::string>{"what an earlier run wrote"});
+       }},
+      {"a log that cannot be created", "Setup.exe /VERYSILENT /DIR=" + kR3 + " /LOG=C:\\no\\l.txt /RESULT=" + kResult,
+       [](TestHost& h) { h.unwritable.insert("C:\\no\\l.txt"); }, 1, "usage", "en", kR3, {"usage"},
+       "The log cannot be created"},
+      {"/? with /VERYSILENT shows nothing", "Setup.exe /? /VERYSILENT", {}, 0, std::nullopt},
+
+      // ---- uninstall and verify ----
+      {"verify takes only a full path", "Setup.exe /VERIFY /DIR=R2 /S /RESULT=" + kResult, {}, 7,
+       "not-installed", "en", "R2", {"not-full-path"}, "\"R2\" is not a full path"},
+      {"uninstall takes only a full path", "Setup.exe /UNINSTALL \"/DIR=R 2\" /S /RESULT=" + kResult, {}, 7,
+       "not-installed", "en", "R 2", {"not-full-path"}, "\"R 2\" is not a full path"},
+      {"verify speaks its record's language", "Setup.exe /VERIFY /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) {
+         h.system = Language::Spanish;
+         InstalledInEnglish(h, kR3);
+       },
+       0, "verified", "en", kR3, {}, {}, {Language::English}, "are intact"},
+      {"verify with no record speaks the system's", "Setup.exe /VERIFY /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) { h.AddRoute(kR3); }, 4, "verified", "en", kR3, {}, {}, {Language::English},
+       "Not all the files"},
+      {"the confirmation asks in the record's language, its buttons too",
+       "Setup.exe /UNINSTALL /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) {
+         InstalledInSpanish(h, kR3);
+         h.answer = false;
+       },
+       2, "declined", "es", kR3, {}, {}, {Language::Spanish}, "¿Desinstalar"},
+      {"/LANG over the record's", "Setup.exe /UNINSTALL /LANG=en /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) { InstalledInSpanish(h, kR3); }, 0, "uninstalled", "en", kR3, {}, {},
+       {Language::English, Language::English}, "Uninstall Pack"},
+      {"uninstall while another run holds the route speaks the system's",
+       "Setup.exe /UNINSTALL /S /DIR=" + kR3 + " /RESULT=" + kResult,
+       [&held](TestHost& h) {
+         InstalledInSpanish(h, kR3);
+         held = h.files.TryLock(install::LocateEntry(h.files, kR3).value->RegistryId());
+       },
+       4, "failed", "en", kR3, {"in-use"}, "Another run of Setup"},
+
+      // ---- the wizard ----
+      {"the wizard reports the route it installed into, not /DIR", "Setup.exe /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) {
+         h.AddRoute(kR4);
+         h.person = [](TestHost& h) {
+           h.ToDestination(false);
+           h.Retype(kR4);
+           h.Click("FrmInstalador", "CmdInstalar");
+           h.Click("FrmFin", "Cmdfinalizar");
+         };
+       },
+       0, "installed", "en", kR4, {}, {}, {}, {},
+       [](TestHost& h) { EXPECT_TRUE(h.files.FileExists(kR4 + "\\Shapes\\Sorvane6y.s")); }},
+      {"Español chosen on an English system: the log, the messages and the result",
+       "Setup.exe /DIR=" + kR3 + " /RESULT=" + kResult + " /LOG=C:\\l.txt",
+       [](TestHost& h) {
+         h.person = [](TestHost& h) {
+           h.ToDestination(true);
+           h.Click("FrmInstalador", "CmdInstalar");  // refused: no folders
+           h.Close("FrmInstalador");
+         };
+       },
+       7, "refused", "es", kR3, {"missing-folder", "missing-folder", "missing-folder"}, "No existe la carpeta",
+       {Language::Spanish}, "No se puede instalar el paquete",
+       [](TestHost& h) {
+         const std::vector<std::string>& log = h.logs["C:\\l.txt"];
+         EXPECT_TRUE(Has(log, "language: es (chosen on the language screen)"));
+         EXPECT_FALSE(Has(log, "language: en"));
+         ASSERT_EQ(h.backend.messages.size(), 1u);
+         EXPECT_EQ(h.backend.messages[0].button, "Aceptar");
+       }},
+      {"the wizard closed without Install reports the route shown", "Setup.exe /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) {
+         h.person = [](TestHost& h) {
+           h.ToDestination(false);
+           h.Retype(kR4);
+           h.Close("FrmInstalador");
+         };
+       },
+       2, "cancelled", "en", kR4},
+      {"the wizard cancelled on its first screen", "Setup.exe /LANG=es /DIR=" + kR3 + " /RESULT=" + kResult,
+       [](TestHost& h) { h.person = [](TestHost& h) { h.Click("FrmInicio", "Cmdcancelar"); }; }, 2, "cancelled",
+       "es", kR3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost h;
+    held.reset();
+    if (c.setup) c.setup(h);
+    EXPECT_EQ(app::Run(h, c.line), c.exitCode);
+    ASSERT_EQ(h.results.count(kResult), c.outcome ? 1u : 0u);
+    if (c.outcome) {
+      const Json result = Json::parse(h.results[kResult]);
+      EXPECT_EQ(result["exitCode"], c.exitCode);
+      EXPECT_EQ(result["outcome"], *c.outcome);
+      EXPECT_EQ(result["language"], c.language);
+      if (c.route) {
+        EXPECT_EQ(result["route"], *c.route);
+      } else {
+        EXPECT_TRUE(result["route"].is_null());
+      }
+      EXPECT_EQ(Codes(result), c.codes);
+      if (!c.message.empty() && !result["problems"].empty()) {
+        EXPECT_NE(result["problems"][0]["message"].get<std::string>().find(c.message), std::string::npos)
+            << result["problems"][0]["message"];
+      }
+    }
+    // The run's own boxes, then the windows' (whose one button says which language they speak).
+    std::vector<Language> languages;
+    for (const TestHost::Box& b : h.boxes) languages.push_back(b.language);
+    for (const auto& m : h.backend.messages)
+      languages.push_back(m.button == "Aceptar" ? Language::Spanish : Language::English);
+    EXPECT_EQ(languages, c.boxes);
+    const std::string first = !h.boxes.empty() ? h.boxes[0].text
+                              : !h.backend.messages.empty() ? h.backend.messages[0].text : "";
+    if (!c.boxSays.empty()) {
+      EXPECT_NE(first.find(c.boxSays), std::string::npos) << first;
+    }
+    if (c.also) c.also(h);
+  }
+}
+
+}  // namespace
