@@ -4,20 +4,14 @@
 #include <array>
 #include <vector>
 
+#include "core/files/Ascii.h"
+#include "core/files/Hex.h"
+
 namespace app {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -52,7 +46,7 @@ std::string_view Arguments(std::string_view line) {
 namespace {
 
 bool StartsRestOfLineDir(std::string_view at) {
-  return at.size() >= 3 && (at[0] == '/' || at[0] == '-') && Upper(at[1]) == 'D' && at[2] == '=';
+  return at.size() >= 3 && (at[0] == '/' || at[0] == '-') && files::ascii::Upper(at[1]) == 'D' && at[2] == '=';
 }
 
 std::vector<Token> Tokenize(std::string_view line) {
@@ -143,7 +137,7 @@ constexpr std::array<Switch, 16> kSwitches = {{
 
 const Switch* FindSwitch(std::string_view name) {
   for (const Switch& s : kSwitches)
-    if (SameLetters(s.name, name)) return &s;
+    if (files::ascii::EqualsNoCase(s.name, name)) return &s;
   return nullptr;
 }
 
@@ -151,10 +145,7 @@ std::optional<std::uint64_t> ParseEntryId(std::string_view value) {
   if (value.size() != 16) return std::nullopt;
   std::uint64_t id = 0;
   for (char c : value) {
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
+    int digit = files::HexValue(c);
     if (digit < 0) return std::nullopt;
     id = id << 4 | static_cast<std::uint64_t>(digit);
   }

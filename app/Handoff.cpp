@@ -5,15 +5,19 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Run.h"
+#include "core/files/Ascii.h"
 #include "core/files/Digits.h"
+#include "core/files/Hex.h"
 #include "core/toolkit/Application.h"
 #include "core/win32/files/Process.h"
 #include "core/win32/files/Win32Files.h"
 #include "install/Outcome.h"
+#include "install/Store.h"
 
 namespace app {
 
@@ -36,18 +40,14 @@ std::string EntryOfCopy(const std::string& exe, const std::string& store) {
       !tk::EqualsNoCase(std::string_view(exe).substr(routes.size() + kIdDigits), name))
     return {};
   std::string id = exe.substr(routes.size(), kIdDigits);
-  for (char& c : id) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'f')) return {};
-  }
-  return id;
+  return files::IsHex(id) ? files::ascii::Lower(std::move(id)) : std::string();
 }
 
 // The entry's Setup.exe and then its folder (if empty), once the entry's copy has ended, unless the
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const std::string& id) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = files.TryLock("PackMaruvelSorvane6-" + id)); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = files.TryLock(install::EntryPlace::RegistryIdOf(id))); ++i) Sleep(kTryMs);
   const std::string folder = store + "\\routes\\" + id;
   if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.

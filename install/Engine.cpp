@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <utility>
 #include <vector>
 
+#include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "install/Pack.h"
 #include "install/Record.h"
@@ -18,14 +18,9 @@ namespace install {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using files::ascii::IsLetter;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) { return s.starts_with(prefix); }
 
 // "server\share" at `pos`: two parts, neither empty, the first ended by "\".
 bool ServerAndShare(const std::string& s, std::size_t pos) {
@@ -43,15 +38,15 @@ std::string DriveOf(const std::string& route) {
   return {};
 }
 
-// The name of the lock every run on this route holds: one per folder, whatever
-// the case or the separators it was written with.
+// The name of the lock every run on this route holds where its entry cannot be
+// found (no folder there yet, no store): the entry's own name for the route as
+// typed, whatever the case or the separators it was written with, so that it is
+// the entry's lock once the folder is there under that name.
 std::string LockName(const std::string& route) {
-  std::string key = Upper(route);
+  std::string key = files::ascii::Upper(route);
   std::replace(key.begin(), key.end(), '/', '\\');
   while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-  return "PackMaruvelSorvane6-route-" + files::Hex(h, 16);
+  return EntryPlace::RegistryIdOf(EntryPlace::IdOf(key));
 }
 
 Code CodeOf(const files::Error& e) {
@@ -161,7 +156,7 @@ void Installer::Check() {
   if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.IsDriveReady(drive)) {
     Problem p = Simple(Code::DriveNotReady, route_);
     // A letter no drive has wants another route, not a disk.
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    const char letter = files::ascii::Upper(drive[0]);
     const std::vector<files::DriveInfo> drives = fs_.Drives();
     p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
                                  [letter](const files::DriveInfo& d) { return d.letter == letter; });

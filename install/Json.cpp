@@ -3,46 +3,16 @@
 
 #include <cassert>
 
+#include "core/files/Hex.h"
+#include "core/files/Utf8.h"
+
 namespace json {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendEscape(std::string& out, unsigned unit) {
+void AppendEscape(std::string& out, char32_t unit) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-}
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid (W)UTF-8 sequence of two or more bytes that starts
-// at `at`, or 0 when the lead byte starts none. `surrogate` tells an encoded
-// U+D800..U+DFFF apart.
-std::size_t SequenceLength(std::string_view text, std::size_t at, bool& surrogate) {
-  auto byte = [&](std::size_t i) -> unsigned char {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-  };
-  unsigned char lead = byte(0);
-  unsigned char second = byte(1);
-  surrogate = false;
-  // The ranges that the second byte may take keep out overlong forms and
-  // code points above U+10FFFF.
-  if (lead >= 0xC2 && lead <= 0xDF) return IsContinuation(second) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    if (second < low || second > 0xBF || !IsContinuation(byte(2))) return 0;
-    surrogate = lead == 0xED && second >= 0xA0;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    if (second < low || second > high || !IsContinuation(byte(2)) || !IsContinuation(byte(3)))
-      return 0;
-    return 4;
-  }
-  return 0;
+  files::AppendHex(out, unit, 4, files::HexCase::Upper);
 }
 
 }  // namespace
@@ -71,19 +41,14 @@ std::string Quote(std::string_view wtf8) {
       ++i;
       continue;
     }
-    bool surrogate = false;
-    std::size_t length = SequenceLength(wtf8, i, surrogate);
-    if (length == 0) {
-      AppendEscape(out, 0xFFFD);
-      ++i;
-    } else if (surrogate) {
-      AppendEscape(out, 0xD000 | (static_cast<unsigned>(wtf8[i + 1]) & 0x3F) << 6 |
-                            (static_cast<unsigned>(wtf8[i + 2]) & 0x3F));
-      i += 3;
-    } else {
-      out.append(wtf8, i, length);
-      i += length;
-    }
+    // A surrogate cannot stand in JSON's UTF-8, and each ill-formed byte is one U+FFFD:
+    // both go as escapes.
+    files::utf8::Sequence next = files::utf8::Next(wtf8.substr(i), files::utf8::Form::Wtf8);
+    if (next.valid && !files::utf8::IsSurrogate(next.codePoint))
+      out.append(wtf8, i, next.length);
+    else
+      AppendEscape(out, next.codePoint);
+    i += next.valid ? next.length : 1;
   }
   out += '"';
   return out;

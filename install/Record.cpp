@@ -1,12 +1,14 @@
 // Writing the install record and journal as text, and reading them back, refusing a file at its first bad line.
 #include "install/Record.h"
 
-#include "core/files/Digits.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "core/files/Ascii.h"
+#include "core/files/Digits.h"
+#include "core/files/Hex.h"
 #include "core/files/Text.h"
+#include "core/files/Utf8.h"
 
 namespace install {
 
@@ -17,24 +19,6 @@ constexpr std::string_view kJournalFormat = "setup-journal";
 constexpr std::size_t kRows = kPackFiles.size();
 
 // ---- values as text ----
-
-// The length of the well-formed UTF-8 sequence that `s` starts with, 0 when it
-// starts with none: shortest forms only, no surrogate, nothing past U+10FFFF.
-std::size_t Utf8Length(std::string_view s) {
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = at(0);
-  if (lead < 0x80) return 1;
-  std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (n == 0 || s.size() < n) return 0;
-  // The second byte's range is what rules out overlong forms, surrogates and values past U+10FFFF.
-  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-  if (at(1) < low || at(1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if ((at(i) & 0xC0) != 0x80) return 0;
-  return n;
-}
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -47,35 +31,25 @@ bool BreaksALine(std::string_view sequence) {
 }
 
 std::string Escape(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    std::size_t n = Utf8Length(bytes);
+    files::utf8::Sequence next = files::utf8::Next(bytes, files::utf8::Form::Strict);
     auto lead = static_cast<unsigned char>(bytes.front());
-    bool plain = n != 0 && lead != '%' && !IsControlByte(lead) && !BreaksALine(bytes.substr(0, n));
+    bool plain = next.valid && lead != '%' && !IsControlByte(lead) && !BreaksALine(bytes.substr(0, next.length));
     // An ill-formed sequence is escaped a byte at a time: the next byte may start a good one.
-    std::size_t take = std::max<std::size_t>(n, 1);
+    std::size_t take = next.valid ? next.length : 1;
     if (plain) {
       out.append(bytes.substr(0, take));
     } else {
       for (std::size_t i = 0; i < take; ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
         out += '%';
-        out += kDigits[c >> 4];
-        out += kDigits[c & 0xF];
+        files::AppendHex(out, static_cast<unsigned char>(bytes[i]), 2, files::HexCase::Upper);
       }
     }
     bytes.remove_prefix(take);
   }
   return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Every "%" must start two hex digits (either case); nullopt when one does not.
@@ -88,9 +62,9 @@ std::optional<std::string> Unescape(std::string_view text) {
       continue;
     }
     if (text.size() - i < 3) return std::nullopt;
-    int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high << 4 | low);
+    int byte = files::HexByte(text[i + 1], text[i + 2]);
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
     i += 2;
   }
   return out;
@@ -191,8 +165,7 @@ struct Line {
 // The lines of a well-formed, intact file of that format; the reason otherwise.
 std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format, int version,
                                        std::string& problem) {
-  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  text = files::ascii::WithoutByteOrderMark(text);
   if (text.empty()) {
     problem = "the file is empty";
     return std::nullopt;

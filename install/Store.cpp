@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "core/files/Sha256.h"
 #include "install/Engine.h"
@@ -19,11 +20,6 @@ using files::Error;
 using files::PathKind;
 using files::Status;
 
-std::string IdOf(const std::string& key) {
-  files::Result<files::Digest> digest = files::Sha256::Of(key);
-  return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
-}
-
 files::Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::string id) {
   using R = files::Result<EntryPlace>;
   files::Result<std::string> store = fs.StoreFolder(false);
@@ -33,21 +29,14 @@ files::Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::s
   return {std::move(e), {}};
 }
 
+// A content's name is its SHA-256 as ToHex writes it: lower case.
 bool IsContentName(const std::string& name) {
-  return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-bool EndsWith(const std::string& s, std::string_view end) {
-  return s.size() >= end.size() && std::equal(end.rbegin(), end.rend(), s.rbegin(), [](char a, char b) {
-           return a == b || (a >= 'A' && a <= 'Z' && a + 32 == b) || (b >= 'A' && b <= 'Z' && b + 32 == a);
-         });
+  return name.size() == 64 && files::IsHex(name) && files::ascii::Lower(name) == name;
 }
 
 std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
-bool SamePath(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && EndsWith(a, b);
-}
+bool SamePath(const std::string& a, const std::string& b) { return files::ascii::EqualsNoCase(a, b); }
 
 bool Same(const std::optional<Content>& a, const std::optional<Content>& b) { return a == b; }
 
@@ -70,10 +59,15 @@ std::string Stamp(const files::Moment& t) {
 
 }  // namespace
 
+std::string EntryPlace::IdOf(const std::string& key) {
+  files::Result<files::Digest> digest = files::Sha256::Of(key);
+  return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
+}
+
 files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route) {
   files::Result<std::string> key = fs.FolderKey(route);
   if (!key.ok()) return files::Result<EntryPlace>::Fail(key.error);
-  std::string id = IdOf(*key.value);
+  std::string id = EntryPlace::IdOf(*key.value);
   return Place(fs, std::move(*key.value), std::move(id));
 }
 
@@ -129,7 +123,7 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
   std::string why;
   record = install::ReadRecord(*text, entry_.key, &why);
   // An entry found by its id learns its key from the record, which must give that id.
-  if (record && entry_.key.empty() && IdOf(record->key) != entry_.id) {
+  if (record && entry_.key.empty() && EntryPlace::IdOf(record->key) != entry_.id) {
     why = "the record is for the route key \"" + record->key + "\", not one of the entry " + entry_.id;
     record.reset();
   }
@@ -157,7 +151,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
   if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
   for (const std::string& name : *names.value) {
-    if (name == "Setup.exe" || EndsWith(name, ".tmp")) continue;
+    if (name == "Setup.exe" || files::ascii::EndsWithNoCase(name, ".tmp")) continue;
     if (Status failed = fs_.PutInPlace(entry_.folder + "\\" + name, folder + "\\" + name))
       return FromError(*failed, Step::Check, entry_.folder + "\\" + name);
   }
@@ -506,7 +500,7 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   std::size_t left = 0;
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
-    if ((unnamed || EndsWith(name, ".tmp")) && !fs_.Remove(entry_.folder + "\\" + name)) continue;
+    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && !fs_.Remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
   if (left == 0) {

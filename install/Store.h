@@ -29,7 +29,11 @@ struct EntryPlace {
   // Where old contents are moved for the user: "<store>\kept\<id>".
   std::string Kept() const { return store + "\\kept\\" + id; }
   // The system's list of installed programs knows the entry by this name; so does the route's lock.
-  std::string RegistryId() const { return "PackMaruvelSorvane6-" + id; }
+  std::string RegistryId() const { return RegistryIdOf(id); }
+
+  // The id of the entry whose key is `key`: the first 16 hex digits of its SHA-256.
+  static std::string IdOf(const std::string& key);
+  static std::string RegistryIdOf(const std::string& id) { return "PackMaruvelSorvane6-" + id; }
 };
 
 // The entry of the route (the folder must exist); nothing is made.

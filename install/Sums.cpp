@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "core/files/Ascii.h"
+#include "core/files/Hex.h"
 #include "core/files/Text.h"
 
 namespace install {
@@ -13,12 +15,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsHex(std::string_view s) {
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
-}
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -36,7 +32,7 @@ struct NormalPath {
 NormalPath Normalise(std::string_view path) {
   if (path.empty()) return {{}, SumsProblem::MissingPath};
   if (IsSeparator(path.front())) return {{}, SumsProblem::AbsolutePath};
-  if (path.size() >= 2 && path[1] == ':' && Lower(path[0]) >= 'a' && Lower(path[0]) <= 'z')
+  if (path.size() >= 2 && path[1] == ':' && files::ascii::IsLetter(path[0]))
     return {{}, SumsProblem::AbsolutePath};
   std::string out;
   while (!path.empty()) {
@@ -98,12 +94,7 @@ const char* SumsProblemText(SumsProblem problem, flow::Language language) {
 }
 
 bool PackSums::NoCase::operator()(const std::string& a, const std::string& b) const {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+  return files::ascii::LessNoCase(a, b);
 }
 
 std::optional<files::Digest> PackSums::Find(std::string_view relative) const {
@@ -115,8 +106,7 @@ std::optional<files::Digest> PackSums::Find(std::string_view relative) const {
 }
 
 ParsedSums ParseSums(std::string_view text) {
-  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  text = files::ascii::WithoutByteOrderMark(text);
   constexpr std::size_t kHexDigits = 64;
 
   ParsedSums parsed;
@@ -136,7 +126,7 @@ ParsedSums ParseSums(std::string_view text) {
     if (!digest) return refuse(SumsProblem::BadHash);
     // 64 hex digits and more of them is a longer hash; anything else runs on without a blank.
     if (hashEnd > kHexDigits)
-      return refuse(IsHex(line.substr(kHexDigits, hashEnd - kHexDigits)) ? SumsProblem::BadHash
+      return refuse(files::IsHex(line.substr(kHexDigits, hashEnd - kHexDigits)) ? SumsProblem::BadHash
                                                                          : SumsProblem::NoBlank);
     std::string_view rest = TrimBlanks(line.substr(hashEnd));
     if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);

@@ -5,27 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/files/Ascii.h"
+#include "core/files/Utf8.h"
+
 namespace files {
 
 namespace {
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using utf8::Append;
 
 // Windows-1252's 0x80..0x9F; 0 marks the five unassigned bytes.
 constexpr char16_t kHigh1252[32] = {
@@ -46,53 +33,18 @@ std::u16string ReadUtf16(std::string_view bytes, bool bigEndian) {
   return units;
 }
 
-// The range the second byte of a sequence must fall in, by lead byte, so that
-// overlong forms, surrogates and code points past U+10FFFF are all refused.
-struct Lead {
-  int length;  // 0: not a lead byte
-  unsigned char low, high;
-};
-
-constexpr Lead ClassifyLead(unsigned char c) {
-  if (c < 0x80) return {1, 0, 0};
-  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
 // Keeps valid UTF-8 as it is and turns each maximal ill-formed part into one
 // U+FFFD, as Unicode recommends.
 std::string SanitiseUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto c = static_cast<unsigned char>(in[i]);
-    Lead lead = ClassifyLead(c);
-    if (lead.length == 1) {
-      out += in[i++];
-      continue;
-    }
-    std::size_t k = 1;
-    if (lead.length > 0) {
-      for (; k < static_cast<std::size_t>(lead.length) && i + k < in.size(); ++k) {
-        auto cc = static_cast<unsigned char>(in[i + k]);
-        unsigned char low = k == 1 ? lead.low : 0x80, high = k == 1 ? lead.high : 0xBF;
-        if (cc < low || cc > high) break;
-      }
-      if (k == static_cast<std::size_t>(lead.length)) {
-        out.append(in.substr(i, k));
-        i += k;
-        continue;
-      }
-    }
-    AppendUtf8(out, 0xFFFD);
-    i += k;
+  for (std::size_t i = 0; i < in.size();) {
+    utf8::Sequence next = utf8::Next(in.substr(i), utf8::Form::Strict);
+    if (next.valid)
+      out.append(in.substr(i, next.length));
+    else
+      Append(out, utf8::kReplacement);
+    i += next.length;
   }
   return out;
 }
@@ -102,17 +54,10 @@ std::string SanitiseUtf8(std::string_view in) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t u = text[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    utf8::Unit16 next = utf8::Next16(text.data(), text.size(), i);
+    Append(out, utf8::IsSurrogate(next.codePoint) ? utf8::kReplacement : next.codePoint);
+    i += next.length;
   }
   return out;
 }
@@ -130,9 +75,9 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
       i = end - 1;
     } else if (b < 0xA0) {
       char16_t u = kHigh1252[b - 0x80];
-      AppendUtf8(out, u ? u : b);  // unassigned bytes map to the C1 control, as Windows does
+      Append(out, u ? u : b);  // unassigned bytes map to the C1 control, as Windows does
     } else {
-      AppendUtf8(out, b);
+      Append(out, b);
     }
   }
   return out;
@@ -140,12 +85,12 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 
 std::string DecodeText(std::string_view bytes,
                        const std::function<std::string(const std::string&)>& ansi) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return SanitiseUtf8(bytes.substr(3));
+  if (ascii::StartsWithByteOrderMark(bytes)) return SanitiseUtf8(ascii::WithoutByteOrderMark(bytes));
   bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
   if (littleEndian || bytes.substr(0, 2) == "\xFE\xFF") {
     std::string_view body = bytes.substr(2);
     std::string out = Utf16ToUtf8(ReadUtf16(body, !littleEndian));
-    if (body.size() % 2 != 0) AppendUtf8(out, 0xFFFD);  // a file cut in the middle of a unit
+    if (body.size() % 2 != 0) Append(out, utf8::kReplacement);  // a file cut in the middle of a unit
     return out;
   }
   return ansi(std::string(bytes));

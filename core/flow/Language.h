@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/files/Ascii.h"
+
 namespace flow {
 
 enum class Language { Spanish, English, Neither };
@@ -24,14 +26,9 @@ constexpr const char* LanguageName(Language language) { return language == Langu
 
 // The language a name gives: "es" or "en", or "spanish" or "english", in any case; nullopt for any other.
 constexpr std::optional<Language> ReadLanguageName(std::string_view name) {
-  auto same = [](std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if ((a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i]) != lower[i]) return false;
-    return true;
-  };
-  if (same(name, "es") || same(name, "spanish")) return Language::Spanish;
-  if (same(name, "en") || same(name, "english")) return Language::English;
+  using files::ascii::EqualsNoCase;
+  if (EqualsNoCase(name, "es") || EqualsNoCase(name, "spanish")) return Language::Spanish;
+  if (EqualsNoCase(name, "en") || EqualsNoCase(name, "english")) return Language::English;
   return std::nullopt;
 }
 

@@ -3,8 +3,8 @@
 #include "core/headless/MemoryFiles.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/files/Ascii.h"
 #include "core/files/Sha256.h"
 #include "core/files/Text.h"
 #include "core/files/Wildcard.h"
@@ -26,14 +26,7 @@ constexpr std::uint32_t kNotSameDevice = 17;
 
 constexpr char kStoreName[] = "Pack Maruvel Sorvane 6";
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameLetter(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
+using files::ascii::Upper;
 
 std::string LastPart(const std::string& path) {
   auto pos = path.find_last_of('\\');
@@ -64,14 +57,14 @@ MemoryFiles::MemoryFiles() {
 }
 
 void MemoryFiles::AddDrive(char letter, bool ready, std::string label, files::DriveKind kind) {
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  letter = Upper(letter);
   drives_[letter] = Drive{ready, std::move(label), kind, std::nullopt};
   std::string root = std::string(1, letter) + ":\\";
   SetUp({{root, Node{root, true}}});
 }
 
 void MemoryFiles::RemoveDrive(char letter) {
-  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  letter = Upper(letter);
   drives_.erase(letter);
   pending_.erase(letter);
   for (Tree* tree : {&nodes_, &durable_})
@@ -79,17 +72,17 @@ void MemoryFiles::RemoveDrive(char letter) {
 }
 
 void MemoryFiles::SetReady(char letter, bool ready) {
-  drives_.at(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))).ready = ready;
+  drives_.at(Upper(letter)).ready = ready;
 }
 
 void MemoryFiles::SetCapacity(char letter, std::uint64_t bytes) {
-  drives_.at(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))).capacity = bytes;
+  drives_.at(Upper(letter)).capacity = bytes;
 }
 
 std::optional<std::string> MemoryFiles::Key(const std::string& path) const {
-  if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':')
+  if (path.size() < 2 || !files::ascii::IsLetter(path[0]) || path[1] != ':')
     return std::nullopt;
-  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  char letter = Upper(path[0]);
   auto drive = drives_.find(letter);
   if (drive == drives_.end() || !drive->second.ready) return std::nullopt;
   std::vector<std::string> parts;
@@ -299,8 +292,8 @@ std::vector<files::DriveInfo> MemoryFiles::Drives() {
 bool MemoryFiles::IsDriveReady(const std::string& driveText) {
   if (Dead()) return false;
   ++driveChecks;
-  if (driveText.empty() || !std::isalpha(static_cast<unsigned char>(driveText[0]))) return false;
-  auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(driveText[0]))));
+  if (driveText.empty() || !files::ascii::IsLetter(driveText[0])) return false;
+  auto it = drives_.find(Upper(driveText[0]));
   return it != drives_.end() && it->second.ready;
 }
 
@@ -336,7 +329,7 @@ Result<std::vector<std::string>> MemoryFiles::ListFiles(const std::string& folde
   std::vector<std::string> out;
   for (const auto& [k, n] : nodes_)
     if (!n.folder && Parent(k) == *key &&
-        files::WildcardMatch(std::string_view(pattern), std::string_view(LastPart(n.path)), SameLetter))
+        files::WildcardMatch(std::string_view(pattern), std::string_view(LastPart(n.path)), files::ascii::SameLetterNoCase))
       out.push_back(LastPart(n.path));
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
   return {out, {}};

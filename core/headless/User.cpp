@@ -1,7 +1,7 @@
 // The scripted user's actions, each posted to the dispatcher as a native event would be.
 #include "core/headless/User.h"
 
-#include <cctype>
+#include "core/files/Ascii.h"
 
 namespace headless {
 
@@ -52,8 +52,7 @@ bool User::Select(tk::OptionButton& option) {
 bool User::PickDrive(tk::DriveList& list, char letter) {
   if (!Usable(list)) return false;
   for (const tk::ListEntry& e : list.Peek().entries) {
-    if (std::tolower(static_cast<unsigned char>(e.value[0])) ==
-        std::tolower(static_cast<unsigned char>(letter))) {
+    if (files::ascii::SameLetterNoCase(e.value[0], letter)) {
       app_.Post({Event::Type::PickDrive, &list, nullptr, e.value});
       return true;
     }
@@ -79,9 +78,7 @@ bool User::PressAlt(tk::Form& form, char letter) {
     const std::string& caption = c->Peek().caption;
     std::size_t amp = caption.find('&');
     if (amp == std::string::npos || amp + 1 >= caption.size()) continue;
-    if (std::tolower(static_cast<unsigned char>(caption[amp + 1])) !=
-        std::tolower(static_cast<unsigned char>(letter)))
-      continue;
+    if (!files::ascii::SameLetterNoCase(caption[amp + 1], letter)) continue;
     return Click(*static_cast<tk::CommandButton*>(c));
   }
   return Refuse(std::string("no access key ") + letter + " on " + form.Name());

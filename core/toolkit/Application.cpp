@@ -2,16 +2,8 @@
 #include "core/toolkit/Application.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tk {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 Application::Application(Backend& backend, files::FileServices& files)
     : backend_(backend), files_(files) {}

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/Ascii.h"
 #include "core/toolkit/Control.h"
 #include "core/toolkit/Form.h"
 
@@ -93,6 +94,6 @@ class Application {
 };
 
 // Case-insensitive ASCII comparison, as Windows compares drive letters and paths.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using files::ascii::EqualsNoCase;
 
 }  // namespace tk

@@ -2,8 +2,8 @@
 #include "core/toolkit/Control.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/files/Ascii.h"
 #include "core/files/FileServices.h"
 #include "core/toolkit/Application.h"
 #include "core/toolkit/Form.h"
@@ -129,11 +129,11 @@ bool Timer::Running() const {
 namespace {
 
 std::string DriveText(char letter) {
-  return {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':'};
+  return {files::ascii::Lower(letter), ':'};
 }
 
 bool StartsWithDriveLetter(const std::string& text) {
-  return !text.empty() && std::isalpha(static_cast<unsigned char>(text[0])) &&
+  return !text.empty() && files::ascii::IsLetter(text[0]) &&
          (text.size() == 1 || text[1] == ':');
 }
 

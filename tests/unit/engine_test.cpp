@@ -9,6 +9,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "install/Store.h"
 #include "core/files/Sha256.h"
 
 namespace {
@@ -155,6 +156,25 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
   }
   EXPECT_EQ(first.Outcome().outcome, Outcome::Installed);
   EXPECT_EQ(Installer(m.files, kRoute).Run().outcome, Outcome::Refused) << "still held by the first";
+}
+
+// Where the folder is not there, the run's lock is still the one its entry's runs hold: a run
+// that found the folder keeps out one that typed it before it was made, in any case or separators.
+TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
+  Machine m;
+  const std::string route = "C:\\New";
+  ASSERT_FALSE(m.files.MakeFolder(route));
+  std::unique_ptr<files::Lock> held = m.files.TryLock(install::LocateEntry(m.files, route).value->RegistryId());
+  ASSERT_TRUE(held);
+  ASSERT_FALSE(m.files.RemoveFolder(route));
+  for (const char* same : {"C:\\New", "c:/new/"}) {
+    SCOPED_TRACE(same);
+    install::Result r = Installer(m.files, same).Run();
+    ASSERT_EQ(Codes(r), std::vector<Code>{Code::InUse});
+    EXPECT_TRUE(r.problems[0].routeInUse);
+  }
+  held.reset();
+  EXPECT_EQ(Codes(Installer(m.files, "c:/new/").Run()), std::vector<Code>(3, Code::MissingFolder));
 }
 
 TEST(Steps, CopyAChunkAtATimeThenPlaceAll) {

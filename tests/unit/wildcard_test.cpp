@@ -1,16 +1,14 @@
 // The one file name matcher that both file services list with.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string_view>
 
+#include "core/files/Ascii.h"
 #include "core/files/Wildcard.h"
 
 namespace {
 
-bool NoCase(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
+constexpr auto NoCase = files::ascii::SameLetterNoCase;
 
 TEST(Wildcard, MatchesAsTheSystemsListingsDo) {
   struct Case {
