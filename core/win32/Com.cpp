@@ -8,25 +8,15 @@ namespace win32::com {
 namespace {
 
 struct Api {
-  decltype(&CoInitializeEx) initialize = nullptr;
-  decltype(&CoUninitialize) uninitialize = nullptr;
-  decltype(&CoCreateInstance) createInstance = nullptr;
-  decltype(&SysAllocStringLen) allocString = nullptr;
-  decltype(&SysFreeString) freeString = nullptr;
-  decltype(&VariantClear) clearVariant = nullptr;
-  decltype(&VariantChangeType) changeType = nullptr;
-
-  Api() {
-    HMODULE ole32 = LoadSystemLibrary(L"ole32.dll");
-    initialize = Lookup<decltype(initialize)>(ole32, "CoInitializeEx");
-    uninitialize = Lookup<decltype(uninitialize)>(ole32, "CoUninitialize");
-    createInstance = Lookup<decltype(createInstance)>(ole32, "CoCreateInstance");
-    HMODULE oleaut32 = LoadSystemLibrary(L"oleaut32.dll");
-    allocString = Lookup<decltype(allocString)>(oleaut32, "SysAllocStringLen");
-    freeString = Lookup<decltype(freeString)>(oleaut32, "SysFreeString");
-    clearVariant = Lookup<decltype(clearVariant)>(oleaut32, "VariantClear");
-    changeType = Lookup<decltype(changeType)>(oleaut32, "VariantChangeType");
-  }
+  HMODULE ole32 = LoadSystemLibrary(L"ole32.dll");
+  HMODULE oleaut32 = LoadSystemLibrary(L"oleaut32.dll");
+  SystemFunction<decltype(&CoInitializeEx)> initialize{ole32, "CoInitializeEx"};
+  SystemFunction<decltype(&CoUninitialize)> uninitialize{ole32, "CoUninitialize"};
+  SystemFunction<decltype(&CoCreateInstance)> createInstance{ole32, "CoCreateInstance"};
+  SystemFunction<decltype(&SysAllocStringLen)> allocString{oleaut32, "SysAllocStringLen"};
+  SystemFunction<decltype(&SysFreeString)> freeString{oleaut32, "SysFreeString"};
+  SystemFunction<decltype(&VariantClear)> clearVariant{oleaut32, "VariantClear"};
+  SystemFunction<decltype(&VariantChangeType)> changeType{oleaut32, "VariantChangeType"};
 };
 
 const Api& Functions() {

@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/files/Utf8.h"
+
 namespace win32 {
 
 namespace {
 
-constexpr wchar_t kReplacement = 0xFFFD;
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-bool IsHigh(wchar_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(wchar_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using files::utf8::Form;
 
 // Eight bytes at a time through the ASCII that most text is made of.
 bool EightAscii(const unsigned char* p) {
@@ -42,46 +40,20 @@ std::wstring Widen(std::string_view utf8) {
       i += 8;
       continue;
     }
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      *o++ = c;
-      ++i;
+    if (s[i] < 0x80) {
+      *o++ = s[i++];
       continue;
     }
-    // The second byte's range keeps out overlong forms and code points above
-    // U+10FFFF; ED A0..BF (surrogates) is allowed on purpose.
-    unsigned char second = i + 1 < n ? s[i + 1] : 0;
-    if (c >= 0xC2 && c <= 0xDF && IsContinuation(second)) {
-      *o++ = static_cast<wchar_t>((c & 0x1F) << 6 | (second & 0x3F));
-      i += 2;
-    } else if (c >= 0xE0 && c <= 0xEF && second >= (c == 0xE0 ? 0xA0 : 0x80) && second <= 0xBF) {
-      if (i + 2 < n && IsContinuation(s[i + 2])) {
-        *o++ = static_cast<wchar_t>((c & 0x0F) << 12 | (second & 0x3F) << 6 | (s[i + 2] & 0x3F));
-        i += 3;
-      } else {
-        *o++ = kReplacement;
-        i += 2;
-      }
-    } else if (c >= 0xF0 && c <= 0xF4 && second >= (c == 0xF0 ? 0x90 : 0x80) &&
-               second <= (c == 0xF4 ? 0x8F : 0xBF)) {
-      if (i + 2 >= n || !IsContinuation(s[i + 2])) {
-        *o++ = kReplacement;
-        i += 2;
-      } else if (i + 3 >= n || !IsContinuation(s[i + 3])) {
-        *o++ = kReplacement;
-        i += 3;
-      } else {
-        std::uint32_t cp = (c & 0x07u) << 18 | (second & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
-                           (s[i + 3] & 0x3Fu);
-        cp -= 0x10000;
-        *o++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
-        *o++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-        i += 4;
-      }
+    // WTF-8, so that a lone surrogate comes back as itself.
+    const files::utf8::Sequence next = files::utf8::Next(utf8.substr(i), Form::Wtf8);
+    if (char32_t cp = next.codePoint; cp >= 0x10000) {
+      cp -= 0x10000;
+      *o++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      *o++ = kReplacement;
-      ++i;
+      *o++ = static_cast<wchar_t>(cp);
     }
+    i += next.length;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
@@ -92,49 +64,27 @@ std::string Narrow(std::wstring_view utf16) {
   const std::size_t n = utf16.size();
   // Measured first, so a large text is not held three times over.
   std::size_t size = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n;) {
     if (i + 4 <= n && FourAscii(s + i)) {
       size += 4;
-      i += 3;
+      i += 4;
       continue;
     }
-    wchar_t u = s[i];
-    if (u < 0x80) {
-      size += 1;
-    } else if (u < 0x800) {
-      size += 2;
-    } else if (IsHigh(u) && i + 1 < n && IsLow(s[i + 1])) {
-      size += 4;
-      ++i;
-    } else {
-      size += 3;
-    }
+    const files::utf8::Unit16 next = files::utf8::Next16(s, n, i);
+    size += files::utf8::EncodedLength(next.codePoint);
+    i += next.length;
   }
   std::string out(size, '\0');
   char* o = out.data();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n;) {
     if (i + 4 <= n && FourAscii(s + i)) {
       for (int k = 0; k < 4; ++k) *o++ = static_cast<char>(s[i + k]);
-      i += 3;
+      i += 4;
       continue;
     }
-    std::uint32_t u = s[i];
-    if (u < 0x80) {
-      *o++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-      *o++ = static_cast<char>(0xC0 | u >> 6);
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1])) {
-      std::uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (static_cast<std::uint32_t>(s[++i]) - 0xDC00);
-      *o++ = static_cast<char>(0xF0 | cp >> 18);
-      *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *o++ = static_cast<char>(0xE0 | u >> 12);
-      *o++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    }
+    const files::utf8::Unit16 next = files::utf8::Next16(s, n, i);
+    o = files::utf8::Encode(next.codePoint, o);  // a lone surrogate in its own 3-byte form
+    i += next.length;
   }
   return out;
 }

@@ -26,4 +26,23 @@ Fn Lookup(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// One entry of a table of functions loaded on first use: each table is a struct
+// that loads its modules first and then names each function beside its module,
+//   HMODULE ole32 = LoadSystemLibrary(L"ole32.dll");
+//   SystemFunction<decltype(&CoInitializeEx)> initialize{ole32, "CoInitializeEx"};
+// and is built once, as a function's static. A missing function tests false.
+template <class Fn>
+class SystemFunction {
+ public:
+  SystemFunction(HMODULE module, const char* name) : fn_(Lookup<Fn>(module, name)) {}
+  explicit operator bool() const { return fn_ != nullptr; }
+  template <class... Args>
+  auto operator()(Args&&... args) const {
+    return fn_(static_cast<Args&&>(args)...);
+  }
+
+ private:
+  Fn fn_;
+};
+
 }  // namespace win32

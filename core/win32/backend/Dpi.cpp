@@ -13,15 +13,10 @@ using ParametersForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
 
 // Both in user32, which is loaded already.
 struct DpiApi {
-  GetDpiForWindowFn getDpiForWindow = nullptr;
-  AdjustForDpiFn adjustForDpi = nullptr;
-  ParametersForDpiFn parametersForDpi = nullptr;
-  DpiApi() {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    getDpiForWindow = Lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
-    adjustForDpi = Lookup<AdjustForDpiFn>(user32, "AdjustWindowRectExForDpi");
-    parametersForDpi = Lookup<ParametersForDpiFn>(user32, "SystemParametersInfoForDpi");
-  }
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  SystemFunction<GetDpiForWindowFn> getDpiForWindow{user32, "GetDpiForWindow"};
+  SystemFunction<AdjustForDpiFn> adjustForDpi{user32, "AdjustWindowRectExForDpi"};
+  SystemFunction<ParametersForDpiFn> parametersForDpi{user32, "SystemParametersInfoForDpi"};
 };
 
 const DpiApi& Api() {

@@ -3,6 +3,7 @@
 
 #include "core/files/Wildcard.h"
 #include "core/win32/Handles.h"
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Paths.h"
@@ -112,18 +113,9 @@ std::string Win32Files::AppFolder() {
 }
 
 std::string Win32Files::CurrentFolder() {
-  std::wstring path;
-  for (;;) {
-    DWORD need = GetCurrentDirectoryW(0, nullptr);
-    if (need == 0) return {};
-    path.assign(need, L'\0');
-    DWORD n = GetCurrentDirectoryW(need, path.data());
-    if (n == 0) return {};
-    if (n < need) {
-      path.resize(n);
-      return Narrow(path);
-    }
-  }
+  std::optional<std::wstring> path =
+      FillBuffer([](wchar_t* out, DWORD size) { return GetCurrentDirectoryW(size, out); });
+  return path ? Narrow(*path) : std::string();
 }
 
 std::optional<std::string> Win32Files::ResolveFolder(const std::string& text) {

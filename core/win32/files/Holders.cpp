@@ -17,23 +17,16 @@ namespace win32 {
 namespace {
 
 struct RestartManager {
-  decltype(&RmStartSession) start = nullptr;
-  decltype(&RmRegisterResources) add = nullptr;
-  decltype(&RmGetList) list = nullptr;
-  decltype(&RmEndSession) end = nullptr;
+  HMODULE rstrtmgr = LoadSystemLibrary(L"rstrtmgr.dll");
+  SystemFunction<decltype(&RmStartSession)> start{rstrtmgr, "RmStartSession"};
+  SystemFunction<decltype(&RmRegisterResources)> add{rstrtmgr, "RmRegisterResources"};
+  SystemFunction<decltype(&RmGetList)> list{rstrtmgr, "RmGetList"};
+  SystemFunction<decltype(&RmEndSession)> end{rstrtmgr, "RmEndSession"};
   bool Usable() const { return start && add && list && end; }
 };
 
 const RestartManager& Rm() {
-  static const RestartManager rm = [] {
-    RestartManager r;
-    HMODULE module = LoadSystemLibrary(L"rstrtmgr.dll");
-    r.start = Lookup<decltype(&RmStartSession)>(module, "RmStartSession");
-    r.add = Lookup<decltype(&RmRegisterResources)>(module, "RmRegisterResources");
-    r.list = Lookup<decltype(&RmGetList)>(module, "RmGetList");
-    r.end = Lookup<decltype(&RmEndSession)>(module, "RmEndSession");
-    return r;
-  }();
+  static const RestartManager rm;
   return rm;
 }
 

@@ -1,6 +1,7 @@
 // Full and extended paths for the file APIs.
 #include "core/win32/files/Paths.h"
 
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 
 namespace win32::paths {
@@ -33,16 +34,8 @@ std::wstring FullPath(const std::wstring& text) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return {};
   }
-  std::wstring out(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFullPathNameW(text.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
-    if (n == 0) return {};
-    if (n < out.size()) {
-      out.resize(n);
-      return out;
-    }
-    out.resize(n);  // n counts the terminating null when the buffer was short
-  }
+  return FillBuffer([&](wchar_t* out, DWORD size) { return GetFullPathNameW(text.c_str(), size, out, nullptr); })
+      .value_or(std::wstring());
 }
 
 std::wstring ForApi(const std::wstring& full) {

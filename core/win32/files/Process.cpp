@@ -38,11 +38,10 @@ std::wstring HexOf(HANDLE h) { return Widen(files::Hex(reinterpret_cast<std::uin
 HANDLE HandleOf(const wchar_t* text, std::size_t length) {
   if (length != 16) return nullptr;
   std::uintptr_t value = 0;
-  constexpr const wchar_t* kDigits = L"0123456789abcdef";
   for (std::size_t i = 0; i < length; ++i) {
-    const wchar_t* digit = text[i] ? std::wcschr(kDigits, text[i]) : nullptr;
-    if (!digit) return nullptr;
-    value = value << 4 | static_cast<std::uintptr_t>(digit - kDigits);
+    const int digit = files::HexValue(text[i]);
+    if (digit < 0) return nullptr;
+    value = value << 4 | static_cast<std::uintptr_t>(digit);
   }
   return reinterpret_cast<HANDLE>(value);
 }

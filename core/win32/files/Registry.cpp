@@ -1,7 +1,10 @@
 // The pack's entry in the system's list of installed programs, under the Uninstall key.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/win32/Handles.h"
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Win32Files.h"
@@ -63,19 +66,19 @@ Status SetText(HKEY key, const wchar_t* name, const std::string& text) {
 
 // A REG_SZ value, or empty when it is missing or of another type.
 std::string GetText(HKEY key, const wchar_t* name) {
-  std::wstring text(64, L'\0');
-  for (;;) {
-    DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    LSTATUS code = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes);
-    if (code == ERROR_MORE_DATA) {
-      text.resize(bytes / sizeof(wchar_t) + 1);
-      continue;
-    }
-    if (code != ERROR_SUCCESS) return {};
-    text.resize(bytes / sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return Narrow(text);
-  }
+  // The size is in bytes here, the terminating nulls counted.
+  std::optional<std::wstring> text = FillBuffer(
+      [&](wchar_t* out, DWORD size) -> DWORD {
+        DWORD bytes = size * sizeof(wchar_t);
+        LSTATUS code = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, out, &bytes);
+        if (code == ERROR_MORE_DATA) return std::max<DWORD>(bytes / sizeof(wchar_t), size);
+        if (code != ERROR_SUCCESS) return 0;
+        DWORD length = bytes / sizeof(wchar_t);
+        while (length > 0 && out[length - 1] == L'\0') --length;
+        return length;  // an empty value reads as a missing one
+      },
+      64);
+  return text ? Narrow(*text) : std::string();
 }
 
 DWORD GetDword(HKEY key, const wchar_t* name) {

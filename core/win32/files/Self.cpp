@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/win32/Handles.h"
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
@@ -56,16 +57,9 @@ Status SameBytes(const std::wstring& original, const std::wstring& copy) {
 }
 
 std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);  // truncated: try a larger buffer
-  }
+  // A short buffer gets the path cut short, and its own size back.
+  return FillBuffer([](wchar_t* out, DWORD size) { return GetModuleFileNameW(nullptr, out, size); })
+      .value_or(std::wstring());
 }
 
 }  // namespace
@@ -122,27 +116,15 @@ Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& ar
 }
 
 std::string Win32Files::TemporaryFolder() {
-  std::wstring path(MAX_PATH + 1, L'\0');
-  for (;;) {
-    DWORD n = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n + 1);
-  }
-  // The long form, as the user knows the folder (TMP is often set with 8.3 names).
-  std::wstring named(path.size() + 1, L'\0');
-  for (;;) {
-    DWORD n = GetLongPathNameW(path.c_str(), named.data(), static_cast<DWORD>(named.size()));
-    if (n == 0) break;  // the short form still names the folder
-    if (n < named.size()) {
-      path.assign(named.data(), n);
-      break;
-    }
-    named.resize(n);
-  }
+  std::optional<std::wstring> temporary =
+      FillBuffer([](wchar_t* out, DWORD size) { return GetTempPathW(size, out); }, MAX_PATH + 1);
+  if (!temporary) return {};
+  std::wstring path = std::move(*temporary);
+  // The long form, as the user knows the folder (TMP is often set with 8.3 names);
+  // where there is none, the short form still names the folder.
+  if (std::optional<std::wstring> named = FillBuffer(
+          [&](wchar_t* out, DWORD size) { return GetLongPathNameW(path.c_str(), out, size); }, path.size() + 1))
+    path = std::move(*named);
   while (path.size() > paths::RootLength(path) && path.back() == L'\\') path.pop_back();
   return Narrow(path);
 }

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "core/win32/Handles.h"
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
@@ -127,22 +128,17 @@ Result<std::string> Win32Files::FinalPath(const std::string& folder) {
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return R::Fail(ErrorFromCode("CreateFileW", ERROR_DIRECTORY));
 
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFinalPathNameByHandleW(handle.Get(), path.data(), static_cast<DWORD>(path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) {
-      // Wine's answer stops at MAX_PATH: past it the full path is the key.
-      path = paths::FullPath(Widen(folder));
-      if (path.empty()) return R::Fail(LastError("GetFinalPathNameByHandleW"));
-      while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-      break;
-    }
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n);  // n counts the terminating null when the buffer was short
+  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
+    return GetFinalPathNameByHandleW(handle.Get(), out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  std::wstring path;
+  if (named) {
+    path = std::move(*named);
+  } else {
+    // Wine's answer stops at MAX_PATH: past it the full path is the key.
+    path = paths::FullPath(Widen(folder));
+    if (path.empty()) return R::Fail(LastError("GetFinalPathNameByHandleW"));
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   }
   if (StartsWith(path, L"\\\\?\\UNC\\"))
     path.replace(0, 8, L"\\\\");
