@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/files/Text.h"
+#include "core/files/Ascii.h"
 #include "install/Sums.h"
 
 namespace {
@@ -40,9 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!SameOutcome(parsed, install::ParseSums(crlf))) Fail("CR LF line ends change the outcome", text);
   }
 
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (!SameOutcome(parsed, install::ParseSums(upper))) Fail("upper-case letters change the outcome", text);
+  if (!SameOutcome(parsed, install::ParseSums(files::ascii::Upper(std::string(text))))) Fail("upper-case letters change the outcome", text);
   return 0;
 }

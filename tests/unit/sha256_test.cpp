@@ -1,8 +1,7 @@
 // SHA-256 in the native build (libcrypto): the known vectors, a finished hash, the hex forms.
 #include <gtest/gtest.h>
 
-#include <cctype>
-
+#include "core/files/Ascii.h"
 #include "tests/unit/Sha256Vectors.h"
 
 namespace {
@@ -17,9 +16,7 @@ TEST(Sha256, HexRoundTripsAndTakesEitherCase) {
   std::string hex = files::ToHex(digest);
   EXPECT_EQ(hex, "052a4f74" "99bee308" "2d52779c" "c1e60b30" "557a9fc4" "e90e3358" "7da2c7ec" "11365b80");
   EXPECT_EQ(files::DigestFromHex(hex), digest);
-  std::string upper = hex;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(files::DigestFromHex(upper), digest);
+  EXPECT_EQ(files::DigestFromHex(files::ascii::Upper(hex)), digest);
 }
 
 TEST(Sha256, HexThatIsNotExactly64DigitsIsRefused) {

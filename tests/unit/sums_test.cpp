@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/Ascii.h"
 #include "install/Sums.h"
 
 namespace {
@@ -16,11 +17,7 @@ using install::SumsProblem;
 const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 const std::string kEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+using files::ascii::Upper;
 
 struct Refused {
   std::size_t line;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Disk.h"
+#include "core/files/Ascii.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Win32Files.h"
@@ -127,8 +128,7 @@ TEST_F(FilesTest, ResolveFolderGivesTheFullPathAsTheFolderIsNamed) {
   MakeFolder(At("Alpha"));
   MakeFolder(At("Alpha\\Beta"));
   WriteRaw(At("file.txt"), "x");
-  std::string upperRoot = root;
-  for (char& c : upperRoot) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upperRoot = files::ascii::Upper(root);
   std::string beta = At("Alpha\\Beta");
 
   struct Case {

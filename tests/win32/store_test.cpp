@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Disk.h"
+#include "core/files/Ascii.h"
 #include "core/files/Sha256.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
@@ -41,11 +42,7 @@ std::string Replaced(std::string s, char from, char to) {
   return s;
 }
 
-std::string AsciiUpper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+using files::ascii::Upper;
 
 // ---- folder keys ----
 
@@ -103,7 +100,7 @@ TEST(Store, FolderKeyIsOneForEveryWayToNameTheFolder) {
   ASSERT_TRUE(key.ok()) << key.error.api << " " << key.error.code;
   // Upper case by the file system's rules: letters map one to one, "ß" has no
   // capital of its own and stays, and no language's rules apply.
-  EXPECT_EQ(*key.value, AsciiUpper(temp.Path()) + "\\LONG FOLDER NAME Ñ STRAßE");
+  EXPECT_EQ(*key.value, Upper(temp.Path()) + "\\LONG FOLDER NAME Ñ STRAßE");
   EXPECT_NE(key.value->rfind("\\\\?\\", 0), 0u) << *key.value;
 
   std::vector<std::string> forms = {
@@ -111,14 +108,11 @@ TEST(Store, FolderKeyIsOneForEveryWayToNameTheFolder) {
       Replaced(folder, '\\', '/'),
       folder + "\\inner\\..",
       folder + "\\.\\",
-      AsciiUpper(folder),
+      Upper(folder),
       "\\\\?\\" + folder,
       "\\\\?\\" + folder + "\\",
   };
-  std::string lower = folder;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  forms.push_back(lower);
+  forms.push_back(files::ascii::Lower(folder));
 
   std::wstring shortName(MAX_PATH, L'\0');
   DWORD n = GetShortPathNameW(Widen(folder).c_str(), shortName.data(), MAX_PATH);

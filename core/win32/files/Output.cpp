@@ -4,7 +4,9 @@
 #include "core/files/Digits.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/win32/Buffer.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
@@ -70,10 +72,10 @@ files::Result<LogFile> CreateLog(const std::string& path) {
 }
 
 files::Result<LogFile> CreateDefaultLog() {
-  wchar_t buffer[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH) return files::Result<LogFile>::Fail(LastError("GetTempPathW"));
-  std::wstring folder(buffer, n);
+  std::optional<std::wstring> temporary =
+      FillBuffer([](wchar_t* out, DWORD size) { return GetTempPathW(size, out); }, MAX_PATH + 1);
+  if (!temporary) return files::Result<LogFile>::Fail(LastError("GetTempPathW"));
+  const std::wstring& folder = *temporary;
   SYSTEMTIME today;
   GetLocalTime(&today);
   for (int number = 1;; ++number) {
