@@ -20,8 +20,6 @@ namespace {
 
 using files::ascii::IsLetter;
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.starts_with(prefix); }
-
 // "server\share" at `pos`: two parts, neither empty, the first ended by "\".
 bool ServerAndShare(const std::string& s, std::size_t pos) {
   std::size_t cut = s.find('\\', pos);
@@ -32,7 +30,7 @@ bool ServerAndShare(const std::string& s, std::size_t pos) {
 
 // The drive whose readiness decides a drive-letter route, as "X:\"; empty for a share.
 std::string DriveOf(const std::string& route) {
-  std::size_t at = StartsWith(route, "\\\\?\\") ? 4 : 0;
+  std::size_t at = route.starts_with("\\\\?\\") ? 4 : 0;
   if (route.size() > at + 1 && IsLetter(route[at]) && route[at + 1] == ':')
     return std::string(1, route[at]) + ":\\";
   return {};
@@ -94,11 +92,11 @@ int ExitCode(const Result& r) {
 
 bool IsFullPath(const std::string& s) {
   if (s.size() >= 3 && IsLetter(s[0]) && s[1] == ':' && (s[2] == '\\' || s[2] == '/')) return true;
-  if (StartsWith(s, "\\\\?\\UNC\\")) return ServerAndShare(s, 8);
-  if (StartsWith(s, "\\\\?\\"))
+  if (s.starts_with("\\\\?\\UNC\\")) return ServerAndShare(s, 8);
+  if (s.starts_with("\\\\?\\"))
     return s.size() >= 7 && IsLetter(s[4]) && s[5] == ':' && s[6] == '\\';
-  if (StartsWith(s, "\\\\.\\")) return false;
-  if (StartsWith(s, "\\\\")) return ServerAndShare(s, 2);
+  if (s.starts_with("\\\\.\\")) return false;
+  if (s.starts_with("\\\\")) return ServerAndShare(s, 2);
   return false;
 }
 

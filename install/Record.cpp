@@ -1,7 +1,6 @@
 // Writing the install record and journal as text, and reading them back, refusing a file at its first bad line.
 #include "install/Record.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "core/files/Ascii.h"

@@ -29,9 +29,8 @@ files::Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::s
   return {std::move(e), {}};
 }
 
-// A content's name is its SHA-256 as ToHex writes it: lower case.
 bool IsContentName(const std::string& name) {
-  return name.size() == 64 && files::IsHex(name) && files::ascii::Lower(name) == name;
+  return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }

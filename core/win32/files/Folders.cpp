@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "core/files/Wildcard.h"
-#include "core/win32/Handles.h"
 #include "core/win32/Buffer.h"
+#include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Paths.h"

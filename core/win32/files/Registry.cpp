@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/win32/Handles.h"
 #include "core/win32/Buffer.h"
+#include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Win32Files.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/win32/Handles.h"
 #include "core/win32/Buffer.h"
+#include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"

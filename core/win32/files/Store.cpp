@@ -5,8 +5,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include "core/win32/Handles.h"
 #include "core/win32/Buffer.h"
+#include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
