@@ -445,7 +445,7 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
     }
   }
   std::string unmapped = UnmappedDrive();
-  for (const files::DriveInfo& d : drives) EXPECT_NE(std::tolower(d.letter), unmapped[0]);
+  for (const files::DriveInfo& d : drives) EXPECT_NE(files::ascii::Lower(d.letter), unmapped[0]);
 }
 
 TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
