@@ -93,6 +93,38 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
   return r;
 }
 
+// Under the route's lock: what an earlier run left is finished or undone, then
+// the record is uninstalled once the user agrees.
+UndoResult& RecoverThenUninstall(Run& run, Transaction& store, const std::function<bool(flow::Language)>& confirm,
+                                 bool routeThere) {
+  UndoResult& r = run.result_;
+  Recovery recovered = store.Recover();
+  r.keptEarlier = std::move(recovered.keptAt);
+  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  std::optional<Record> record;
+  if (std::optional<Problem> failed = store.ReadRecord(record))
+    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+  if (!record) {
+    if (recovered.undone) {
+      // What an interrupted install had changed is what this uninstall gave back.
+      run.Note("the interrupted install is undone: nothing else was installed");
+      r.files = std::move(recovered.files);
+      r.outcome = UndoOutcome::Uninstalled;
+      return r;
+    }
+    run.Note("no install record for this route: nothing to uninstall");
+    r.outcome = UndoOutcome::NotInstalled;
+    return r;
+  }
+  r.language = LanguageOf(*record);
+  if (confirm && !confirm(*r.language)) {
+    run.Note("declined");
+    r.outcome = UndoOutcome::Declined;
+    return r;
+  }
+  return UninstallRecorded(run, store, *record, routeThere);
+}
+
 }  // namespace
 
 int ExitCode(const UndoResult& r) {
@@ -128,31 +160,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
-  Recovery recovered = store.Recover();
-  r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
-  std::optional<Record> record;
-  if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
-  if (!record) {
-    if (recovered.undone) {
-      // What an interrupted install had changed is what this uninstall gave back.
-      run.Note("the interrupted install is undone: nothing else was installed");
-      r.files = std::move(recovered.files);
-      r.outcome = UndoOutcome::Uninstalled;
-      return r;
-    }
-    run.Note("no install record for this route: nothing to uninstall");
-    r.outcome = UndoOutcome::NotInstalled;
-    return r;
-  }
-  r.language = LanguageOf(*record);
-  if (confirm && !confirm(*r.language)) {
-    run.Note("declined");
-    r.outcome = UndoOutcome::Declined;
-    return r;
-  }
-  return UninstallRecorded(run, store, *record, true);
+  return RecoverThenUninstall(run, store, confirm, true);
 }
 
 UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
@@ -182,24 +190,9 @@ UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* l
     return r;
   }
   r.route = record->route;
-  r.language = LanguageOf(*record);
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
-  Recovery recovered = store.Recover();
-  r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
-  if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
-  if (!record) {
-    r.outcome = UndoOutcome::Uninstalled;
-    return r;
-  }
-  if (confirm && !confirm(*r.language)) {
-    run.Note("declined");
-    r.outcome = UndoOutcome::Declined;
-    return r;
-  }
-  return UninstallRecorded(run, store, *record, false);
+  return RecoverThenUninstall(run, store, confirm, false);
 }
 
 UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
