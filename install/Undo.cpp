@@ -77,7 +77,8 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
     std::optional<Problem> unreadable;
     std::optional<Content> now = routeThere ? store.ContentOf(store.Destination(row), unreadable) : std::nullopt;
     if (unreadable) problems.push_back(std::move(*unreadable));
-    else if (now == rf.installed) journal.changes.push_back(Change{row, rf.installed, rf.kept});
+    // Holding what the pack installed, or already its old content again: either way it ends with that.
+    else if (now == rf.installed || (now && now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
     else if (rf.kept) journal.asides.push_back(Aside{row, *rf.kept});  // changed or gone: its old content to the user
     if (rf.kept)
       if (std::optional<Problem> damaged = store.CheckStored(*rf.kept)) problems.push_back(std::move(*damaged));

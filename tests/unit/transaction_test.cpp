@@ -529,4 +529,18 @@ TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   EXPECT_EQ(install::ExitCode(w.Verify()), 0);
 }
 
+// A file that already holds its old content again is not set aside a second time: it is as uninstalled.
+TEST(KeptFolders, AFileBackToItsOldContentNeedsNothing) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  w.files.AddFile(Dest(2), "the user's texture");
+  install::UndoResult r = w.Uninstall();
+  ASSERT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  ASSERT_EQ(r.files.size(), 4u);
+  EXPECT_EQ(r.files[2].state, FileState::Restored);
+  EXPECT_TRUE(r.files[2].keptAt.empty());
+  EXPECT_TRUE(w.files.FilesUnder(kStore + "\\kept").empty());
+}
+
 }  // namespace
