@@ -504,7 +504,7 @@ bool Installer::Plan(Journal& journal, Record& record) {
   record.localDate = files::Padded(static_cast<std::uint64_t>(now.year), 4) +
                      files::Padded(static_cast<std::uint64_t>(now.month), 2) +
                      files::Padded(static_cast<std::uint64_t>(now.day), 2);
-  record.language = language_ == flow::Language::English ? RecordLanguage::English : RecordLanguage::Spanish;
+  record.language = language_ == flow::Language::English ? flow::Language::English : flow::Language::Spanish;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
     const Content installed{result_.files[i].bytes, row.digest};

@@ -58,10 +58,6 @@ class Run {
   UndoResult result_;
 };
 
-flow::Language LanguageOf(const Record& record) {
-  return record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
-}
-
 // The uninstall of what `record` installed, through its own journal: every old
 // content it puts back is checked in the store first, and once the journal is
 // written the uninstall is carried forward to its end, by this run or the next.
@@ -117,7 +113,7 @@ UndoResult& RecoverThenUninstall(Run& run, Transaction& store, const std::functi
     r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
-  r.language = LanguageOf(*record);
+  r.language = record->language;
   if (confirm && !confirm(*r.language)) {
     run.Note("declined");
     r.outcome = UndoOutcome::Declined;
@@ -220,7 +216,7 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   }
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record, true)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
-  if (record) r.language = LanguageOf(*record);
+  if (record) r.language = record->language;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     std::optional<files::Digest> wanted;
     if (record) {
