@@ -154,7 +154,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   p.systemMessage = why;
   const std::string folder = NewKeptFolder();
   if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
-  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  files::Result<std::vector<std::string>> names = fs_.ListEveryFile(entry_.folder);
   if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
   for (const std::string& name : *names.value) {
     if (name == "Setup.exe" || EndsWith(name, ".tmp")) continue;
@@ -500,7 +500,7 @@ std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) 
 
 void Transaction::CleanUp(const std::optional<Record>& record) {
   if (fs_.Inspect(entry_.Journal()).kind == PathKind::File) fs_.Remove(entry_.Journal());
-  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  files::Result<std::vector<std::string>> names = fs_.ListEveryFile(entry_.folder);
   if (!names.ok()) return;
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;

@@ -118,8 +118,11 @@ class FileServices {
   // The full path of the folder the text names, or nullopt when it names none.
   virtual std::optional<std::string> ResolveFolder(const std::string& text) = 0;
   virtual Result<std::vector<std::string>> ListFolders(const std::string& folder) = 0;
+  // Hidden and system files stay out, as in the system's own file lists.
   virtual Result<std::vector<std::string>> ListFiles(const std::string& folder,
                                                      const std::string& pattern) = 0;
+  // Every file in the folder, hidden and system ones too: for a program's own folders.
+  virtual Result<std::vector<std::string>> ListEveryFile(const std::string& folder) = 0;
 
   // Facts the install checks before it copies anything.
   virtual bool FileExists(const std::string& path) = 0;

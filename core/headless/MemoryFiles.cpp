@@ -327,17 +327,27 @@ Result<std::vector<std::string>> MemoryFiles::ListFolders(const std::string& fol
   return {out, {}};
 }
 
+// As the system's lists, hidden files stay out.
 Result<std::vector<std::string>> MemoryFiles::ListFiles(const std::string& folder,
                                                         const std::string& pattern) {
+  return Listed(folder, [&](const Node& n) {
+    return !n.hidden && files::WildcardMatch(std::string_view(pattern), std::string_view(LastPart(n.path)), SameLetter);
+  });
+}
+
+Result<std::vector<std::string>> MemoryFiles::ListEveryFile(const std::string& folder) {
+  return Listed(folder, [](const Node&) { return true; });
+}
+
+Result<std::vector<std::string>> MemoryFiles::Listed(const std::string& folder,
+                                                     const std::function<bool(const Node&)>& wanted) const {
   using R = Result<std::vector<std::string>>;
   if (Dead()) return R::Fail(Killed());
   auto key = Key(folder);
   if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
   std::vector<std::string> out;
   for (const auto& [k, n] : nodes_)
-    if (!n.folder && Parent(k) == *key &&
-        files::WildcardMatch(std::string_view(pattern), std::string_view(LastPart(n.path)), SameLetter))
-      out.push_back(LastPart(n.path));
+    if (!n.folder && Parent(k) == *key && wanted(n)) out.push_back(LastPart(n.path));
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
   return {out, {}};
 }

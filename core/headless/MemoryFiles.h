@@ -109,6 +109,7 @@ class MemoryFiles : public files::FileServices {
   files::Result<std::vector<std::string>> ListFolders(const std::string& folder) override;
   files::Result<std::vector<std::string>> ListFiles(const std::string& folder,
                                                     const std::string& pattern) override;
+  files::Result<std::vector<std::string>> ListEveryFile(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
@@ -169,6 +170,8 @@ class MemoryFiles : public files::FileServices {
   std::optional<std::string> Key(const std::string& path) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;
+  files::Result<std::vector<std::string>> Listed(const std::string& folder,
+                                                 const std::function<bool(const Node&)>& wanted) const;
   files::Status Fault(const std::string& path) const;
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;

@@ -20,6 +20,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Win32Files.h"
+#include "install/Store.h"
 
 namespace {
 
@@ -618,6 +619,24 @@ TEST(Store, RunAndWaitGivesTheExitCodeOfAChildStartedInItsOwnFolder) {
   auto quoted = fs.RunAndWait(temp.Path() + "\\a\" b.exe", "");
   EXPECT_FALSE(quoted.ok());
   EXPECT_EQ(quoted.error.code, static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
+// The store's own folders hold hidden files (every temporary and stored content starts hidden):
+// its clean-up sees them, where the file list of the screens does not.
+TEST(Store, CleanUpSeesTheHiddenFilesTheScreensListsLeaveOut) {
+  TempFolder temp("store-hidden");
+  win32::Win32Files fs;
+  const std::string folder = temp.Path() + "\\routes\\0123456789abcdef";
+  ondisk::MakeFolders(folder);
+  const std::string unnamed = folder + "\\" + std::string(64, 'a');
+  for (const std::string& f : {folder + "\\record.396-1.tmp", unnamed, folder + "\\Setup.exe"}) {
+    ASSERT_TRUE(ondisk::WriteRaw(f, "x"));
+    ASSERT_TRUE(SetFileAttributesW(Raw(f).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  }
+  EXPECT_EQ(fs.ListFiles(folder, "*").value->size(), 0u) << "the screens' list leaves hidden files out";
+  install::EntryPlace entry{"C:\\ROUTE", "0123456789abcdef", folder, temp.Path()};
+  install::Transaction(fs, entry, temp.Path() + "\\route", nullptr).CleanUp(std::nullopt);
+  EXPECT_EQ(ondisk::FilesUnder(folder), Names{"Setup.exe"}) << "the temporary and the unnamed content go";
 }
 
 }  // namespace

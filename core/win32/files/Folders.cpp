@@ -159,6 +159,12 @@ Result<std::vector<std::string>> Win32Files::ListFiles(const std::string& folder
   return {Narrowed(*found.value), {}};
 }
 
+Result<std::vector<std::string>> Win32Files::ListEveryFile(const std::string& folder) {
+  auto found = Entries(folder, L"*", [](const WIN32_FIND_DATAW& d) { return !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); });
+  if (!found.ok()) return Result<std::vector<std::string>>::Fail(found.error);
+  return {Narrowed(*found.value), {}};
+}
+
 bool Win32Files::FileExists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data) &&

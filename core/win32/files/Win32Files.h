@@ -29,6 +29,7 @@ class Win32Files : public files::FileServices {
   files::Result<std::vector<std::string>> ListFolders(const std::string& folder) override;
   files::Result<std::vector<std::string>> ListFiles(const std::string& folder,
                                                     const std::string& pattern) override;
+  files::Result<std::vector<std::string>> ListEveryFile(const std::string& folder) override;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
