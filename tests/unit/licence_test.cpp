@@ -292,7 +292,7 @@ TEST_F(Licence, AFileThatComesBackIsReadWhenTheScreenIsShownAgain) {
   EXPECT_TRUE(peek(w.FrmLicencia.cmdsiguiente).enabled) << "no failure carried over";
 }
 
-// ---- the order of the load and of the two buttons, as the backend and the files see it ----
+// ---- the order of the load, as the backend and the files see it; the buttons' steps are the flow's ----
 
 std::string PropName(tk::Prop p) {
   switch (p) {
@@ -323,7 +323,6 @@ class RecordingBackend : public headless::HeadlessBackend {
                    (p == tk::Prop::Caption ? f.Peek().caption : std::to_string(f.IsVisible())));
     HeadlessBackend::FormChanged(f, p);
   }
-  void DestroyForm(tk::Form& f) override { log_.push_back(f.Name() + " destroyed"); }
 
  private:
   std::vector<std::string>& log_;
@@ -388,23 +387,6 @@ TEST_F(Recorded, LoadSetsTheOptionThenNextThenTheTextsThenReadsTheFile) {
                                                 "FrmLicencia.txtlicencia Text=Licence\r\n",
                                                 "FrmLicencia Visible=1",
                                             }));
-}
-
-TEST_F(Recorded, BackUnloadsFirstNextShowsFirst) {
-  ToLicence(/*english=*/false);
-  log.clear();
-  ASSERT_TRUE(user.Click(w.FrmLicencia.Cmdatras));
-  EXPECT_EQ(Seen({"FrmLicencia destroyed", "Frmidioma Visible"}),
-            (Screens{"FrmLicencia destroyed", "Frmidioma Visible=1"}));
-
-  backend.Advance(50);
-  ASSERT_TRUE(user.Click(w.Frmidioma.cmdsiguiente));
-  ASSERT_TRUE(user.Select(w.FrmLicencia.Op1));
-  backend.Advance(100);
-  log.clear();
-  ASSERT_TRUE(user.Click(w.FrmLicencia.cmdsiguiente)) << user.Refusal();
-  EXPECT_EQ(Seen({"FrmLicencia destroyed", "FrmInstalador Visible"}),
-            (Screens{"FrmInstalador Visible=1", "FrmLicencia destroyed"}));
 }
 
 }  // namespace
