@@ -14,24 +14,20 @@ std::vector<Stop>::const_iterator RowOf(const std::vector<Stop>& order, const tk
   return std::find_if(order.begin(), order.end(), [&](const Stop& s) { return s.screen == &screen; });
 }
 
-void MakeWay(const Stop& row) {
-  if (row.onward == Onward::Hide) row.screen->Hide();
-  else row.screen->Unload();
-}
-
 }  // namespace
 
 void Wizard::Next(tk::Form& from) {
   const auto row = RowOf(order, from);
   if (row == order.end()) return;
-  if (row + 1 != order.end()) {
-    row[1].screen->Show();
-    MakeWay(*row);
+  if (row + 1 == order.end()) {  // the end of the walk
+    from.Unload();
+    for (const Stop& kept : order)
+      if (kept.onward == Onward::Hide) kept.screen->Unload();
     return;
   }
-  from.Unload();
-  for (const Stop& kept : order)
-    if (kept.onward == Onward::Hide) kept.screen->Unload();
+  row[1].screen->Show();
+  if (row->onward == Onward::Hide) from.Hide();
+  else from.Unload();
 }
 
 void Wizard::Back(tk::Form& from) {

@@ -1,5 +1,4 @@
-// The screens of the wizard, owned in one place so that each reaches the others by name, and the
-// order the user walks them in.
+// The screens of the wizard, owned in one place, and the order the user walks them in.
 #pragma once
 
 #include <functional>

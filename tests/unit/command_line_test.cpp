@@ -234,7 +234,8 @@ std::set<std::string, std::less<>> SwitchesNamedIn(const std::string& help) {
   std::set<std::string, std::less<>> names;
   for (std::size_t at = help.find('/'); at != std::string::npos; at = help.find('/', at + 1)) {
     std::size_t end = at + 1;
-    while (end < help.size() && ((help[end] >= 'A' && help[end] <= 'Z') || help[end] == '?' || help[end] == '-')) ++end;
+    auto inName = [&](char c) { return (c >= 'A' && c <= 'Z') || c == '?' || c == '-'; };
+    while (end < help.size() && inName(help[end])) ++end;
     if (end > at + 1) names.insert(help.substr(at + 1, end - at - 1));
   }
   return names;
@@ -247,7 +248,8 @@ std::set<int> CodesExplainedIn(const std::string& help) {
   for (std::string line; std::getline(lines, line);) {
     std::size_t digits = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits > 0 && std::string_view(line).substr(digits).starts_with(" — ")) codes.insert(std::stoi(line.substr(0, digits)));
+    if (digits > 0 && std::string_view(line).substr(digits).starts_with(" — "))
+      codes.insert(std::stoi(line.substr(0, digits)));
   }
   return codes;
 }
