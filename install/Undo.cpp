@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "install/Messages.h"
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"

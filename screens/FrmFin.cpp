@@ -47,10 +47,8 @@ void FrmFin::OnLoad() {
   }
 }
 
-void FrmFin::Cmdfinalizar_Click() {
-  Unload();
-  wizard.Frmidioma.Unload();
-}
+// The end of the order: this screen goes, then the language screen kept hidden until now.
+void FrmFin::Cmdfinalizar_Click() { wizard.Next(*this); }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
 void FrmFin::OnClose() { CloseRun(); }

@@ -46,10 +46,7 @@ void FrmInicio::Design() {
 
 void FrmInicio::OnLoad() { Label1.SetCaption(kWelcomeText); }
 
-void FrmInicio::Cmssiguiente_Click() {
-  wizard.Frmidioma.Show();
-  Unload();
-}
+void FrmInicio::Cmssiguiente_Click() { wizard.Next(*this); }
 
 void FrmInicio::Cmdcancelar_Click() { Unload(); }
 

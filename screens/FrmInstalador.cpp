@@ -108,8 +108,7 @@ void FrmInstalador::CmdInstalar_Click() {
                                    tk::MessageIcon::Error, install::ButtonCaption(install::Button::Ok, language));
     return;
   }
-  wizard.FrmFin.Show();
-  Unload();
+  wizard.Next(*this);
   wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run
 }
 

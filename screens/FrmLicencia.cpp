@@ -98,15 +98,9 @@ std::string FrmLicencia::UnreadableMessage(const std::string& path, const files:
 
 void FrmLicencia::Timer1_Tick() { cmdsiguiente.SetEnabled(Op1.Value() && !licenceUnreadable); }
 
-void FrmLicencia::Cmdatras_Click() {
-  Unload();
-  wizard.Frmidioma.Show();
-}
+void FrmLicencia::Cmdatras_Click() { wizard.Back(*this); }
 
-void FrmLicencia::cmdsiguiente_Click() {
-  wizard.FrmInstalador.Show();
-  Unload();
-}
+void FrmLicencia::cmdsiguiente_Click() { wizard.Next(*this); }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
 void FrmLicencia::OnClose() { CloseRun(); }

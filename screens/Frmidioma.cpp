@@ -59,14 +59,8 @@ void Frmidioma::Timer1_Tick() {
   Label1.SetCaption(std::to_string(idioma));
 }
 
-void Frmidioma::cmdsiguiente_Click() {
-  wizard.FrmLicencia.Show();
-  Hide();
-}
+void Frmidioma::cmdsiguiente_Click() { wizard.Next(*this); }
 
-void Frmidioma::Cmdatras_Click() {
-  wizard.FrmInicio.Show();
-  Unload();
-}
+void Frmidioma::Cmdatras_Click() { wizard.Back(*this); }
 
 }  // namespace wiz

@@ -507,7 +507,7 @@ std::string SystemFolder() {
 TEST(Store, SelfPathAndTemporaryFolder) {
   win32::Win32Files fs;
   const std::string self = fs.SelfPath();
-  EXPECT_TRUE(fs.FileExists(self)) << self;
+  EXPECT_EQ(fs.Inspect(self).kind, files::PathKind::File) << self;
   EXPECT_EQ(fs.AppFolder() + "\\win32_tests.exe", self);
 
   const std::string temp = fs.TemporaryFolder();
