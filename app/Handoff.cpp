@@ -14,6 +14,7 @@
 #include "core/win32/files/Process.h"
 #include "core/win32/files/Win32Files.h"
 #include "install/Outcome.h"
+#include "product/Product.h"
 
 namespace app {
 
@@ -47,7 +48,7 @@ std::string EntryOfCopy(const std::string& exe, const std::string& store) {
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const std::string& id) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = files.TryLock("PackMaruvelSorvane6-" + id)); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = files.TryLock(PRODUCT_REGISTRY_PREFIX "-" + id)); ++i) Sleep(kTryMs);
   const std::string folder = store + "\\routes\\" + id;
   if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.

@@ -10,6 +10,7 @@
 #include "core/files/Sha256.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -87,10 +88,10 @@ files::Entry EntryFor(const EntryPlace& entry, const Record& record) {
     if (row) bytes += row->installed.size;
   files::Entry e;
   e.id = entry.RegistryId();
-  e.displayName = "Pack Maruvel Sorvane 6 (" + record.path + ")";
+  e.displayName = PRODUCT_NAME " (" + record.path + ")";
   e.installLocation = record.path;
-  e.displayVersion = "6";
-  e.publisher = "Maruvel Sorvane";
+  e.displayVersion = PRODUCT_VERSION;
+  e.publisher = PRODUCT_PUBLISHER;
   e.installDate = record.localDate;
   e.displayIcon = entry.Setup() + ",0";
   e.estimatedSizeKiB = static_cast<std::uint32_t>((bytes + 1023) / 1024);

@@ -10,6 +10,7 @@
 #include "core/files/FileServices.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -29,7 +30,7 @@ struct EntryPlace {
   // Where old contents are moved for the user: "<store>\kept\<id>".
   std::string Kept() const { return store + "\\kept\\" + id; }
   // The system's list of installed programs knows the entry by this name; so does the route's lock.
-  std::string RegistryId() const { return "PackMaruvelSorvane6-" + id; }
+  std::string RegistryId() const { return PRODUCT_REGISTRY_PREFIX "-" + id; }
 };
 
 // The entry of the route (the folder must exist); nothing is made.

@@ -8,6 +8,7 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -113,7 +114,7 @@ int ExitCode(const UndoResult& r) {
 
 files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id) {
   using R = files::Result<std::string>;
-  std::optional<files::Entry> entry = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> entry = fs.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   if (!entry) return R::Fail(files::Error{"FindEntry", 2, "The pack is not in the list of installed programs."});
   return {entry->installLocation, {}};
 }
@@ -157,7 +158,7 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
 
 UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm) {
-  std::optional<files::Entry> listed = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> listed = fs.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
   if (listed && fs.FolderExists(listed->installLocation)) {
     files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);

@@ -5,6 +5,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -50,7 +51,7 @@ void FrmInstalador::Design() {
 }
 
 void FrmInstalador::OnLoad() {
-  SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  SetCaption(SETUP_TITLE);
   language = wizard.LanguageCode();
   switch (language) {
     case flow::Language::Spanish:

@@ -3,6 +3,7 @@
 
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 
 namespace wiz {
 
@@ -23,7 +24,7 @@ FrmProgreso::FrmProgreso(tk::Application& app, SilentInstall run)
 }
 
 void FrmProgreso::Design() {
-  Form::Design({.caption = "Quillmere Beta 0.1 - Maruvel Sorvane 6",
+  Form::Design({.caption = SETUP_TITLE,
                 .border = FormBorder::FixedDialog,
                 .showInTaskbar = true,
                 .icon = "logo",
