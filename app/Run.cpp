@@ -94,7 +94,7 @@ class Win32Host : public Host {
   files::Status WriteResult(const std::string& path, const std::string& text) override {
     return win32::WriteResultFile(path, text);
   }
-  files::FileServices& Files() override { return files_; }
+  install::System System() override { return files_; }
   tk::Application& Toolkit() override {
     if (!toolkit_) toolkit_.emplace(files_);
     return toolkit_->app;

@@ -95,7 +95,7 @@ void FrmInstalador::CmdInstalar_Click() {
     lblorigen.Refresh();
     lbldest.Refresh();
   };
-  install::Installer installer(App().Files(), route, std::move(progress), wizard.preset.log,
+  install::Installer installer(wizard.system, route, std::move(progress), wizard.preset.log,
                                language == flow::Language::English ? language : flow::Language::Spanish);
   const install::Result result = installer.Run();
   App().SetExitCode(install::ExitCode(result));

@@ -61,7 +61,7 @@ void FrmLicencia::OnLoad() {
 // line-by-line append would show, since the load never yields, without its
 // quadratic cost.
 void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
-  files::FileServices& fs = App().Files();
+  files::Browsing& fs = App().Browsing();
   std::string path = fs.AppFolder() + "\\" + fileName;
   auto file = files::TextFile::Open(fs, path);
   if (!file.ok()) {

@@ -17,8 +17,8 @@ constexpr int kBarBottom = 765;  // twips: where the progress bar ends
 
 }  // namespace
 
-FrmProgreso::FrmProgreso(tk::Application& app, SilentInstall run)
-    : Form(app, "FrmProgreso"), run_(std::move(run)) {
+FrmProgreso::FrmProgreso(tk::Application& app, install::System system, SilentInstall run)
+    : Form(app, "FrmProgreso"), system_(system), run_(std::move(run)) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   CmdCancelar.onClick = [this] { CmdCancelar_Click(); };
 }
@@ -56,7 +56,7 @@ void FrmProgreso::OnLoad() {
     CmdCancelar.SetEnabled(false);
     lblarchivo.SetCaption(English(run_) ? "Putting the files in place" : "Colocando los archivos");
   };
-  installer_ = std::make_unique<install::Installer>(App().Files(), run_.route, std::move(progress),
+  installer_ = std::make_unique<install::Installer>(system_, run_.route, std::move(progress),
                                                    run_.log, run_.language);
 }
 

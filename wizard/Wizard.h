@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/flow/Language.h"
+#include "install/System.h"
 #include "screens/FrmFin.h"
 #include "screens/FrmInicio.h"
 #include "screens/FrmInstalador.h"
@@ -35,8 +36,10 @@ struct Preset {
 
 // A plain container: no flow logic and no state of its own.
 struct Wizard {
-  explicit Wizard(tk::Application& app, Preset preset = {})
+  // The install's files and machine come with the wizard, not with the toolkit, which browses only.
+  Wizard(tk::Application& app, install::System system, Preset preset = {})
       : app(app),
+        system(system),
         preset(std::move(preset)),
         FrmInicio(*this),
         Frmidioma(*this),
@@ -57,6 +60,7 @@ struct Wizard {
   void SetRoutePath(const std::string& path) { FrmInstalador.Txtruta.SetText(path); }
 
   tk::Application& app;
+  const install::System system;
   const Preset preset;
   wiz::FrmInicio FrmInicio;
   wiz::Frmidioma Frmidioma;
