@@ -63,6 +63,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::Entry> RegisteredEntry(const std::string& id) const;
+  // The rights MakeFolderWithRights last gave the folder, nullopt when it gave none.
+  std::optional<files::FolderRights> RightsOf(const std::string& folder) const;
   // The folders under `folder` (itself excluded), full paths, sorted.
   std::vector<std::string> FoldersUnder(const std::string& folder) const;
   struct Run {
@@ -221,6 +223,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
+  std::map<std::string, files::FolderRights> rights_;  // key -> what MakeFolderWithRights gave
   std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
   std::uint64_t lastLock_ = 0;
   Entries machineEntries_, userEntries_;

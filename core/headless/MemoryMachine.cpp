@@ -14,21 +14,32 @@ Result<std::string> MemoryFiles::KnownFolderPath(files::KnownFolder which) {
   return {which == files::KnownFolder::ProgramData ? "C:\\ProgramData" : "C:\\Users\\user\\AppData\\Local", {}};
 }
 
-// The rights are the system's to keep: here, only the folder. The known folders it is made in
-// are the system's own, there on any machine: those of them missing here are made with it.
-Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights) {
+// The rights are only noted (RightsOf), and given again to a folder already there. The known
+// folders it is made in are the system's own, there on any machine: those of them missing here
+// are made with it.
+Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights rights) {
   if (Dead()) return Killed();
   if (auto f = Fault(folder)) return f;
+  auto key = Key(folder);
+  if (!key) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   const Node* n = Find(folder);
   if (n && !n->folder) return MakeError(kAlreadyExists, "CreateDirectoryW");
-  if (n) return std::nullopt;
-  if (!Key(folder)) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
-  ops.push_back("make folder " + folder);
-  Edits made;
-  MissingFolders(folder, made);
-  NameChange(std::move(made));
-  if (!Changed("make folder " + folder)) return Killed();
+  if (!n) {
+    ops.push_back("make folder " + folder);
+    Edits made;
+    MissingFolders(folder, made);
+    NameChange(std::move(made));
+    if (!Changed("make folder " + folder)) return Killed();
+  }
+  rights_[*key] = rights;
   return std::nullopt;
+}
+
+std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& folder) const {
+  auto key = Key(folder);
+  auto it = key ? rights_.find(*key) : rights_.end();
+  if (it == rights_.end()) return std::nullopt;
+  return it->second;
 }
 
 // ---- the list of installed programs ----
