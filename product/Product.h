@@ -19,6 +19,8 @@
 #define SETUP_VERSION "0.1"
 #define SETUP_BRAND SETUP_MAKER " Beta " SETUP_VERSION
 #define SETUP_DESCRIPTION PRODUCT_NAME " Setup"  // the executable's own description
+// The manifest's assembly name (the build writes it into the manifest it embeds).
+#define SETUP_ASSEMBLY_NAME "Quillmere.PackSorvane6.Setup"
 
 // Window titles.
 #define SETUP_TITLE SETUP_BRAND " - " PRODUCT_SHORT_NAME  // the wizard's and the boxes'

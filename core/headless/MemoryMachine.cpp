@@ -83,7 +83,7 @@ std::optional<files::Entry> MemoryFiles::RegisteredEntry(const std::string& id) 
   return it->second;
 }
 
-// ---- Setup.exe itself ----
+// ---- the running executable ----
 
 Status MemoryFiles::CopySelf(const std::string& destination) {
   if (Dead()) return Killed();
