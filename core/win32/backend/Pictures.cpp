@@ -58,9 +58,9 @@ HICON PictureSet::Keep(const std::string& key, int size, HICON icon) {
 
 // A GIF is kept as raw bytes (RCDATA) under its name; it is decoded once.
 PictureSet::GifPicture* PictureSet::Gif(const std::string& name) {
-  for (GifPicture& g : gifs_)
-    if (g.name == name) return g.image ? &g : nullptr;
-  GifPicture& g = gifs_.emplace_back();
+  for (const std::unique_ptr<GifPicture>& found : gifs_)
+    if (found->name == name) return found->image ? found.get() : nullptr;
+  GifPicture& g = *gifs_.emplace_back(std::make_unique<GifPicture>());
   g.name = name;
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC info = FindPicture(name, kRawData);
@@ -173,7 +173,8 @@ bool StockTableWorks() {
 }  // namespace
 
 HICON PictureSet::Shell(ShellIcon which, int size) {
-  const std::string key = "shell " + std::to_string(static_cast<int>(which));
+  // A key no picture's name takes: resource names are letters, digits and "_".
+  const std::string key{'*', static_cast<char>('a' + static_cast<int>(which))};
   if (const Cached* found = Find(key, size)) return found->icon;
   HICON icon = nullptr;
   // The current look of the stock icon, extracted at the exact size; no drive is touched.

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,14 +42,14 @@ class PictureSet {
   GifPicture* Gif(const std::string& name);
   HBITMAP GifBitmap(GifPicture& gif);
   struct Cached {
-    std::string key;  // the picture's name, or "shell <n>"
+    std::string key;  // the picture's name, or "*" and a letter for a shell icon
     int size;
     HICON icon;
   };
   const Cached* Find(const std::string& key, int size) const;
   HICON Keep(const std::string& key, int size, HICON icon);
 
-  std::deque<GifPicture> gifs_;  // a deque: a picture found stays where it is
+  std::vector<std::unique_ptr<GifPicture>> gifs_;  // each where it was found, as Gif() hands it out
   std::vector<Cached> icons_;
 };
 
