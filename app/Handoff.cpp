@@ -14,6 +14,8 @@
 #include "core/win32/files/Process.h"
 #include "core/win32/files/Win32Files.h"
 #include "install/Outcome.h"
+#include "install/Store.h"
+#include "product/Product.h"
 
 namespace app {
 
@@ -47,7 +49,7 @@ std::string EntryOfCopy(const std::string& exe, const std::string& store) {
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const std::string& id) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = files.TryLock("PackMaruvelSorvane6-" + id)); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = files.TryLock(PRODUCT_REGISTRY_PREFIX "-" + id)); ++i) Sleep(kTryMs);
   const std::string folder = store + "\\routes\\" + id;
   if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.
@@ -65,7 +67,7 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
   const int code = Run(line);
   starter.Signal(code);
   win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder(false);
+  files::Result<std::string> store = install::StoreFolder(files, false);
   if (!store.ok()) return code;
   const std::string id = EntryOfCopy(starter.Image(), *store.value);
   if (!id.empty() && starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *store.value, id);
@@ -77,7 +79,7 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
 std::optional<int> HandOffUninstall(const std::string& line) {
   if (std::optional<win32::Starter> starter = win32::Starter::Take()) return FinishHandedOff(*starter, line);
   win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder(false);
+  files::Result<std::string> store = install::StoreFolder(files, false);
   if (!store.ok()) return std::nullopt;
   const std::string id = EntryOfCopy(files.SelfPath(), *store.value);
   if (id.empty()) return std::nullopt;

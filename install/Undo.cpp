@@ -7,6 +7,7 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -16,7 +17,7 @@ using files::PathKind;
 
 class Run {
  public:
-  Run(files::FileServices& fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
+  Run(System fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
     result_.route = route;
   }
   void Note(const std::string& text) {
@@ -36,7 +37,7 @@ class Run {
   // The route held against every other run for as long as the lock lives; nullptr
   // (the outcome says why) while another holds it.
   std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    std::unique_ptr<files::Lock> lock = fs_.TryLock(entry.RegistryId());
+    std::unique_ptr<files::Lock> lock = fs_.files.TryLock(entry.RegistryId());
     if (!lock) {
       Problem p = Simple(Code::InUse, result_.route);
       p.routeInUse = true;
@@ -52,7 +53,7 @@ class Run {
     return UndoOutcome::Failed;
   }
 
-  files::FileServices& fs_;
+  System fs_;
   Log* log_;
   UndoResult result_;
 };
@@ -139,14 +140,14 @@ int ExitCode(const UndoResult& r) {
   return exit_codes::kFailed;
 }
 
-files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id) {
+files::Result<std::string> RouteOfEntry(System fs, const std::string& id) {
   using R = files::Result<std::string>;
-  std::optional<files::Entry> entry = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> entry = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   if (!entry) return R::Fail(files::Error{"FindEntry", 2, "The pack is not in the list of installed programs."});
   return {entry->installLocation, {}};
 }
 
-UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log,
+UndoResult Uninstall(System fs, const std::string& route, Log* log,
                      const std::function<bool(flow::Language)>& confirm) {
   Run run(fs, route, log);
   UndoResult& r = run.result_;
@@ -159,11 +160,11 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   return RecoverThenUninstall(run, store, confirm, true);
 }
 
-UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
+UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm) {
-  std::optional<files::Entry> listed = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> listed = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
-  if (listed && fs.FolderExists(listed->installLocation)) {
+  if (listed && fs.files.FolderExists(listed->installLocation)) {
     files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);
     if (place.ok() && place.value->id == id) return Uninstall(fs, listed->installLocation, log, confirm);
   }
@@ -191,7 +192,7 @@ UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* l
   return RecoverThenUninstall(run, store, confirm, false);
 }
 
-UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
+UndoResult Verify(System fs, const std::string& route, Log* log) {
   Run run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
@@ -208,7 +209,7 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
-  if (fs.Inspect(located.value->Journal()).kind == PathKind::File) {
+  if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("a run on this route was interrupted: verify changes nothing");
     return r;
@@ -222,14 +223,14 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
       if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
     } else {
       // No record: the pack beside Setup.exe says what the route should hold.
-      files::Result<files::Digest> pack = fs.HashFile(fs.AppFolder() + "\\" + kPackFiles[row].source);
+      files::Result<files::Digest> pack = fs.files.HashFile(fs.browsing.AppFolder() + "\\" + kPackFiles[row].source);
       if (pack.ok()) wanted = *pack.value;
     }
     UndoneFile f{store.Destination(row)};
-    if (fs.Inspect(f.destination).kind != PathKind::File) {
+    if (fs.files.Inspect(f.destination).kind != PathKind::File) {
       f.state = FileState::Missing;
     } else {
-      files::Result<files::Digest> now = fs.HashFile(f.destination);
+      files::Result<files::Digest> now = fs.files.HashFile(f.destination);
       f.state = now.ok() && wanted && *now.value == *wanted ? FileState::Intact : FileState::Changed;
     }
     run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/flow/Language.h"
+#include "install/System.h"
 #include "screens/FrmFin.h"
 #include "screens/FrmInicio.h"
 #include "screens/FrmInstalador.h"
@@ -50,7 +51,9 @@ struct Stop {
 // screen is showing is the toolkit's to know, and when to move on each
 // screen's own; the wizard only answers what comes next or before.
 struct Wizard {
-  explicit Wizard(tk::Application& app, Preset preset = {}) : app(app), preset(std::move(preset)) {}
+  // The install's files and machine come with the wizard, not with the toolkit, which browses only.
+  Wizard(tk::Application& app, install::System system, Preset preset = {})
+      : app(app), system(system), preset(std::move(preset)) {}
   Wizard(const Wizard&) = delete;
   Wizard& operator=(const Wizard&) = delete;
 
@@ -74,6 +77,7 @@ struct Wizard {
   void Back(tk::Form& from);
 
   tk::Application& app;
+  const install::System system;
   const Preset preset;
   // Made in this order, which is the order the toolkit knows them in.
   wiz::FrmInicio FrmInicio{*this};

@@ -11,7 +11,7 @@
 #include "core/toolkit/Form.h"
 
 namespace files {
-class FileServices;
+class Browsing;
 }
 
 namespace tk {
@@ -46,10 +46,11 @@ struct Event {
 
 class Application {
  public:
-  Application(Backend& backend, files::FileServices& files);
+  Application(Backend& backend, files::Browsing& browsing);
 
   Backend& GetBackend() { return backend_; }
-  files::FileServices& Files() { return files_; }
+  // The drives, folders and files the toolkit's lists show.
+  files::Browsing& Browsing() { return browsing_; }
 
   // Runs the first handler of the run (loading the first screen), then any
   // events it queued.
@@ -80,7 +81,7 @@ class Application {
   void CheckEnd();
 
   Backend& backend_;
-  files::FileServices& files_;
+  files::Browsing& browsing_;
   std::vector<Form*> forms_;
   std::deque<Event> queue_;
   int depth_ = 0;

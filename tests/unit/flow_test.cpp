@@ -187,7 +187,7 @@ struct Stepped {
   WindowSteps backend;
   headless::MemoryFiles files;
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
 
   Stepped() {

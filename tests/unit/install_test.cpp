@@ -170,7 +170,7 @@ TEST(InstallFinish, FinishScreenIsShownBeforeTheDestinationScreenIsUnloaded) {
   } backend;
   MemoryFiles files;
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
   backend.Attach(app);
   for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));

@@ -331,7 +331,7 @@ struct Recorded : ::testing::Test {
   RecordingBackend backend{log};
   RecordingFiles files{log};
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
 
   Recorded() { backend.Attach(app); }

@@ -95,7 +95,7 @@ class TestHost : public app::Host {
     results[path] = text;
     return std::nullopt;
   }
-  files::FileServices& Files() override { return files; }
+  install::System System() override { return files; }
   tk::Application& Toolkit() override { return app; }
   void RunLoop() override {
     if (person) person(*this);

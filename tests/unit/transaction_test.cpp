@@ -543,4 +543,29 @@ TEST(KeptFolders, AFileBackToItsOldContentNeedsNothing) {
   EXPECT_TRUE(w.files.FilesUnder(kStore + "\\kept").empty());
 }
 
+// The store is the machine's for an elevated run, with rights that let only the administrators
+// change it, and the user's own otherwise; a run that only looks makes no folder.
+TEST(StoreFolder, ByElevationWithItsRights) {
+  struct Case {
+    bool elevated;
+    std::string folder;
+    files::FolderRights rights;
+  };
+  for (const Case& c : {Case{true, kStore, files::FolderRights::AdministratorsChange},
+                        Case{false, "C:\\Users\\user\\AppData\\Local\\Pack Maruvel Sorvane 6",
+                             files::FolderRights::Inherited}}) {
+    SCOPED_TRACE(c.folder);
+    World w;
+    w.files.elevated = c.elevated;
+    files::Result<std::string> found = install::StoreFolder(w.files, false);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found.value, c.folder);
+    EXPECT_EQ(w.files.changes, 0u);
+    EXPECT_EQ(w.files.Inspect(c.folder).kind, files::PathKind::None);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    EXPECT_EQ(w.files.RightsOf(c.folder), c.rights);
+    EXPECT_FALSE(w.files.FilesUnder(c.folder + "\\routes\\" + w.Id()).empty());
+  }
+}
+
 }  // namespace

@@ -276,7 +276,7 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   const bool keeps = KeepsRights(temp.Path() + "\\probe");
   const std::string expected = KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6";
 
-  auto store = fs.StoreFolder(true);
+  auto store = install::StoreFolder(fs, true);
   ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
   EXPECT_EQ(*store.value, expected);
   EXPECT_TRUE(fs.FolderExists(expected));
@@ -302,7 +302,7 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   // gets the store's own back.
   ASSERT_FALSE(Loosen(expected));
   ASSERT_NE(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
-  auto again = fs.StoreFolder(true);
+  auto again = install::StoreFolder(fs, true);
   ASSERT_TRUE(again.ok()) << again.error.api << " " << again.error.code;
   EXPECT_EQ(*again.value, expected);
   EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);

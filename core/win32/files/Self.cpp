@@ -70,18 +70,19 @@ std::wstring ModulePath() {
 
 }  // namespace
 
-std::string Win32Files::SelfPath() { return Narrow(ModulePath()); }
+std::string Win32Machine::SelfPath() { return Narrow(ModulePath()); }
 
 // Read and written, not CopyFileW, which would carry the alternate data
 // streams (a downloaded Setup.exe's Zone.Identifier among them).
-Status Win32Files::CopySelf(const std::string& destination) {
+Status Win32Machine::CopySelf(const std::string& destination) {
   std::wstring self = ModulePath();
   if (self.empty()) return LastError("GetModuleFileNameW");
+  Win32FileOperations files;  // the copy is the file operations' own
   std::string temporary;
   Result<std::unique_ptr<files::Copy>> copy;
   for (int attempt = 1;; ++attempt) {
     temporary = TemporaryBeside(destination, attempt);
-    copy = StartCopy(Narrow(self), temporary);
+    copy = files.StartCopy(Narrow(self), temporary);
     if (copy.ok() || copy.error.code != ERROR_FILE_EXISTS || attempt == kMaxTemporaryTries) break;
   }
   if (!copy.ok()) return copy.error;
@@ -98,11 +99,11 @@ Status Win32Files::CopySelf(const std::string& destination) {
   if (!failed && !MoveFileExW(from.c_str(), paths::ApiPath(destination).c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     failed = LastError("MoveFileExW");
-  if (failed) Remove(temporary);
+  if (failed) files.Remove(temporary);
   return failed;
 }
 
-Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& arguments) {
+Result<int> Win32Machine::RunAndWait(const std::string& exe, const std::string& arguments) {
   using R = Result<int>;
   Result<Launch> launch = LaunchOf(exe, arguments);
   if (!launch.ok()) return R::Fail(launch.error);
@@ -121,7 +122,7 @@ Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& ar
   return {static_cast<int>(code), {}};
 }
 
-std::string Win32Files::TemporaryFolder() {
+std::string Win32Machine::TemporaryFolder() {
   std::wstring path(MAX_PATH + 1, L'\0');
   for (;;) {
     DWORD n = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
