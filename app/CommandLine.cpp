@@ -6,6 +6,7 @@
 
 #include "core/files/Ascii.h"
 #include "core/files/Hex.h"
+#include "install/Outcome.h"
 
 namespace app {
 
@@ -300,6 +301,12 @@ std::string ErrorMessage(const CommandLineError& error, flow::Language language)
   return text;
 }
 
+std::vector<std::string_view> SwitchSpellings() {
+  std::vector<std::string_view> names;
+  for (const Switch& s : kSwitches) names.push_back(s.name);
+  return names;
+}
+
 std::string HelpText(flow::Language language) {
   // One line a switch, name and meaning together: a message box's font has no columns to align.
   std::string text = language == flow::Language::Spanish ? "Setup.exe [modificadores]\n\n"
@@ -315,18 +322,18 @@ std::string HelpText(flow::Language language) {
     int code;
     Words meaning;
   } kExits[] = {
-      {kExitOk, {"hecho.", "done."}},
-      {kExitBadCommandLine,
+      {install::exit_codes::kInstalled, {"hecho.", "done."}},
+      {install::exit_codes::kUsage,
        {"la línea de órdenes es incorrecta, o no se puede crear el registro o el archivo de resultado.",
         "the command line is wrong, or the log or result file cannot be created."}},
-      {kExitCancelledBefore,
+      {install::exit_codes::kCancelledBefore,
        {"cancelado antes de instalar nada, o desinstalación rechazada.",
         "cancelled before anything was installed, or uninstall declined."}},
-      {kExitFailed,
+      {install::exit_codes::kFailed,
        {"falló durante la instalación o la desinstalación, o la comprobación halló archivos cambiados.",
         "failed while installing or uninstalling, or verify found files changed."}},
-      {kExitCancelledDuringCopy, {"cancelado durante la copia.", "cancelled during the copy."}},
-      {kExitRefused,
+      {install::exit_codes::kCancelledDuring, {"cancelado durante la copia.", "cancelled during the copy."}},
+      {install::exit_codes::kRefused,
        {"rechazado por las comprobaciones, o nada instalado que desinstalar.",
         "refused by the checks, or nothing installed to uninstall."}},
   };

@@ -5,19 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/flow/Language.h"
-#include "install/Outcome.h"
 
 namespace app {
-
-// What Setup.exe returns, in every mode (the engine's codes, named for the command line).
-inline constexpr int kExitOk = install::exit_codes::kInstalled;
-inline constexpr int kExitBadCommandLine = install::exit_codes::kUsage;
-inline constexpr int kExitCancelledBefore = install::exit_codes::kCancelledBefore;
-inline constexpr int kExitFailed = install::exit_codes::kFailed;
-inline constexpr int kExitCancelledDuringCopy = install::exit_codes::kCancelledDuring;
-inline constexpr int kExitRefused = install::exit_codes::kRefused;
 
 // How much the run shows. /SILENT with /VERYSILENT (or /S): the quieter wins.
 enum class Quiet { Wizard, Silent, VerySilent };
@@ -91,5 +83,8 @@ std::string ErrorMessage(const CommandLineError& error, flow::Language language)
 
 // The switches and the exit codes, one line each, for a message box; Neither gives English.
 std::string HelpText(flow::Language language);
+
+// Every spelling of a switch that the line takes, without its "/" ("SILENT", "S", "SP-", "?"...).
+std::vector<std::string_view> SwitchSpellings();
 
 }  // namespace app

@@ -65,7 +65,7 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
   const int code = Run(line);
   starter.Signal(code);
   win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder(false);
+  files::Result<std::string> store = install::StoreFolder(files, false);
   if (!store.ok()) return code;
   const std::string id = EntryOfCopy(starter.Image(), *store.value);
   if (!id.empty() && starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *store.value, id);
@@ -77,7 +77,7 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
 std::optional<int> HandOffUninstall(const std::string& line) {
   if (std::optional<win32::Starter> starter = win32::Starter::Take()) return FinishHandedOff(*starter, line);
   win32::Win32Files files;
-  files::Result<std::string> store = files.StoreFolder(false);
+  files::Result<std::string> store = install::StoreFolder(files, false);
   if (!store.ok()) return std::nullopt;
   const std::string id = EntryOfCopy(files.SelfPath(), *store.value);
   if (id.empty()) return std::nullopt;

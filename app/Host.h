@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "core/files/FileServices.h"
 #include "core/flow/Language.h"
 #include "core/toolkit/Application.h"
 #include "install/Engine.h"
@@ -41,7 +40,8 @@ class Host {
   // Whole or not at all.
   virtual files::Status WriteResult(const std::string& path, const std::string& text) = 0;
 
-  virtual files::FileServices& Files() = 0;
+  // The machine's files and the rest of it, as an install uses them.
+  virtual install::System System() = 0;
   // The toolkit, made on first use (only a run with windows pays for it), and its loop, which
   // returns once the run it started has ended.
   virtual tk::Application& Toolkit() = 0;

@@ -20,12 +20,13 @@
 #include "core/win32/files/Win32Files.h"
 #include "install/LogText.h"
 #include "install/Messages.h"
+#include "product/Product.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* kTitle = "Quillmere Beta 0.1 - Maruvel Sorvane 6";
+constexpr const char* kTitle = SETUP_TITLE;
 
 // The engine's lines, and the run's own, stamped and flushed as they come.
 class FileLog : public RunLog {
@@ -93,7 +94,7 @@ class Win32Host : public Host {
   files::Status WriteResult(const std::string& path, const std::string& text) override {
     return win32::WriteResultFile(path, text);
   }
-  files::FileServices& Files() override { return files_; }
+  install::System System() override { return files_; }
   tk::Application& Toolkit() override {
     if (!toolkit_) toolkit_.emplace(files_);
     return toolkit_->app;

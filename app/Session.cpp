@@ -133,14 +133,14 @@ class Session {
 
   install::RunReport VerySilent() {
     Note(LanguageLine(d_.language));
-    install::Installer installer(host_.Files(), *d_.route, {}, log_.get(), d_.language);
+    install::Installer installer(host_.System(), *d_.route, {}, log_.get(), d_.language);
     return Reported(installer.Run(), d_.language);
   }
 
   install::RunReport Silent() {
     Note(LanguageLine(d_.language));
     tk::Application& app = host_.Toolkit();
-    wiz::FrmProgreso window(app, {*d_.route, d_.language, log_.get(), d_.options.noCancel, d_.failureBoxes});
+    wiz::FrmProgreso window(app, host_.System(), {*d_.route, d_.language, log_.get(), d_.options.noCancel, d_.failureBoxes});
     app.Start([&window] { window.Show(); });
     host_.RunLoop();
     install::RunReport report = Reported(window.Outcome(), d_.language);
@@ -169,7 +169,7 @@ class Session {
     };
     preset.routeLeft = [&route](const std::string& text) { route = text; };
     {
-      wiz::Wizard w(app, std::move(preset));
+      wiz::Wizard w(app, host_.System(), std::move(preset));
       wiz::StartRun(w);
       host_.RunLoop();
     }
@@ -184,11 +184,11 @@ class Session {
 
   // Uninstall and verify, from the route or from an entry of the list of installed programs.
   install::RunReport Undo() {
-    files::FileServices& files = host_.Files();
+    const install::System system = host_.System();
     std::optional<std::string> route = d_.route;
     if (d_.mode == Mode::UninstallByEntry) {
       const std::string id = files::Hex(d_.options.uninstallEntry, 16);
-      files::Result<std::string> found = install::RouteOfEntry(files, id);
+      files::Result<std::string> found = install::RouteOfEntry(system, id);
       if (found.ok()) route = *found.value;
       else Note("entry " + id + ": " + found.error.reason);
     }
@@ -206,7 +206,7 @@ class Session {
       result.problems.push_back(std::move(p));
       Note("refused: not-full-path \"" + *route + "\"");
     } else if (d_.mode == Mode::Verify) {
-      result = install::Verify(files, ForTheSystem(*route), log_.get());
+      result = install::Verify(system, ForTheSystem(*route), log_.get());
     } else {
       // Without the silent switches it asks once, in the record's language unless /LANG says another.
       std::function<bool(flow::Language)> confirm;
@@ -217,8 +217,8 @@ class Session {
         };
       // By entry, the route may be gone: the record and the entry go all the same.
       result = d_.mode == Mode::UninstallByEntry
-                   ? install::UninstallEntry(files, files::Hex(d_.options.uninstallEntry, 16), log_.get(), confirm)
-                   : install::Uninstall(files, ForTheSystem(*route), log_.get(), confirm);
+                   ? install::UninstallEntry(system, files::Hex(d_.options.uninstallEntry, 16), log_.get(), confirm)
+                   : install::Uninstall(system, ForTheSystem(*route), log_.get(), confirm);
     }
     // The record's words unless the line asks for others; before a record is read, or with none, the system's.
     const flow::Language language = spoken.value_or(result.language.value_or(d_.language));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzzers (licence text, GIF pictures, the pack's SHA256SUMS) with clang++ into build/fuzz/ and runs each for a bounded time.
+# Builds the fuzzers (licence text, GIF pictures, the pack's SHA256SUMS, the install record and journal) with clang++ into build/fuzz/ and runs each for a bounded time.
 # Usage: fuzz/run.sh [seconds per target]   (default 30). Exits non-zero on a finding.
 set -euo pipefail
 seconds="${1:-30}"
@@ -42,5 +42,7 @@ fuzz_one() {
 fuzz_one text_fuzz text "$root/core/files/Text.cpp"
 fuzz_one gif_fuzz gif "$root/core/pictures/Gif.cpp"
 fuzz_one sums_fuzz sums "$root/install/Sums.cpp" "$root/core/files/Text.cpp" "$root/core/files/Sha256.cpp" \
+  "$root/core/files/Sha256Libcrypto.cpp" -lcrypto
+fuzz_one record_fuzz record "$root/install/Record.cpp" "$root/core/files/Text.cpp" "$root/core/files/Sha256.cpp" \
   "$root/core/files/Sha256Libcrypto.cpp" -lcrypto
 echo "fuzz/run.sh: no finding in ${seconds} s per target"

@@ -108,7 +108,7 @@ struct Installer::Row {
   files::Digest digest{};                 // of the bytes copied
 };
 
-Installer::Installer(files::FileServices& fs, std::string route, Progress progress, Log* log,
+Installer::Installer(System fs, std::string route, Progress progress, Log* log,
                      flow::Language language)
     : fs_(fs), route_(std::move(route)), progress_(std::move(progress)), log_(log), language_(language) {
   result_.route = route_;
@@ -151,11 +151,11 @@ void Installer::Check() {
     problems.push_back(Simple(Code::NotFullPath, route_));
     return;
   }
-  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.IsDriveReady(drive)) {
+  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.browsing.IsDriveReady(drive)) {
     Problem p = Simple(Code::DriveNotReady, route_);
     // A letter no drive has wants another route, not a disk.
     const char letter = files::ascii::Upper(drive[0]);
-    const std::vector<files::DriveInfo> drives = fs_.Drives();
+    const std::vector<files::DriveInfo> drives = fs_.browsing.Drives();
     p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
                                  [letter](const files::DriveInfo& d) { return d.letter == letter; });
     problems.push_back(std::move(p));
@@ -163,8 +163,8 @@ void Installer::Check() {
   }
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
-  files::Result<std::string> final = entry.ok() ? fs_.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  lock_ = fs_.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
+  files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
+  lock_ = fs_.files.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;
@@ -185,12 +185,12 @@ void Installer::Check() {
     }
   }
 
-  const std::string app = fs_.AppFolder();
+  const std::string app = fs_.browsing.AppFolder();
   for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
     const PackFile& row = kPackFiles[i];
     const std::string destination = InRoute(route_, row.destination);
     Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
-    const files::PathKind atTemporary = fs_.Inspect(r.temporary).kind;
+    const files::PathKind atTemporary = fs_.files.Inspect(r.temporary).kind;
     if (atTemporary == files::PathKind::Folder) {
       // Not this program's: a folder the copy cannot write over, named for what it stands in the way of.
       Problem p = Simple(Code::NotAFile, r.temporary);
@@ -198,7 +198,7 @@ void Installer::Check() {
       problems.push_back(std::move(p));
     } else if (atTemporary == files::PathKind::File) {
       Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
-      if (files::Status failed = fs_.Remove(r.temporary)) {
+      if (files::Status failed = fs_.files.Remove(r.temporary)) {
         Problem p = FromError(*failed, Step::Check, r.temporary);
         p.code = Code::LeftoverTemporary;
         problems.push_back(std::move(p));
@@ -209,7 +209,7 @@ void Installer::Check() {
 
   std::uint64_t needed = 0;
   for (const Row& r : rows_) {
-    files::PathFacts facts = fs_.Inspect(r.source);
+    files::PathFacts facts = fs_.files.Inspect(r.source);
     if (facts.kind == files::PathKind::None) {
       problems.push_back(Simple(Code::PackFileMissing, r.source));
       continue;
@@ -218,7 +218,7 @@ void Installer::Check() {
       problems.push_back(Simple(Code::NotAFile, r.source));
       continue;
     }
-    files::Result<std::uint64_t> size = fs_.FileSize(r.source);
+    files::Result<std::uint64_t> size = fs_.files.FileSize(r.source);
     if (!size.ok()) {
       Problem p = FromError(size.error, Step::Check, r.source);
       p.code = Code::PackFileUnreadable;
@@ -232,18 +232,18 @@ void Installer::Check() {
   if (store_) ReadStore(needed);
 
   for (const char* folder : kRouteFolders)
-    if (std::string path = InRoute(route_, folder); !fs_.FolderExists(path))
+    if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
       problems.push_back(Simple(Code::MissingFolder, path));
 
   for (const Row& r : rows_) CheckDestination(r.destination);
   // A route that is there but has no place in the store could not be undone.
-  if (!store_ && fs_.FolderExists(route_))
+  if (!store_ && fs_.files.FolderExists(route_))
     problems.push_back(FromError(entry.ok() ? final.error : entry.error, Step::Check, route_));
 
   total_ = needed;
   // A drive that cannot tell its free space is left to the copy itself, which
   // fails cleanly when the disk fills.
-  files::Result<std::uint64_t> free = fs_.FreeSpace(route_);
+  files::Result<std::uint64_t> free = fs_.files.FreeSpace(route_);
   if (free.ok() && *free.value < needed) {
     Problem p = Simple(Code::NotEnoughSpace, route_);
     p.needed = needed;
@@ -255,12 +255,12 @@ void Installer::Check() {
 // The digests the pack carries, if it carries any: each file is checked against
 // its own as it is copied, before anything is put in place.
 void Installer::ReadSums() {
-  const std::string path = fs_.AppFolder() + "\\" + kSumsFile;
-  if (fs_.Inspect(path).kind == files::PathKind::None) {
+  const std::string path = fs_.browsing.AppFolder() + "\\" + kSumsFile;
+  if (fs_.files.Inspect(path).kind == files::PathKind::None) {
     Note("the pack carries no SHA256SUMS: its files are copied unchecked");
     return;
   }
-  files::Result<std::string> text = fs_.ReadBytes(path);
+  files::Result<std::string> text = fs_.browsing.ReadBytes(path);
   if (!text.ok()) {
     Problem p = FromError(text.error, Step::Check, path);
     p.code = Code::PackFileUnreadable;
@@ -292,7 +292,7 @@ void Installer::ReadSums() {
 
 // What is already at a destination must be a file that a replace may take.
 void Installer::CheckDestination(const std::string& destination) {
-  files::PathFacts facts = fs_.Inspect(destination);
+  files::PathFacts facts = fs_.files.Inspect(destination);
   if (facts.kind == files::PathKind::None) return;
   if (facts.kind == files::PathKind::Folder) {
     result_.problems.push_back(Simple(Code::NotAFile, destination));
@@ -302,9 +302,9 @@ void Installer::CheckDestination(const std::string& destination) {
     result_.problems.push_back(Simple(Code::ReadOnly, destination));
     return;
   }
-  if (files::Status refused = fs_.ProbeReplace(destination)) {
+  if (files::Status refused = fs_.files.ProbeReplace(destination)) {
     Problem p = FromError(*refused, Step::Check, destination);
-    if (p.code == Code::InUse) p.holder = fs_.HolderOf(destination);
+    if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
     result_.problems.push_back(std::move(p));
   }
 }
@@ -339,7 +339,7 @@ bool Installer::CopyStep() {
   if (!copy_) {
     if (progress_.copying) progress_.copying(row.index);
     result_.copyStarted = true;
-    files::Result<std::unique_ptr<files::Copy>> started = fs_.StartCopy(row.source, row.temporary);
+    files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
     if (!started.ok()) {
       Fail(copyFailure(started.error));
       return false;
@@ -412,10 +412,10 @@ void Installer::ReadStore(std::uint64_t needed) {
   // Every file this install replaces is kept first, in the store.
   std::uint64_t kept = 0;
   for (const Row& r : rows_)
-    if (auto size = fs_.FileSize(r.destination); size.ok()) kept += *size.value;
+    if (auto size = fs_.files.FileSize(r.destination); size.ok()) kept += *size.value;
   // The store may not be made yet: its drive tells the room.
   const EntryPlace& entry = store_->Entry();
-  files::Result<std::uint64_t> free = fs_.FreeSpace(entry.store.substr(0, 3));
+  files::Result<std::uint64_t> free = fs_.files.FreeSpace(entry.store.substr(0, 3));
   const bool sameDisk = entry.store.substr(0, 3) == entry.key.substr(0, 3);
   const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
   if (free.ok() && *free.value < wanted) {
@@ -458,7 +458,7 @@ void Installer::PlaceAll() {
       failed->source = row.source;
       failed->destination = row.destination;
       // A move that failed changed nothing; one that was made left no temporary.
-      const bool moved = fs_.Inspect(row.temporary).kind == files::PathKind::None;
+      const bool moved = fs_.files.Inspect(row.temporary).kind == files::PathKind::None;
       Undo(journal, std::move(*failed), moved ? i + 1 : i);
       return;
     }
@@ -492,12 +492,12 @@ bool Installer::Plan(Journal& journal, Record& record) {
   record.key = entry.key;
   record.path = finalPath_;
   record.route = route_;
-  const files::Moment now = fs_.Now();
+  const files::Moment now = fs_.machine.Now();
   record.installedAt = std::chrono::sys_seconds(std::chrono::seconds(now.utcSeconds));
   record.localDate = files::Padded(static_cast<std::uint64_t>(now.year), 4) +
                      files::Padded(static_cast<std::uint64_t>(now.month), 2) +
                      files::Padded(static_cast<std::uint64_t>(now.day), 2);
-  record.language = language_ == flow::Language::English ? RecordLanguage::English : RecordLanguage::Spanish;
+  record.language = language_ == flow::Language::English ? flow::Language::English : flow::Language::Spanish;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
     const Content installed{result_.files[i].bytes, row.digest};
@@ -523,7 +523,7 @@ bool Installer::Plan(Journal& journal, Record& record) {
       }
     record.rows[i] = RowFiles{installed, kept};
     if (there == installed) {
-      fs_.Remove(row.temporary);
+      fs_.files.Remove(row.temporary);
       row.copied = false;
       Note("already in place \"" + row.destination + "\"");
       continue;
@@ -572,7 +572,7 @@ void Installer::Fail(Problem problem) {
 void Installer::RemoveTemporaries() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!rows_[i].copied) continue;
-    if (files::Status failed = fs_.Remove(rows_[i].temporary))
+    if (files::Status failed = fs_.files.Remove(rows_[i].temporary))
       result_.stuck.push_back(rows_[i].temporary + " (" + failed->reason + ")");
   }
 }

@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "core/files/FileServices.h"
 #include "core/files/Sha256.h"
 #include "core/flow/Language.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
 #include "install/Store.h"
+#include "install/System.h"
 
 namespace install {
 
@@ -40,7 +40,7 @@ bool IsFullPath(const std::string& route);
 
 class Installer {
  public:
-  Installer(files::FileServices& fs, std::string route, Progress progress = {},
+  Installer(System fs, std::string route, Progress progress = {},
             Log* log = nullptr, flow::Language language = flow::Language::Spanish);
   ~Installer();
   Installer(const Installer&) = delete;
@@ -73,7 +73,7 @@ class Installer {
   bool Plan(Journal& journal, Record& record);
   void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX);
 
-  files::FileServices& fs_;
+  System fs_;
   const std::string route_;
   Progress progress_;
   Log* log_;

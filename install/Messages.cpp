@@ -3,6 +3,7 @@
 #include "install/Messages.h"
 
 #include "install/Undo.h"
+#include "product/Product.h"
 
 #include <cstddef>
 #include <cstring>
@@ -143,8 +144,8 @@ static_assert(std::size(kOutcomes) == static_cast<std::size_t>(Outcome::Cancelle
 
 constexpr UndoOutcomeRow kUndoOutcomes[] = {
     {UndoOutcome::Uninstalled, "uninstalled",
-     {"Pack Maruvel Sorvane 6 se ha desinstalado de \"{path}\".",
-      "Pack Maruvel Sorvane 6 has been uninstalled from \"{path}\"."},
+     {PRODUCT_NAME " se ha desinstalado de \"{path}\".",
+      PRODUCT_NAME " has been uninstalled from \"{path}\"."},
      // By entry, with the route gone.
      {"No se ha encontrado la ruta \"{path}\": se han quitado su registro de la instalación y su "
       "entrada en la lista de programas instalados.",
@@ -157,8 +158,8 @@ constexpr UndoOutcomeRow kUndoOutcomes[] = {
       "instalación:",
       "Not everything could be uninstalled from \"{path}\"; what is left stays in the install record:"}},
     {UndoOutcome::NotInstalled, "not-installed",
-     {"Pack Maruvel Sorvane 6 no está instalado en \"{path}\".",
-      "Pack Maruvel Sorvane 6 is not installed in \"{path}\"."}},
+     {PRODUCT_NAME " no está instalado en \"{path}\".",
+      PRODUCT_NAME " is not installed in \"{path}\"."}},
     {UndoOutcome::Verified, "verified",
      {"Los cuatro archivos de \"{path}\" están intactos.", "The four files in \"{path}\" are intact."},
      // Not all intact.
@@ -221,9 +222,9 @@ constexpr Words kKeptEarlier{
     "An earlier run that was cut short had set an old content aside in \"{kept}\"."};
 
 constexpr Words kConfirm{
-    "¿Desinstalar Pack Maruvel Sorvane 6 de la ruta \"{path}\"? Los archivos que reemplazó "
+    "¿Desinstalar " PRODUCT_NAME " de la ruta \"{path}\"? Los archivos que reemplazó "
     "recuperan su contenido anterior.",
-    "Uninstall Pack Maruvel Sorvane 6 from the route \"{path}\"? The files it replaced get their "
+    "Uninstall " PRODUCT_NAME " from the route \"{path}\"? The files it replaced get their "
     "old content back."};
 constexpr Words kRouteMissing{"No existe la ruta \"{path}\": no hay nada que comprobar.",
                               "The route \"{path}\" does not exist: there is nothing to verify."};

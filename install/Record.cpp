@@ -116,10 +116,6 @@ std::optional<std::chrono::sys_seconds> ParseTime(std::string_view text) {
   return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
 }
 
-const char* LanguageCode(RecordLanguage language) {
-  return language == RecordLanguage::English ? "en" : "es";
-}
-
 std::string ContentText(const std::optional<Content>& content) {
   if (!content) return "none";
   return std::to_string(content->size) + "\t" + files::ToHex(content->sha256);
@@ -288,7 +284,7 @@ std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
   Reader read(problem);
   std::optional<std::string> key, path, route, date;
   std::optional<std::chrono::sys_seconds> time;
-  std::optional<RecordLanguage> language;
+  std::optional<flow::Language> language;
   std::array<std::optional<std::optional<RowFiles>>, kRows> rows;  // inner nullopt: "absent"
   for (const Line& line : *lines) {
     bool ok = true;
@@ -310,9 +306,10 @@ std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
     } else if (line.name == "language") {
       ok = read.Once(line, language);
       if (ok) {
-        if (line.values[0] == "es") language = RecordLanguage::Spanish;
-        else if (line.values[0] == "en") language = RecordLanguage::English;
-        else ok = read.Fail(line, "the language " + Quoted(line.values[0]) + " is neither \"es\" nor \"en\"");
+        // Exactly as written: "es" or "en".
+        for (flow::Language known : {flow::Language::Spanish, flow::Language::English})
+          if (line.values[0] == flow::LanguageName(known)) language = known;
+        if (!language) ok = read.Fail(line, "the language " + Quoted(line.values[0]) + " is neither \"es\" nor \"en\"");
       }
     } else if (line.name == "row") {
       std::optional<std::size_t> row = read.Row(line);
@@ -460,7 +457,7 @@ std::string Write(const Record& record) {
   text += "route\t" + Escape(record.route) + "\n";
   text += "time\t" + TimeText(record.installedAt) + "\n";
   text += "date\t" + record.localDate + "\n";
-  text += std::string("language\t") + LanguageCode(record.language) + "\n";
+  text += std::string("language\t") + flow::LanguageName(record.language) + "\n";
   for (std::size_t row = 0; row < kRows; ++row) text += RowLine(row, record.rows[row]);
   return Sealed(text);
 }

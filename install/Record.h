@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files/Sha256.h"
+#include "core/flow/Language.h"
 #include "install/Pack.h"
 
 namespace install {
@@ -31,8 +32,6 @@ struct RowFiles {
   bool operator==(const RowFiles&) const = default;
 };
 
-enum class RecordLanguage { Spanish, English };  // "es", "en"
-
 // The committed state of a route: written as the last step of an install,
 // removed as the last step of an uninstall.
 struct Record {
@@ -41,7 +40,7 @@ struct Record {
   std::string route;  // the route as the user gave it
   std::chrono::sys_seconds installedAt{};  // UTC, whole seconds, years 0000 to 9999
   std::string localDate;                   // the same moment's local date, YYYYMMDD
-  RecordLanguage language = RecordLanguage::Spanish;
+  flow::Language language = flow::Language::Spanish;  // Spanish or English, written "es" or "en"
   std::array<std::optional<RowFiles>, kPackFiles.size()> rows;  // nullopt: not installed by this record
   bool operator==(const Record&) const = default;
 };

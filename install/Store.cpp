@@ -11,6 +11,7 @@
 #include "core/files/Sha256.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -20,9 +21,9 @@ using files::Error;
 using files::PathKind;
 using files::Status;
 
-files::Result<EntryPlace> Place(files::FileServices& fs, std::string key, std::string id) {
+files::Result<EntryPlace> Place(System fs, std::string key, std::string id) {
   using R = files::Result<EntryPlace>;
-  files::Result<std::string> store = fs.StoreFolder(false);
+  files::Result<std::string> store = StoreFolder(fs, false);
   if (!store.ok()) return R::Fail(store.error);
   EntryPlace e{std::move(key), std::move(id), *store.value + "\\routes\\", *store.value};
   e.folder += e.id;
@@ -63,14 +64,31 @@ std::string EntryPlace::IdOf(const std::string& key) {
   return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
 }
 
-files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route) {
-  files::Result<std::string> key = fs.FolderKey(route);
+files::Result<std::string> StoreFolder(System fs, bool make) {
+  using R = files::Result<std::string>;
+  const bool machine = fs.machine.Elevated();
+  files::Result<std::string> base = fs.machine.KnownFolderPath(machine ? files::KnownFolder::ProgramData
+                                                                       : files::KnownFolder::LocalAppData);
+  if (!base.ok()) return base;
+  std::string folder = *base.value;
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  folder += PRODUCT_STORE_FOLDER;
+  if (make) {
+    const files::FolderRights rights =
+        machine ? files::FolderRights::AdministratorsChange : files::FolderRights::Inherited;
+    if (Status made = fs.machine.MakeFolderWithRights(folder, rights)) return R::Fail(*made);
+  }
+  return {std::move(folder), {}};
+}
+
+files::Result<EntryPlace> LocateEntry(System fs, const std::string& route) {
+  files::Result<std::string> key = fs.files.FolderKey(route);
   if (!key.ok()) return files::Result<EntryPlace>::Fail(key.error);
   std::string id = EntryPlace::IdOf(*key.value);
   return Place(fs, std::move(*key.value), std::move(id));
 }
 
-files::Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id) {
+files::Result<EntryPlace> EntryById(System fs, const std::string& id) {
   return Place(fs, std::string(), id);
 }
 
@@ -80,10 +98,10 @@ files::Entry EntryFor(const EntryPlace& entry, const Record& record) {
     if (row) bytes += row->installed.size;
   files::Entry e;
   e.id = entry.RegistryId();
-  e.displayName = "Pack Maruvel Sorvane 6 (" + record.path + ")";
+  e.displayName = PRODUCT_NAME " (" + record.path + ")";
   e.installLocation = record.path;
-  e.displayVersion = "6";
-  e.publisher = "Maruvel Sorvane";
+  e.displayVersion = PRODUCT_VERSION;
+  e.publisher = PRODUCT_PUBLISHER;
   e.installDate = record.localDate;
   e.displayIcon = entry.Setup() + ",0";
   e.estimatedSizeKiB = static_cast<std::uint32_t>((bytes + 1023) / 1024);
@@ -93,7 +111,7 @@ files::Entry EntryFor(const EntryPlace& entry, const Record& record) {
   return e;
 }
 
-Transaction::Transaction(files::FileServices& fs, EntryPlace entry, std::string route, Log* log)
+Transaction::Transaction(System fs, EntryPlace entry, std::string route, Log* log)
     : fs_(fs), entry_(std::move(entry)), route_(std::move(route)), log_(log) {}
 
 void Transaction::Note(const std::string& text) {
@@ -105,8 +123,8 @@ std::string Transaction::Destination(std::size_t row) const { return InRoute(rou
 // ---- reading the store ----
 
 std::optional<std::string> Transaction::ReadText(const std::string& path, std::optional<Problem>& problem) {
-  if (fs_.Inspect(path).kind == PathKind::None) return std::nullopt;
-  files::Result<std::string> text = fs_.ReadBytes(path);
+  if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
+  files::Result<std::string> text = fs_.browsing.ReadBytes(path);
   if (!text.ok()) {
     problem = FromError(text.error, Step::Check, path);
     return std::nullopt;
@@ -147,28 +165,28 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   p.systemMessage = why;
   const std::string folder = NewKeptFolder();
   if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
-  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
   for (const std::string& name : *names.value) {
     if (name == "Setup.exe" || files::ascii::EndsWithNoCase(name, ".tmp")) continue;
-    if (Status failed = fs_.PutInPlace(entry_.folder + "\\" + name, folder + "\\" + name))
+    if (Status failed = fs_.files.PutInPlace(entry_.folder + "\\" + name, folder + "\\" + name))
       return FromError(*failed, Step::Check, entry_.folder + "\\" + name);
   }
-  if (Status failed = fs_.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
+  if (Status failed = fs_.files.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
   p.keptAt = folder;
   if (std::optional<Problem> failed = SyncEntry(std::nullopt)) return failed;
   return p;
 }
 
 std::optional<Content> Transaction::ContentOf(const std::string& path, std::optional<Problem>& problem) {
-  files::PathFacts facts = fs_.Inspect(path);
+  files::PathFacts facts = fs_.files.Inspect(path);
   if (facts.kind == PathKind::None) return std::nullopt;
   if (facts.kind == PathKind::Folder) {
     problem = Simple(Code::NotAFile, path);
     return std::nullopt;
   }
-  files::Result<std::uint64_t> size = fs_.FileSize(path);
-  files::Result<files::Digest> digest = size.ok() ? fs_.HashFile(path) : files::Result<files::Digest>::Fail(size.error);
+  files::Result<std::uint64_t> size = fs_.files.FileSize(path);
+  files::Result<files::Digest> digest = size.ok() ? fs_.files.HashFile(path) : files::Result<files::Digest>::Fail(size.error);
   if (!digest.ok()) {
     problem = FromError(digest.error, Step::Check, path);
     return std::nullopt;
@@ -183,7 +201,7 @@ Recovery Transaction::Recover() {
   // What a killed run left under a temporary name in the route.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     const std::string temporary = TemporaryPath(Destination(row));
-    files::PathFacts facts = fs_.Inspect(temporary);
+    files::PathFacts facts = fs_.files.Inspect(temporary);
     if (facts.kind == PathKind::None) continue;
     if (facts.kind == PathKind::Folder) {
       Problem p = Simple(Code::NotAFile, temporary);
@@ -192,13 +210,13 @@ Recovery Transaction::Recover() {
       continue;
     }
     Note("removing a temporary file left by an earlier run: \"" + temporary + "\"");
-    if (Status failed = fs_.Remove(temporary)) {
+    if (Status failed = fs_.files.Remove(temporary)) {
       Problem p = FromError(*failed, Step::Check, temporary);
       p.code = Code::LeftoverTemporary;
       r.problems.push_back(std::move(p));
     }
   }
-  if (!r.problems.empty() || fs_.Inspect(entry_.folder).kind != PathKind::Folder) return r;
+  if (!r.problems.empty() || fs_.files.Inspect(entry_.folder).kind != PathKind::Folder) return r;
 
   std::optional<Problem> problem;
   std::optional<std::string> text = ReadText(entry_.Journal(), problem);
@@ -266,10 +284,10 @@ Recovery Transaction::Recover() {
 // ---- the store's contents ----
 
 std::optional<Problem> Transaction::MakeEntry() {
-  files::Result<std::string> store = fs_.StoreFolder(true);
+  files::Result<std::string> store = StoreFolder(fs_, true);
   if (!store.ok()) return FromError(store.error, Step::Place, entry_.store);
   for (const std::string& folder : {entry_.store + "\\routes", entry_.folder})
-    if (Status failed = fs_.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
@@ -281,16 +299,16 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
     if (at == std::string::npos) break;
   }
   for (const std::string& folder : folders)
-    if (Status failed = fs_.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
 namespace {
 
 // Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads.
-files::Result<Content> CopyHashing(files::FileServices& fs, const std::string& from, const std::string& to) {
+files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to) {
   using R = files::Result<Content>;
-  files::Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(from, to);
+  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to);
   if (!copy.ok()) return R::Fail(copy.error);
   files::Result<files::Sha256> hash = files::Sha256::Create();
   if (!hash.ok()) return R::Fail(hash.error);
@@ -317,21 +335,21 @@ files::Result<Content> CopyHashing(files::FileServices& fs, const std::string& f
 
 std::optional<Problem> Transaction::Store(const std::string& path, const Content& expected) {
   const std::string stored = entry_.Stored(expected);
-  if (fs_.Inspect(stored).kind == PathKind::File && !CheckStored(expected)) return std::nullopt;
+  if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(expected)) return std::nullopt;
   const std::string temporary = stored + ".tmp";
-  if (fs_.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
   files::Result<Content> copied = CopyHashing(fs_, path, temporary);
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : stored);
   if (*copied.value != expected) {
-    fs_.Remove(temporary);
+    fs_.files.Remove(temporary);
     // Changed while it was being kept: whoever changed it holds it now.
     Problem p = Simple(Code::InUse, path, Step::Place);
-    p.holder = fs_.HolderOf(path);
+    p.holder = fs_.files.HolderOf(path);
     return p;
   }
-  if (Status failed = fs_.PutInPlace(temporary, stored)) {
-    fs_.Remove(temporary);
+  if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
+    fs_.files.Remove(temporary);
     return FromError(*failed, Step::Place, stored);
   }
   Note("kept the file it replaces, \"" + path + "\", as \"" + stored + "\"");
@@ -340,8 +358,8 @@ std::optional<Problem> Transaction::Store(const std::string& path, const Content
 
 std::optional<Problem> Transaction::CheckStored(const Content& content) {
   const std::string stored = entry_.Stored(content);
-  files::Result<std::uint64_t> size = fs_.FileSize(stored);
-  files::Result<files::Digest> digest = size.ok() ? fs_.HashFile(stored) : files::Result<files::Digest>::Fail(size.error);
+  files::Result<std::uint64_t> size = fs_.files.FileSize(stored);
+  files::Result<files::Digest> digest = size.ok() ? fs_.files.HashFile(stored) : files::Result<files::Digest>::Fail(size.error);
   if (digest.ok() && *size.value == content.size && *digest.value == content.sha256) return std::nullopt;
   if (!digest.ok() && digest.error.code != files::codes::kFileNotFound)
     return FromError(digest.error, Step::Check, stored);
@@ -353,8 +371,8 @@ std::optional<Problem> Transaction::CheckStored(const Content& content) {
 // against its name as it is read, read back past the cache once in place, flushed.
 std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
   const std::string temporary = TemporaryPath(destination);
-  if (fs_.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
   const std::string stored = entry_.Stored(content);
   files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
   if (!copied.ok()) {
@@ -363,32 +381,32 @@ std::optional<Problem> Transaction::PutStored(const Content& content, const std:
     return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : destination);
   }
   if (*copied.value != content) {
-    fs_.Remove(temporary);
+    fs_.files.Remove(temporary);
     Note("the stored content \"" + stored + "\" is not what was stored: it is not put back");
     return Simple(Code::StoreDamaged, stored, Step::Place);
   }
-  if (Status failed = fs_.PutInPlace(temporary, destination)) {
-    fs_.Remove(temporary);
+  if (Status failed = fs_.files.PutInPlace(temporary, destination)) {
+    fs_.files.Remove(temporary);
     return Refusal(*failed, destination);
   }
-  files::Result<files::Digest> back = fs_.HashFile(destination);
+  files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
-  if (Status failed = fs_.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
   return std::nullopt;
 }
 
 std::optional<Problem> Transaction::RemoveDurably(const std::string& path) {
-  if (Status failed = fs_.Remove(path)) return Refusal(*failed, path);
+  if (Status failed = fs_.files.Remove(path)) return Refusal(*failed, path);
   // The folder's flush carries the removal to disk.
-  if (Status failed = fs_.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
   return std::nullopt;
 }
 
 std::string Transaction::NewKeptFolder() {
-  const std::string base = entry_.Kept() + "\\" + Stamp(fs_.Now());
+  const std::string base = entry_.Kept() + "\\" + Stamp(fs_.machine.Now());
   std::string folder = base;
-  for (int n = 2; fs_.Inspect(folder).kind != PathKind::None; ++n) folder = base + " (" + std::to_string(n) + ")";
+  for (int n = 2; fs_.files.Inspect(folder).kind != PathKind::None; ++n) folder = base + " (" + std::to_string(n) + ")";
   return folder;
 }
 
@@ -403,46 +421,46 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
   const std::string temporary = path + ".tmp";
-  if (fs_.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
   const std::string stored = entry_.Stored(aside.content);
   files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : path);
   if (*copied.value != aside.content) {
-    fs_.Remove(temporary);
+    fs_.files.Remove(temporary);
     return Simple(Code::StoreDamaged, stored, Step::Place);
   }
-  if (Status failed = fs_.PutInPlace(temporary, path)) {
-    fs_.Remove(temporary);
+  if (Status failed = fs_.files.PutInPlace(temporary, path)) {
+    fs_.files.Remove(temporary);
     return FromError(*failed, Step::Place, path);
   }
-  if (Status failed = fs_.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
   return std::nullopt;
 }
 
 void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
-  for (const char* folder : {"\\Textures\\Night", "\\Textures", "\\Shapes", ""}) fs_.RemoveFolder(keptFolder + folder);
-  fs_.RemoveFolder(entry_.Kept());
-  fs_.RemoveFolder(entry_.store + "\\kept");
+  for (const char* folder : {"\\Textures\\Night", "\\Textures", "\\Shapes", ""}) fs_.files.RemoveFolder(keptFolder + folder);
+  fs_.files.RemoveFolder(entry_.Kept());
+  fs_.files.RemoveFolder(entry_.store + "\\kept");
 }
 
 // ---- the run ----
 
 std::optional<Problem> Transaction::Begin(const Journal& journal) {
-  if (Status failed = fs_.WriteWhole(entry_.Journal(), Write(journal)))
+  if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal)))
     return FromError(*failed, Step::Place, entry_.Journal());
-  if (Status failed = fs_.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
+  if (Status failed = fs_.files.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
   return std::nullopt;
 }
 
 // Why a route file refused to be replaced or removed, with the advice install gives.
 Problem Transaction::Refusal(const files::Error& error, const std::string& destination) {
   Problem p = FromError(error, Step::Place, destination);
-  files::PathFacts now = fs_.Inspect(destination);
+  files::PathFacts now = fs_.files.Inspect(destination);
   if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
   else if (now.readOnly) p.code = Code::ReadOnly;
-  if (p.code == Code::InUse) p.holder = fs_.HolderOf(destination);
+  if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
   return p;
 }
 
@@ -450,31 +468,31 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
   const std::string destination = Destination(change.row);
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
-  if (Status failed = fs_.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
+  if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
   // What the disk holds, past its cache, must be what was copied.
-  files::Result<files::Digest> back = fs_.HashFile(destination);
+  files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != change.after->sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
-  if (Status failed = fs_.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
   return std::nullopt;
 }
 
 std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& record) {
   const std::string setup = entry_.Setup();
   if (!record) {
-    if (fs_.FindEntry(entry_.RegistryId()))
-      if (Status failed = fs_.Unregister(entry_.RegistryId()))
+    if (fs_.machine.FindEntry(entry_.RegistryId()))
+      if (Status failed = fs_.machine.Unregister(entry_.RegistryId()))
         return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
     // removes it once it has ended.
-    if (fs_.Inspect(setup).kind == PathKind::File && !SamePath(fs_.SelfPath(), setup))
-      if (Status failed = fs_.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
+    if (fs_.files.Inspect(setup).kind == PathKind::File && !SamePath(fs_.machine.SelfPath(), setup))
+      if (Status failed = fs_.files.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
-  if (!SamePath(fs_.SelfPath(), setup))
-    if (Status failed = fs_.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
+  if (!SamePath(fs_.machine.SelfPath(), setup))
+    if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
   const files::Entry e = EntryFor(entry_, *record);
-  if (Status failed = fs_.Register(e)) return FromError(*failed, Step::Place, e.id);
+  if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
   return std::nullopt;
 }
@@ -482,29 +500,29 @@ std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& recor
 std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) {
   const std::string path = entry_.Record();
   if (!record) {
-    if (fs_.Inspect(path).kind == PathKind::None) return std::nullopt;
+    if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
     return RemoveDurably(path);
   }
-  if (Status failed = fs_.WriteWhole(path, Write(*record))) return FromError(*failed, Step::Place, path);
-  if (Status failed = fs_.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.files.WriteWhole(path, Write(*record))) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the install record is \"" + path + "\"");
   return std::nullopt;
 }
 
 void Transaction::CleanUp(const std::optional<Record>& record) {
-  if (fs_.Inspect(entry_.Journal()).kind == PathKind::File) fs_.Remove(entry_.Journal());
-  files::Result<std::vector<std::string>> names = fs_.ListFiles(entry_.folder, "*");
+  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) fs_.files.Remove(entry_.Journal());
+  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return;
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
-    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && !fs_.Remove(entry_.folder + "\\" + name)) continue;
+    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && !fs_.files.Remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
   if (left == 0) {
-    fs_.RemoveFolder(entry_.folder);
-    fs_.RemoveFolder(entry_.store + "\\routes");
+    fs_.files.RemoveFolder(entry_.folder);
+    fs_.files.RemoveFolder(entry_.store + "\\routes");
   }
 }
 
@@ -538,7 +556,7 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   for (const Aside& a : journal.asides) {
     const std::string path = AsidePath(journal.keptFolder, a.row);
     for (const std::string& file : {path + ".tmp", path})
-      if (fs_.Inspect(file).kind == PathKind::File) fs_.Remove(file);
+      if (fs_.files.Inspect(file).kind == PathKind::File) fs_.files.Remove(file);
   }
   if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
   Note("the files already in place have their old content back: the route is as it was");
@@ -573,14 +591,14 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
   for (const Aside& a : journal.asides)
     if (!failed[a.row])
       states[a.row] = UndoneFile{Destination(a.row),
-                                 fs_.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
+                                 fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
                                                                                         : FileState::LeftChanged,
                                  AsidePath(journal.keptFolder, a.row)};
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
     if (!states[row] && !failed[row]) {
       // A row with nothing to put back and nothing kept: missing or another's.
-      FileState state = fs_.Inspect(Destination(row)).kind == PathKind::None ? FileState::Missing
+      FileState state = fs_.files.Inspect(Destination(row)).kind == PathKind::None ? FileState::Missing
                                                                              : FileState::LeftChanged;
       states[row] = UndoneFile{Destination(row), state};
     }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileServices.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
+#include "install/System.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -33,14 +34,19 @@ struct EntryPlace {
 
   // The id of the entry whose key is `key`: the first 16 hex digits of its SHA-256.
   static std::string IdOf(const std::string& key);
-  static std::string RegistryIdOf(const std::string& id) { return "PackMaruvelSorvane6-" + id; }
+  static std::string RegistryIdOf(const std::string& id) { return PRODUCT_REGISTRY_PREFIX "-" + id; }
 };
 
+// The store's folder: "<%ProgramData%>\<store folder>" for an elevated run, with rights that let
+// only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
+// made where missing (and given those rights); without, only where it is, for runs that write nothing.
+files::Result<std::string> StoreFolder(System fs, bool make);
+
 // The entry of the route (the folder must exist); nothing is made.
-files::Result<EntryPlace> LocateEntry(files::FileServices& fs, const std::string& route);
+files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);
 // The entry named by its 16 hex digits, for an uninstall started from the list of
 // programs whose route may be gone; its key is known once its record is read.
-files::Result<EntryPlace> EntryById(files::FileServices& fs, const std::string& id);
+files::Result<EntryPlace> EntryById(System fs, const std::string& id);
 
 // What the recovery at the start of a run found and did.
 struct Recovery {
@@ -57,7 +63,7 @@ struct Recovery {
 // next, whatever run that is.
 class Transaction {
  public:
-  Transaction(files::FileServices& fs, EntryPlace entry, std::string route, Log* log);
+  Transaction(System fs, EntryPlace entry, std::string route, Log* log);
 
   const EntryPlace& Entry() const { return entry_; }
   const std::string& Route() const { return route_; }
@@ -120,7 +126,7 @@ class Transaction {
   std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
 
-  files::FileServices& fs_;
+  System fs_;
   EntryPlace entry_;
   std::string route_;
   Log* log_;

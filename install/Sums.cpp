@@ -53,26 +53,25 @@ NormalPath Normalise(std::string_view path) {
 
 namespace {
 
-// One row per problem, in the enum's order: its stable name, and what it is in words.
+// One row per problem, in the enum's order: what it is in words.
 struct SumsProblemRow {
   SumsProblem problem;
-  const char* name;
   const char* spanish;
   const char* english;
 };
 
 constexpr SumsProblemRow kSumsProblems[] = {
-    {SumsProblem::BadHash, "bad-hash", "no empieza por un SHA-256 de 64 cifras hexadecimales",
+    {SumsProblem::BadHash, "no empieza por un SHA-256 de 64 cifras hexadecimales",
      "it does not start with a SHA-256 of 64 hex digits"},
-    {SumsProblem::NoBlank, "no-blank-after-hash", "no hay un espacio entre el SHA-256 y la ruta",
+    {SumsProblem::NoBlank, "no hay un espacio entre el SHA-256 y la ruta",
      "there is no blank between the SHA-256 and the path"},
-    {SumsProblem::MissingPath, "missing-path", "falta la ruta tras el SHA-256",
+    {SumsProblem::MissingPath, "falta la ruta tras el SHA-256",
      "the path after the SHA-256 is missing"},
-    {SumsProblem::ParentFolder, "parent-folder", "la ruta sale de Archivos por \"..\"",
+    {SumsProblem::ParentFolder, "la ruta sale de Archivos por \"..\"",
      "the path leaves Archivos through \"..\""},
-    {SumsProblem::AbsolutePath, "absolute-path", "la ruta no es relativa a Archivos",
+    {SumsProblem::AbsolutePath, "la ruta no es relativa a Archivos",
      "the path is not relative to Archivos"},
-    {SumsProblem::Conflict, "conflicting-hashes", "da otro SHA-256 a un archivo que ya tenía uno",
+    {SumsProblem::Conflict, "da otro SHA-256 a un archivo que ya tenía uno",
      "it gives another SHA-256 to a file listed before"},
 };
 
@@ -86,8 +85,6 @@ static_assert(InOrder(), "row i of kSumsProblems is problem i");
 const SumsProblemRow& RowOf(SumsProblem problem) { return kSumsProblems[static_cast<std::size_t>(problem)]; }
 
 }  // namespace
-
-const char* SumsProblemName(SumsProblem problem) { return RowOf(problem).name; }
 
 const char* SumsProblemText(SumsProblem problem, flow::Language language) {
   return language == flow::Language::English ? RowOf(problem).english : RowOf(problem).spanish;

@@ -24,8 +24,7 @@ enum class SumsProblem {
   Conflict,      // a path listed before with another hash
 };
 
-// A stable short name for logs ("bad-hash", ...), and what it is in the words of a language.
-const char* SumsProblemName(SumsProblem problem);
+// What the problem is, in the words of a language.
 const char* SumsProblemText(SumsProblem problem, flow::Language language);
 
 struct ParsedSums;

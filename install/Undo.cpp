@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "install/Messages.h"
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
+#include "product/Product.h"
 
 namespace install {
 
@@ -17,7 +17,7 @@ using files::PathKind;
 
 class Run {
  public:
-  Run(files::FileServices& fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
+  Run(System fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
     result_.route = route;
   }
   void Note(const std::string& text) {
@@ -37,7 +37,7 @@ class Run {
   // The route held against every other run for as long as the lock lives; nullptr
   // (the outcome says why) while another holds it.
   std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    std::unique_ptr<files::Lock> lock = fs_.TryLock(entry.RegistryId());
+    std::unique_ptr<files::Lock> lock = fs_.files.TryLock(entry.RegistryId());
     if (!lock) {
       Problem p = Simple(Code::InUse, result_.route);
       p.routeInUse = true;
@@ -53,14 +53,10 @@ class Run {
     return UndoOutcome::Failed;
   }
 
-  files::FileServices& fs_;
+  System fs_;
   Log* log_;
   UndoResult result_;
 };
-
-flow::Language LanguageOf(const Record& record) {
-  return record.language == RecordLanguage::English ? flow::Language::English : flow::Language::Spanish;
-}
 
 // The uninstall of what `record` installed, through its own journal: every old
 // content it puts back is checked in the store first, and once the journal is
@@ -77,7 +73,8 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
     std::optional<Problem> unreadable;
     std::optional<Content> now = routeThere ? store.ContentOf(store.Destination(row), unreadable) : std::nullopt;
     if (unreadable) problems.push_back(std::move(*unreadable));
-    else if (now == rf.installed) journal.changes.push_back(Change{row, rf.installed, rf.kept});
+    // Holding what the pack installed, or already its old content again: either way it ends with that.
+    else if (now == rf.installed || (now && now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
     else if (rf.kept) journal.asides.push_back(Aside{row, *rf.kept});  // changed or gone: its old content to the user
     if (rf.kept)
       if (std::optional<Problem> damaged = store.CheckStored(*rf.kept)) problems.push_back(std::move(*damaged));
@@ -91,6 +88,38 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
   run.Note("uninstalled");
   r.outcome = UndoOutcome::Uninstalled;
   return r;
+}
+
+// Under the route's lock: what an earlier run left is finished or undone, then
+// the record is uninstalled once the user agrees.
+UndoResult& RecoverThenUninstall(Run& run, Transaction& store, const std::function<bool(flow::Language)>& confirm,
+                                 bool routeThere) {
+  UndoResult& r = run.result_;
+  Recovery recovered = store.Recover();
+  r.keptEarlier = std::move(recovered.keptAt);
+  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  std::optional<Record> record;
+  if (std::optional<Problem> failed = store.ReadRecord(record))
+    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+  if (!record) {
+    if (recovered.undone) {
+      // What an interrupted install had changed is what this uninstall gave back.
+      run.Note("the interrupted install is undone: nothing else was installed");
+      r.files = std::move(recovered.files);
+      r.outcome = UndoOutcome::Uninstalled;
+      return r;
+    }
+    run.Note("no install record for this route: nothing to uninstall");
+    r.outcome = UndoOutcome::NotInstalled;
+    return r;
+  }
+  r.language = record->language;
+  if (confirm && !confirm(*r.language)) {
+    run.Note("declined");
+    r.outcome = UndoOutcome::Declined;
+    return r;
+  }
+  return UninstallRecorded(run, store, *record, routeThere);
 }
 
 }  // namespace
@@ -111,14 +140,14 @@ int ExitCode(const UndoResult& r) {
   return exit_codes::kFailed;
 }
 
-files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id) {
+files::Result<std::string> RouteOfEntry(System fs, const std::string& id) {
   using R = files::Result<std::string>;
-  std::optional<files::Entry> entry = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> entry = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   if (!entry) return R::Fail(files::Error{"FindEntry", 2, "The pack is not in the list of installed programs."});
   return {entry->installLocation, {}};
 }
 
-UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log,
+UndoResult Uninstall(System fs, const std::string& route, Log* log,
                      const std::function<bool(flow::Language)>& confirm) {
   Run run(fs, route, log);
   UndoResult& r = run.result_;
@@ -128,38 +157,14 @@ UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
-  Recovery recovered = store.Recover();
-  r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
-  std::optional<Record> record;
-  if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
-  if (!record) {
-    if (recovered.undone) {
-      // What an interrupted install had changed is what this uninstall gave back.
-      run.Note("the interrupted install is undone: nothing else was installed");
-      r.files = std::move(recovered.files);
-      r.outcome = UndoOutcome::Uninstalled;
-      return r;
-    }
-    run.Note("no install record for this route: nothing to uninstall");
-    r.outcome = UndoOutcome::NotInstalled;
-    return r;
-  }
-  r.language = LanguageOf(*record);
-  if (confirm && !confirm(*r.language)) {
-    run.Note("declined");
-    r.outcome = UndoOutcome::Declined;
-    return r;
-  }
-  return UninstallRecorded(run, store, *record, true);
+  return RecoverThenUninstall(run, store, confirm, true);
 }
 
-UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
+UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm) {
-  std::optional<files::Entry> listed = fs.FindEntry("PackMaruvelSorvane6-" + id);
+  std::optional<files::Entry> listed = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
   // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
-  if (listed && fs.FolderExists(listed->installLocation)) {
+  if (listed && fs.files.FolderExists(listed->installLocation)) {
     files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);
     if (place.ok() && place.value->id == id) return Uninstall(fs, listed->installLocation, log, confirm);
   }
@@ -182,27 +187,12 @@ UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* l
     return r;
   }
   r.route = record->route;
-  r.language = LanguageOf(*record);
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
-  Recovery recovered = store.Recover();
-  r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
-  if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
-  if (!record) {
-    r.outcome = UndoOutcome::Uninstalled;
-    return r;
-  }
-  if (confirm && !confirm(*r.language)) {
-    run.Note("declined");
-    r.outcome = UndoOutcome::Declined;
-    return r;
-  }
-  return UninstallRecorded(run, store, *record, false);
+  return RecoverThenUninstall(run, store, confirm, false);
 }
 
-UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
+UndoResult Verify(System fs, const std::string& route, Log* log) {
   Run run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
@@ -219,28 +209,28 @@ UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log) {
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
-  if (fs.Inspect(located.value->Journal()).kind == PathKind::File) {
+  if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("a run on this route was interrupted: verify changes nothing");
     return r;
   }
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record, true)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
-  if (record) r.language = LanguageOf(*record);
+  if (record) r.language = record->language;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     std::optional<files::Digest> wanted;
     if (record) {
       if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
     } else {
       // No record: the pack beside Setup.exe says what the route should hold.
-      files::Result<files::Digest> pack = fs.HashFile(fs.AppFolder() + "\\" + kPackFiles[row].source);
+      files::Result<files::Digest> pack = fs.files.HashFile(fs.browsing.AppFolder() + "\\" + kPackFiles[row].source);
       if (pack.ok()) wanted = *pack.value;
     }
     UndoneFile f{store.Destination(row)};
-    if (fs.Inspect(f.destination).kind != PathKind::File) {
+    if (fs.files.Inspect(f.destination).kind != PathKind::File) {
       f.state = FileState::Missing;
     } else {
-      files::Result<files::Digest> now = fs.HashFile(f.destination);
+      files::Result<files::Digest> now = fs.files.HashFile(f.destination);
       f.state = now.ok() && wanted && *now.value == *wanted ? FileState::Intact : FileState::Changed;
     }
     run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileServices.h"
 #include "core/flow/Language.h"
 #include "install/Engine.h"
 #include "install/Outcome.h"
+#include "install/System.h"
 
 namespace install {
 
@@ -38,19 +38,19 @@ int ExitCode(const UndoResult& result);
 
 // Gives the route its old files back, as its record says. `confirm` is asked
 // once, in the record's language, before anything changes (nullptr: no one to ask).
-UndoResult Uninstall(files::FileServices& fs, const std::string& route, Log* log,
+UndoResult Uninstall(System fs, const std::string& route, Log* log,
                      const std::function<bool(flow::Language)>& confirm);
 // The same for the route of an entry of the list of installed programs, by its
 // 16 hex digits; with the route gone, the record and the entry go, and the old
 // contents the record kept are moved where the user finds them.
-UndoResult UninstallEntry(files::FileServices& fs, const std::string& id, Log* log,
+UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm);
 // The route that an entry of the list of installed programs names.
-files::Result<std::string> RouteOfEntry(files::FileServices& fs, const std::string& id);
+files::Result<std::string> RouteOfEntry(System fs, const std::string& id);
 
 // The route's files against its record, or against the pack beside Setup.exe
 // when there is none. Writes nothing.
-UndoResult Verify(files::FileServices& fs, const std::string& route, Log* log);
+UndoResult Verify(System fs, const std::string& route, Log* log);
 
 // The words of a confirmation, and of what uninstall or verify did.
 std::string ConfirmText(const std::string& route, flow::Language language);

@@ -2,6 +2,7 @@
 #include "screens/FrmFin.h"
 
 #include "core/flow/Language.h"
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -21,7 +22,7 @@ void FrmFin::Design() {
   Picture2.Design({.rect = {3720, 120, 1005, 750}, .tabIndex = 2, .back = kWhite,
                    .picture = "house", .autoSize = true});
   Cmdfinalizar.Design({.rect = {1800, 2040, 1215, 495}, .tabIndex = 0, .isDefault = true});
-  Label2.Design({.rect = {120, 120, 3615, 750}, .caption = "QUILLMERE", .tabIndex = 3,
+  Label2.Design({.rect = {120, 120, 3615, 750}, .caption = SETUP_BANNER, .tabIndex = 3,
                  .font = {.face = "Monotype Corsiva", .points = 18, .italic = true},
                  .fore = kRed, .back = kWhite, .align = Align::Center});
   Label1.Design({.rect = {240, 960, 4455, 855}, .tabIndex = 1, .align = Align::Left,
@@ -29,7 +30,7 @@ void FrmFin::Design() {
 }
 
 void FrmFin::OnLoad() {
-  SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  SetCaption(SETUP_TITLE);
   switch (wizard.LanguageCode()) {
     case flow::Language::Spanish:
       Label1.SetCaption(
@@ -47,10 +48,8 @@ void FrmFin::OnLoad() {
   }
 }
 
-void FrmFin::Cmdfinalizar_Click() {
-  Unload();
-  wizard.Frmidioma.Unload();
-}
+// The end of the order: this screen goes, then the language screen kept hidden until now.
+void FrmFin::Cmdfinalizar_Click() { wizard.Next(*this); }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
 void FrmFin::OnClose() { CloseRun(); }

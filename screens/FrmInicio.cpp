@@ -1,6 +1,7 @@
 // The welcome screen's design and handlers.
 #include "screens/FrmInicio.h"
 
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -8,7 +9,7 @@ namespace wiz {
 using namespace tk;
 
 const char* const FrmInicio::kWelcomeText =
-    "This will install Pack Maruvel Sorvane 6 on your computer."
+    "This will install " PRODUCT_NAME " on your computer."
     "\n\r\r\n"
     "It is strongly recommended that you close all other applications you have running before "
     "continuing."
@@ -21,7 +22,7 @@ FrmInicio::FrmInicio(Wizard& wizard) : Form(wizard.app, "FrmInicio"), wizard(wiz
 }
 
 void FrmInicio::Design() {
-  Form::Design({.caption = "Quillmere BETA",
+  Form::Design({.caption = SETUP_WELCOME_TITLE,
                 .border = FormBorder::FixedSingle,
                 .showInTaskbar = true,
                 .icon = "logo",
@@ -33,10 +34,10 @@ void FrmInicio::Design() {
                       .tabIndex = 2, .isCancel = true});
   Cmssiguiente.Design({.rect = {1680, 3480, 1455, 495}, .caption = "&Next/Siguiente",
                        .tabIndex = 1, .isDefault = true});
-  Label3.Design({.rect = {120, 3120, 4575, 255}, .caption = "Pack Maruvel Sorvane 6 - Quillmere",
+  Label3.Design({.rect = {120, 3120, 4575, 255}, .caption = PRODUCT_NAME " - " SETUP_MAKER,
                  .tabIndex = 5, .align = Align::Center});
   Line1.Design({.from = {120, 2880}, .to = {4680, 2880}});
-  Label2.Design({.rect = {120, 120, 3615, 750}, .caption = "QUILLMERE", .tabIndex = 4,
+  Label2.Design({.rect = {120, 120, 3615, 750}, .caption = SETUP_BANNER, .tabIndex = 4,
                  .font = {.face = "Monotype Corsiva", .points = 18, .italic = true},
                  .fore = kRed, .back = kWhite, .align = Align::Center});
   Label1.Design({.rect = {240, 1080, 4455, 1575}, .tabIndex = 0,
@@ -46,10 +47,7 @@ void FrmInicio::Design() {
 
 void FrmInicio::OnLoad() { Label1.SetCaption(kWelcomeText); }
 
-void FrmInicio::Cmssiguiente_Click() {
-  wizard.Frmidioma.Show();
-  Unload();
-}
+void FrmInicio::Cmssiguiente_Click() { wizard.Next(*this); }
 
 void FrmInicio::Cmdcancelar_Click() { Unload(); }
 

@@ -5,6 +5,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -50,7 +51,7 @@ void FrmInstalador::Design() {
 }
 
 void FrmInstalador::OnLoad() {
-  SetCaption("Quillmere Beta 0.1 - Maruvel Sorvane 6");
+  SetCaption(SETUP_TITLE);
   language = wizard.LanguageCode();
   switch (language) {
     case flow::Language::Spanish:
@@ -94,7 +95,7 @@ void FrmInstalador::CmdInstalar_Click() {
     lblorigen.Refresh();
     lbldest.Refresh();
   };
-  install::Installer installer(App().Files(), route, std::move(progress), wizard.preset.log,
+  install::Installer installer(wizard.system, route, std::move(progress), wizard.preset.log,
                                language == flow::Language::English ? language : flow::Language::Spanish);
   const install::Result result = installer.Run();
   App().SetExitCode(install::ExitCode(result));
@@ -108,8 +109,7 @@ void FrmInstalador::CmdInstalar_Click() {
                                    tk::MessageIcon::Error, install::ButtonCaption(install::Button::Ok, language));
     return;
   }
-  wizard.FrmFin.Show();
-  Unload();
+  wizard.Next(*this);
   wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run
 }
 

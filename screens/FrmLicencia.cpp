@@ -3,6 +3,7 @@
 
 #include "core/files/TextFile.h"
 #include "core/flow/Language.h"
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -36,7 +37,7 @@ void FrmLicencia::OnLoad() {
   cmdsiguiente.SetEnabled(false);
   switch (wizard.LanguageCode()) {
     case flow::Language::Spanish:
-      SetCaption("Quillmere Beta 0.1 - Licencia");
+      SetCaption(SETUP_LICENCE_TITLE_ES);
       Op1.SetCaption("Acepto la licencia");
       Op2.SetCaption("No acepto la licencia");
       cmdsiguiente.SetCaption("&Siguiente");
@@ -44,7 +45,7 @@ void FrmLicencia::OnLoad() {
       LoadLicence("Licence_es.lic", true);
       break;
     case flow::Language::English:
-      SetCaption("Quillmere Beta 0.1 - Licence");
+      SetCaption(SETUP_LICENCE_TITLE_EN);
       Op1.SetCaption("I'm agree");
       Op2.SetCaption("i'm NOT agree");
       cmdsiguiente.SetCaption("&Next");
@@ -60,7 +61,7 @@ void FrmLicencia::OnLoad() {
 // line-by-line append would show, since the load never yields, without its
 // quadratic cost.
 void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
-  files::FileServices& fs = App().Files();
+  files::Browsing& fs = App().Browsing();
   std::string path = fs.AppFolder() + "\\" + fileName;
   auto file = files::TextFile::Open(fs, path);
   if (!file.ok()) {
@@ -98,15 +99,9 @@ std::string FrmLicencia::UnreadableMessage(const std::string& path, const files:
 
 void FrmLicencia::Timer1_Tick() { cmdsiguiente.SetEnabled(Op1.Value() && !licenceUnreadable); }
 
-void FrmLicencia::Cmdatras_Click() {
-  Unload();
-  wizard.Frmidioma.Show();
-}
+void FrmLicencia::Cmdatras_Click() { wizard.Back(*this); }
 
-void FrmLicencia::cmdsiguiente_Click() {
-  wizard.FrmInstalador.Show();
-  Unload();
-}
+void FrmLicencia::cmdsiguiente_Click() { wizard.Next(*this); }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.
 void FrmLicencia::OnClose() { CloseRun(); }

@@ -1,7 +1,6 @@
 // The licence screen: shows the licence of the chosen language; Next only while agreed.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/files/FileServices.h"

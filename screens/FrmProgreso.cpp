@@ -3,6 +3,7 @@
 
 #include "install/Messages.h"
 #include "install/Pack.h"
+#include "product/Product.h"
 
 namespace wiz {
 
@@ -16,14 +17,14 @@ constexpr int kBarBottom = 765;  // twips: where the progress bar ends
 
 }  // namespace
 
-FrmProgreso::FrmProgreso(tk::Application& app, SilentInstall run)
-    : Form(app, "FrmProgreso"), run_(std::move(run)) {
+FrmProgreso::FrmProgreso(tk::Application& app, install::System system, SilentInstall run)
+    : Form(app, "FrmProgreso"), system_(system), run_(std::move(run)) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   CmdCancelar.onClick = [this] { CmdCancelar_Click(); };
 }
 
 void FrmProgreso::Design() {
-  Form::Design({.caption = "Quillmere Beta 0.1 - Maruvel Sorvane 6",
+  Form::Design({.caption = SETUP_TITLE,
                 .border = FormBorder::FixedDialog,
                 .showInTaskbar = true,
                 .icon = "logo",
@@ -55,7 +56,7 @@ void FrmProgreso::OnLoad() {
     CmdCancelar.SetEnabled(false);
     lblarchivo.SetCaption(English(run_) ? "Putting the files in place" : "Colocando los archivos");
   };
-  installer_ = std::make_unique<install::Installer>(App().Files(), run_.route, std::move(progress),
+  installer_ = std::make_unique<install::Installer>(system_, run_.route, std::move(progress),
                                                    run_.log, run_.language);
 }
 

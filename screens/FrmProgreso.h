@@ -21,7 +21,7 @@ struct SilentInstall {
 
 class FrmProgreso : public tk::Form {
  public:
-  FrmProgreso(tk::Application& app, SilentInstall run);
+  FrmProgreso(tk::Application& app, install::System system, SilentInstall run);
 
   tk::Timer Timer1{*this, "Timer1"};  // runs the copy, a few chunks a tick
   tk::CommandButton CmdCancelar{*this, "CmdCancelar"};
@@ -44,6 +44,7 @@ class FrmProgreso : public tk::Form {
   void CmdCancelar_Click();
   void Finish();
 
+  const install::System system_;
   const SilentInstall run_;
   std::unique_ptr<install::Installer> installer_;
   install::Result result_;

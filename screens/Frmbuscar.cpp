@@ -1,7 +1,7 @@
 // The folder browser's design and handlers.
 #include "screens/Frmbuscar.h"
 
-#include "core/files/FileServices.h"
+#include "core/files/Browsing.h"
 #include "core/flow/Language.h"
 #include "wizard/Wizard.h"
 
@@ -76,7 +76,7 @@ void Frmbuscar::Cmdcancelar_Click() { Unload(); }
 void Frmbuscar::OnClose() { Cmdcancelar_Click(); }
 
 bool Frmbuscar::IsDriveReady(const std::string& drive) {
-  return App().Files().IsDriveReady(drive);
+  return App().Browsing().IsDriveReady(drive);
 }
 
 }  // namespace wiz

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "product/Product.h"
 #include "wizard/Wizard.h"
 
 namespace wiz {
@@ -16,7 +17,7 @@ Frmidioma::Frmidioma(Wizard& wizard) : Form(wizard.app, "Frmidioma"), wizard(wiz
 }
 
 void Frmidioma::Design() {
-  Form::Design({.caption = "Quillmere Beta 0.1 ",
+  Form::Design({.caption = SETUP_LANGUAGE_TITLE,
                 .border = FormBorder::FixedSingle,
                 .showInTaskbar = true,
                 .icon = "logo",
@@ -26,9 +27,9 @@ void Frmidioma::Design() {
   cmdsiguiente.Design({.rect = {840, 2040, 1215, 495}, .tabIndex = 3, .isDefault = true});
   Frame1.Design({.rect = {120, 120, 4095, 1575}, .caption = "Idioma / Language", .tabIndex = 0});
   Picture1[1].Design({.container = &Frame1, .rect = {240, 960, 480, 480}, .tabIndex = 6,
-                      .picture = "flag_uk", .autoSize = true});
+                      .picture = "uk_flag", .autoSize = true});
   Picture1[0].Design({.container = &Frame1, .rect = {240, 480, 480, 480}, .tabIndex = 5,
-                      .picture = "flag_es", .autoSize = true});
+                      .picture = "spanish_flag", .autoSize = true});
   Timer1.Design({.container = &Frame1, .interval = 50});
   const Color windowText = Color::System(SysColor::WindowText);
   O2.Design({.container = &Frame1, .rect = {960, 960, 1695, 375}, .caption = "English / English",
@@ -59,14 +60,8 @@ void Frmidioma::Timer1_Tick() {
   Label1.SetCaption(std::to_string(idioma));
 }
 
-void Frmidioma::cmdsiguiente_Click() {
-  wizard.FrmLicencia.Show();
-  Hide();
-}
+void Frmidioma::cmdsiguiente_Click() { wizard.Next(*this); }
 
-void Frmidioma::Cmdatras_Click() {
-  wizard.FrmInicio.Show();
-  Unload();
-}
+void Frmidioma::Cmdatras_Click() { wizard.Back(*this); }
 
 }  // namespace wiz

@@ -89,7 +89,7 @@ struct Rig {
   headless::MemoryFiles files;
 #endif
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   Probe probe{app};
 
   Rig() { backend.Attach(app); }

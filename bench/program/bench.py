@@ -13,6 +13,7 @@ usage: bench.py --build BUILD_DIR [--reps N] [--idle-seconds S] [--startup-displ
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -31,7 +32,17 @@ PEER_SIZE = 134 * 1024
 STARTUP_TARGET = 1.2
 MEMORY_TARGET = 1.5
 IDLE_TARGET = 1.0  # percent of one core
-WELCOME = "Quillmere BETA"
+
+
+def product_text(name):
+    """A string macro of product/Product.h, its literals and the macros it names joined."""
+    text = (SOURCE / "product" / "Product.h").read_text(encoding="utf-8")
+    defines = dict(re.findall(r'^#define (\w+) (.*?)\s*(?://.*)?$', text, re.M))
+    parts = re.findall(r'"[^"]*"|\w+', defines[name])
+    return "".join(p[1:-1] if p.startswith('"') else product_text(p) for p in parts)
+
+
+WELCOME = product_text("SETUP_WELCOME_TITLE")
 MINIMAL = "Minimal window"
 # KnownDLLs of Windows 7 to 11 (loaded from System32 whatever the search order), and comctl32,
 # which the manifest's activation context takes from the side-by-side store.

@@ -5,7 +5,7 @@
 
 namespace files {
 
-Result<TextFile> TextFile::Open(FileServices& fs, const std::string& path) {
+Result<TextFile> TextFile::Open(Browsing& fs, const std::string& path) {
   Result<std::string> bytes = fs.ReadBytes(path);
   if (!bytes.ok()) return Result<TextFile>::Fail(bytes.error);
   Result<TextFile> result;

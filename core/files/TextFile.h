@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/files/FileServices.h"
+#include "core/files/Browsing.h"
 
 namespace files {
 
@@ -14,7 +14,7 @@ namespace files {
 // after Open returns; the lines are then handed out in file order.
 class TextFile {
  public:
-  static Result<TextFile> Open(FileServices& fs, const std::string& path);
+  static Result<TextFile> Open(Browsing& fs, const std::string& path);
 
   bool AtEnd() const { return next_ >= lines_.size(); }
   std::size_t LineCount() const { return lines_.size(); }

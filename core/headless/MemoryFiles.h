@@ -1,6 +1,9 @@
-// File services over an in-memory tree of drives, folders and files, for tests:
-// a machine whose process can be killed after any change, and whose drives can
-// lose power, each keeping only what its log had made durable.
+// The three roles of the file services (browsing, file operations, the machine) over one
+// in-memory machine, for tests: a tree of drives, folders and files and a list of installed
+// programs, whose process can be killed after any change, whose drives can lose power, each
+// keeping only what its log had made durable. One object, so that one change counter and one
+// crash and power-loss model run across the roles. The model is MemoryFiles.cpp; each role's
+// calls are in MemoryBrowsing.cpp, MemoryOperations.cpp and MemoryMachine.cpp.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileServices.h"
+#include "core/files/Browsing.h"
+#include "core/files/FileOperations.h"
+#include "core/files/Machine.h"
 
 namespace headless {
 
-class MemoryFiles : public files::FileServices {
+class MemoryFiles : public files::Browsing, public files::FileOperations, public files::Machine {
  public:
   MemoryFiles();  // drive C: (ready, label "SYSTEM"), app folder C:\Setup
+  ~MemoryFiles() override;  // out of line: one copy of the roles' destructor thunks
 
   // ---- the test sets the machine up ----
   void AddDrive(char letter, bool ready = true, std::string label = "",
@@ -36,10 +42,9 @@ class MemoryFiles : public files::FileServices {
   // refused. `program` is the name the system would give, or empty.
   void Hold(const std::string& path, std::string program = "");
   std::size_t chunkSize = 64 * 1024;  // bytes per step of a copy
-  // The run's elevation picks the store folder (C:\ProgramData\... or
-  // C:\Users\user\AppData\Local\...) and the list of installed programs.
+  // The run's elevation, and with it the list of installed programs (the machine's or the
+  // user's). The known folders are C:\ProgramData and C:\Users\user\AppData\Local.
   bool elevated = true;
-  std::optional<std::string> storeFolder;  // set: the store folder whatever the elevation
   std::optional<files::Error> registryFault;  // set: Register and Unregister fail so
   int exitCode = 0;                           // what RunAndWait returns
   files::Moment now{1798761600, 2027, 1, 1, 9, 30, 0};  // what Now() returns
@@ -58,6 +63,8 @@ class MemoryFiles : public files::FileServices {
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::Entry> RegisteredEntry(const std::string& id) const;
+  // The rights MakeFolderWithRights last gave the folder, nullopt when it gave none.
+  std::optional<files::FolderRights> RightsOf(const std::string& folder) const;
   // The folders under `folder` (itself excluded), full paths, sorted.
   std::vector<std::string> FoldersUnder(const std::string& folder) const;
   struct Run {
@@ -98,7 +105,7 @@ class MemoryFiles : public files::FileServices {
   // is then alive, as after Revive(), with no lock held.
   void LosePower(const std::map<char, std::size_t>& survive = {});
 
-  // ---- FileServices ----
+  // ---- Browsing (MemoryBrowsing.cpp) ----
   std::string AppFolder() override { return appFolder_; }
   std::string CurrentFolder() override { return currentFolder_; }
   files::Result<std::string> ReadBytes(const std::string& path) override;
@@ -109,6 +116,9 @@ class MemoryFiles : public files::FileServices {
   files::Result<std::vector<std::string>> ListFolders(const std::string& folder) override;
   files::Result<std::vector<std::string>> ListFiles(const std::string& folder,
                                                     const std::string& pattern) override;
+
+  // ---- FileOperations (MemoryOperations.cpp) ----
+  files::Result<std::vector<std::string>> ListEveryFile(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
@@ -123,13 +133,16 @@ class MemoryFiles : public files::FileServices {
   files::Status Remove(const std::string& path) override;
   files::Result<std::string> FolderKey(const std::string& folder) override;
   files::Result<std::string> FinalPath(const std::string& folder) override;
-  bool Elevated() override { return elevated; }
-  files::Result<std::string> StoreFolder(bool make) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
   files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
   files::Status FlushFile(const std::string& path) override;
+
+  // ---- Machine (MemoryMachine.cpp) ----
+  bool Elevated() override { return elevated; }
+  files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
+  files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
   files::Moment Now() override { return now; }
   files::Status Register(const files::Entry& entry) override;
   files::Status Unregister(const std::string& id) override;
@@ -143,6 +156,13 @@ class MemoryFiles : public files::FileServices {
   static constexpr std::uint32_t kProcessTerminated = 1067;  // the code every call of a dead run gets
 
  private:
+  // The system's codes for refusals the roles share.
+  static constexpr std::uint32_t kInvalidName = 123;
+  static constexpr std::uint32_t kDirNotEmpty = 145;
+  static constexpr std::uint32_t kAlreadyExists = 183;
+  static constexpr std::uint32_t kDirectory = 267;
+  static constexpr std::uint32_t kNotSameDevice = 17;
+
   struct Node {
     std::string path;  // as created, for display
     bool folder = false;
@@ -169,6 +189,8 @@ class MemoryFiles : public files::FileServices {
   std::optional<std::string> Key(const std::string& path) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;
+  files::Result<std::vector<std::string>> Listed(const std::string& folder,
+                                                 const std::function<bool(const Node&)>& wanted) const;
   files::Status Fault(const std::string& path) const;
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;
@@ -203,6 +225,7 @@ class MemoryFiles : public files::FileServices {
   std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
+  std::map<std::string, files::FolderRights> rights_;  // key -> what MakeFolderWithRights gave
   std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
   std::uint64_t lastLock_ = 0;
   Entries machineEntries_, userEntries_;

@@ -5,8 +5,8 @@
 
 namespace tk {
 
-Application::Application(Backend& backend, files::FileServices& files)
-    : backend_(backend), files_(files) {}
+Application::Application(Backend& backend, files::Browsing& browsing)
+    : backend_(backend), browsing_(browsing) {}
 
 void Application::Start(const std::function<void()>& first, std::string_view name) {
   started_ = true;

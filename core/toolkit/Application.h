@@ -12,7 +12,7 @@
 #include "core/toolkit/Form.h"
 
 namespace files {
-class FileServices;
+class Browsing;
 }
 
 namespace tk {
@@ -47,10 +47,11 @@ struct Event {
 
 class Application {
  public:
-  Application(Backend& backend, files::FileServices& files);
+  Application(Backend& backend, files::Browsing& browsing);
 
   Backend& GetBackend() { return backend_; }
-  files::FileServices& Files() { return files_; }
+  // The drives, folders and files the toolkit's lists show.
+  files::Browsing& Browsing() { return browsing_; }
 
   // Runs the first handler of the run (loading the first screen), then any
   // events it queued.
@@ -81,7 +82,7 @@ class Application {
   void CheckEnd();
 
   Backend& backend_;
-  files::FileServices& files_;
+  files::Browsing& browsing_;
   std::vector<Form*> forms_;
   std::deque<Event> queue_;
   int depth_ = 0;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/files/Ascii.h"
-#include "core/files/FileServices.h"
+#include "core/files/Browsing.h"
 #include "core/toolkit/Application.h"
 #include "core/toolkit/Form.h"
 
@@ -140,7 +140,7 @@ bool StartsWithDriveLetter(const std::string& text) {
 }  // namespace
 
 void DriveList::Populate() {
-  auto& files = Owner().App().Files();
+  auto& files = Owner().App().Browsing();
   state_.entries.clear();
   for (const files::DriveInfo& d : files.Drives()) {
     ListEntry e;
@@ -185,7 +185,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }  // namespace
 
 void FolderList::Populate() {
-  auto& files = Owner().App().Files();
+  auto& files = Owner().App().Browsing();
   std::string current = files.CurrentFolder();
   state_.path = files.ResolveFolder(current).value_or(current);
   Relist();
@@ -211,7 +211,7 @@ void FolderList::Open(const std::string& folder) {
 }
 
 void FolderList::Go(const std::string& text) {
-  auto resolved = Owner().App().Files().ResolveFolder(text);
+  auto resolved = Owner().App().Browsing().ResolveFolder(text);
   if (!resolved || EqualsNoCase(*resolved, state_.path)) return;
   state_.path = *resolved;
   Relist();
@@ -240,7 +240,7 @@ void FolderList::Relist() {
     pos = next + 1;
   }
   // What cannot be listed (gone, denied) simply shows no subfolders.
-  auto sub = Owner().App().Files().ListFolders(path);
+  auto sub = Owner().App().Browsing().ListFolders(path);
   if (sub.ok()) {
     for (const std::string& name : *sub.value)
       state_.entries.push_back({name, JoinPath(path, name), depth, false, 0});
@@ -252,7 +252,7 @@ void FolderList::Relist() {
 
 void FileList::SetPath(const std::string& text) {
   Touch();
-  auto& files = Owner().App().Files();
+  auto& files = Owner().App().Browsing();
   auto resolved = files.ResolveFolder(text);
   if (!resolved || EqualsNoCase(*resolved, state_.path)) return;
   state_.path = *resolved;

@@ -94,7 +94,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   backend.Attach(app);
-  wiz::Wizard w(app);
+  wiz::Wizard w(app, files);
   wiz::StartRun(w);
   backend.RunMessageLoop();
   return app.ExitCode();

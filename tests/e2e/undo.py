@@ -602,6 +602,11 @@ def kill_at(s, phrase, *switches):
     deadline = time.monotonic() + START_TIMEOUT
     while phrase.encode() not in (log.read_bytes() if log.exists() else b""):
         if proc.poll() is not None:
+            if phrase.encode() in (log.read_bytes() if log.exists() else b""):
+                # The last phases are short: the run may end between two looks. The next run
+                # must then find a whole install, which the test checks all the same.
+                step(f"Setup.exe ended ({proc.returncode}) before it could be killed there")
+                return
             raise StepFailed(f"Setup.exe ended with {proc.returncode} before its log said {phrase!r}")
         if time.monotonic() > deadline:
             proc.kill()

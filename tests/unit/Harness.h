@@ -20,7 +20,7 @@ struct Harness {
   headless::HeadlessBackend backend;
   headless::MemoryFiles files;
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
 
   Harness() {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "install/Outcome.h"
 
 namespace {
 
@@ -227,16 +229,43 @@ TEST(CommandLine, ABadSwitchKeepsTheFirstErrorAndTheRestOfTheLine) {
   }
 }
 
-TEST(CommandLine, HelpListsEverySwitchAndExitCode) {
-  const char* names[] = {"/SILENT", "/VERYSILENT", "/S ", "/DIR=", "/D=", "/LANG=", "/LOG",
-                         "/RESULT=", "/NOCANCEL", "/SUPPRESSMSGBOXES", "/NORESTART", "/SP-",
-                         "/?", "/HELP", "/UNINSTALL /DIR", "/UNINSTALL=", "/VERIFY"};
-  const int codes[] = {app::kExitOk, app::kExitBadCommandLine, app::kExitCancelledBefore,
-                       app::kExitFailed, app::kExitCancelledDuringCopy, app::kExitRefused};
+// The switch spellings the help names: each "/" and the name after it.
+std::set<std::string, std::less<>> SwitchesNamedIn(const std::string& help) {
+  std::set<std::string, std::less<>> names;
+  for (std::size_t at = help.find('/'); at != std::string::npos; at = help.find('/', at + 1)) {
+    std::size_t end = at + 1;
+    auto inName = [&](char c) { return (c >= 'A' && c <= 'Z') || c == '?' || c == '-'; };
+    while (end < help.size() && inName(help[end])) ++end;
+    if (end > at + 1) names.insert(help.substr(at + 1, end - at - 1));
+  }
+  return names;
+}
+
+// The exit codes the help explains: the lines that open with a number and a dash.
+std::set<int> CodesExplainedIn(const std::string& help) {
+  std::set<int> codes;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits > 0 && std::string_view(line).substr(digits).starts_with(" — "))
+      codes.insert(std::stoi(line.substr(0, digits)));
+  }
+  return codes;
+}
+
+// Every spelling the parser takes, and nothing else, is named in the help; so is every code Setup.exe ends with.
+TEST(CommandLine, HelpNamesEverySwitchOfTheTableAndEveryExitCode) {
+  std::set<std::string, std::less<>> spellings;
+  for (std::string_view name : app::SwitchSpellings()) spellings.emplace(name);
+  namespace codes = install::exit_codes;
+  const std::set<int> exits = {codes::kInstalled, codes::kUsage,           codes::kCancelledBefore,
+                               codes::kFailed,    codes::kCancelledDuring, codes::kRefused};
   for (Language language : {Language::Spanish, Language::English}) {
-    std::string help = app::HelpText(language);
-    for (const char* name : names) EXPECT_NE(help.find(name), std::string::npos) << name;
-    for (int code : codes) EXPECT_NE(help.find("\n" + std::to_string(code) + " — "), std::string::npos) << code;
+    SCOPED_TRACE(static_cast<int>(language));
+    const std::string help = app::HelpText(language);
+    EXPECT_EQ(SwitchesNamedIn(help), spellings);
+    EXPECT_EQ(CodesExplainedIn(help), exits);
     // No columns: a proportional font cannot line them up.
     EXPECT_EQ(help.find('\t'), std::string::npos);
   }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Harness.h"
 #include "install/Outcome.h"
@@ -112,15 +114,6 @@ TEST_F(Flow, BackToWelcomeThenCancelEndsTheRun) {
   EXPECT_TRUE(app.Ended());
 }
 
-TEST_F(Flow, NextShowsTheNextScreenBeforeTheCurrentOneGoes) {
-  Start();
-  app.ClearLog();
-  Click(w.FrmInicio.Cmssiguiente);
-  // The language screen loads inside the click, before the welcome screen is unloaded.
-  EXPECT_EQ(app.Log(), (Screens{"FrmInicio.Cmssiguiente.Click", "Frmidioma.Load"}));
-  EXPECT_EQ(Loaded(), (Screens{"Frmidioma"}));
-}
-
 TEST_F(Flow, BackOnLicenceKeepsTheLanguageScreenAsLeft) {
   ToLicence(/*english=*/true);
   Click(w.FrmLicencia.Cmdatras);
@@ -173,6 +166,116 @@ TEST_F(Flow, SecondBrowsePressBringsTheSameBrowserToTheFront) {
   Click(w.FrmInstalador.CmdBuscar);
   EXPECT_EQ(app.Log(), (Screens{"FrmInstalador.CmdBuscar.Click"})) << "no second load";
   EXPECT_EQ(backend.fronts, (Screens{"Frmbuscar"}));
+}
+
+// ---- each move of the walk, as the user sees the windows come and go ----
+
+// The screens' windows, each step in order: made (its load), shown, hidden, gone.
+class WindowSteps : public headless::HeadlessBackend {
+ public:
+  Screens steps;
+  void CreateForm(tk::Form& f) override { steps.push_back("load " + f.Name()); }
+  void DestroyForm(tk::Form& f) override { steps.push_back("unload " + f.Name()); }
+  void FormChanged(tk::Form& f, tk::Prop p) override {
+    if (p == tk::Prop::Visible) steps.push_back((f.IsVisible() ? "show " : "hide ") + f.Name());
+    HeadlessBackend::FormChanged(f, p);
+  }
+};
+
+// A wizard whose backend keeps those steps, with a pack beside it and a route to install into.
+struct Stepped {
+  WindowSteps backend;
+  headless::MemoryFiles files;
+  tk::Application app{backend, files};
+  wiz::Wizard w{app, files};
+  headless::User user{app};
+
+  Stepped() {
+    backend.Attach(app);
+    files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
+    files.AddFile(files.SelfPath(), "MZ the setup program");
+    for (const auto& row : install::kPackFiles) files.AddFile(files.AppFolder() + "\\" + row.source, row.caption);
+    files.AddFolder("C:\\Route\\Shapes");
+    files.AddFolder("C:\\Route\\Textures\\Night");
+  }
+  void Do(bool done) { ASSERT_TRUE(done) << user.Refusal(); }
+  void Agree() {
+    Do(user.Select(w.FrmLicencia.Op1));
+    backend.Advance(100);
+  }
+  void EnterRoute() {
+    Do(user.Type(w.FrmInstalador.Txtruta, "C:\\Route"));
+    backend.Advance(100);
+  }
+  // From the start, on through the first `screens` screens of the walk, as a person goes.
+  void Walk(int screens) {
+    wiz::StartRun(w);
+    if (screens > 0) Do(user.Click(w.FrmInicio.Cmssiguiente));
+    backend.Advance(50);
+    if (screens > 1) Do(user.Click(w.Frmidioma.cmdsiguiente));
+    if (screens > 2) {
+      Agree();
+      Do(user.Click(w.FrmLicencia.cmdsiguiente));
+    }
+    if (screens > 3) {
+      EnterRoute();
+      Do(user.Click(w.FrmInstalador.CmdInstalar));
+    }
+  }
+};
+
+// Every move between the screens, with the steps of its handler in order: a
+// forward button shows the next screen, loaded and filled, before its own
+// screen goes; Back on the licence screen closes it first, the language
+// screen being loaded throughout; Finish unloads the finish screen, then the
+// language screen.
+TEST(FlowSteps, EachMoveShowsAndClosesTheScreensInItsOrder) {
+  struct Case {
+    const char* move;
+    int walked;  // screens of the walk passed before it
+    std::function<void(Stepped&)> before;
+    std::function<tk::CommandButton&(wiz::Wizard&)> button;
+    Screens steps;
+  };
+  const auto none = [](Stepped&) {};
+  const Case cases[] = {
+      {"welcome, Next", 0, none, [](wiz::Wizard& w) -> auto& { return w.FrmInicio.Cmssiguiente; },
+       {"load Frmidioma", "show Frmidioma", "unload FrmInicio"}},
+      {"language, Next", 1, none,
+       [](wiz::Wizard& w) -> auto& { return w.Frmidioma.cmdsiguiente; },
+       {"load FrmLicencia", "show FrmLicencia", "hide Frmidioma"}},
+      {"language, Back", 1, none,
+       [](wiz::Wizard& w) -> auto& { return w.Frmidioma.Cmdatras; },
+       {"load FrmInicio", "show FrmInicio", "unload Frmidioma"}},
+      {"licence, Back", 2, none, [](wiz::Wizard& w) -> auto& { return w.FrmLicencia.Cmdatras; },
+       {"unload FrmLicencia", "show Frmidioma"}},
+      {"licence, Next", 2, [](Stepped& s) { s.Agree(); },
+       [](wiz::Wizard& w) -> auto& { return w.FrmLicencia.cmdsiguiente; },
+       {"load FrmInstalador", "show FrmInstalador", "unload FrmLicencia"}},
+      {"destination, browse", 3, none, [](wiz::Wizard& w) -> auto& { return w.FrmInstalador.CmdBuscar; },
+       {"load Frmbuscar", "show Frmbuscar"}},
+      {"destination, Install", 3, [](Stepped& s) { s.EnterRoute(); },
+       [](wiz::Wizard& w) -> auto& { return w.FrmInstalador.CmdInstalar; },
+       {"load FrmFin", "show FrmFin", "unload FrmInstalador"}},
+      {"destination, Install with the browser open", 3,
+       [](Stepped& s) {
+         s.Do(s.user.Click(s.w.FrmInstalador.CmdBuscar));
+         s.EnterRoute();
+       },
+       [](wiz::Wizard& w) -> auto& { return w.FrmInstalador.CmdInstalar; },
+       {"load FrmFin", "show FrmFin", "unload FrmInstalador", "unload Frmbuscar"}},
+      {"finish, Finish", 4, none, [](wiz::Wizard& w) -> auto& { return w.FrmFin.Cmdfinalizar; },
+       {"unload FrmFin", "unload Frmidioma"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    Stepped s;
+    s.Walk(c.walked);
+    c.before(s);
+    s.backend.steps.clear();
+    s.Do(s.user.Click(c.button(s.w)));
+    EXPECT_EQ(s.backend.steps, c.steps);
+  }
 }
 
 // The close box of every screen, as decided: browser = Cancel; welcome and

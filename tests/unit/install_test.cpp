@@ -170,7 +170,7 @@ TEST(InstallFinish, FinishScreenIsShownBeforeTheDestinationScreenIsUnloaded) {
   } backend;
   MemoryFiles files;
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
   backend.Attach(app);
   for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));
@@ -258,16 +258,35 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
   }
 }
 
-TEST_F(Install, ExactlyEnoughRoomIsEnough) {
+// The room the pack needs on the route's disk, to the byte. A leftover of an
+// earlier run is removed before the check and does not count against it.
+TEST(InstallRoom, ThePackInstallsWhereItsBytesFitAndNowhereSmaller) {
   std::uint64_t need = 0;
   for (int row = 0; row < 4; ++row) need += NewData(row).size();
-  files.AddDrive('D');
-  files.SetCapacity('D', need);
-  MakeRoute("D:\\Route");
-  Open("D:\\Route");
-  PressInstall();
-  EXPECT_TRUE(backend.messages.empty());
-  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
+  struct Case {
+    const char* what;
+    std::uint64_t capacity;
+    std::size_t leftover;  // bytes of a temporary left in the route, none when 0
+    bool installs;
+  };
+  const Case cases[] = {
+      {"exactly enough", need, 0, true},
+      {"exactly enough, with a leftover", need, 10, true},
+      {"one byte short, with a leftover", need - 1, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pack p;
+    p.files.AddDrive('D');
+    p.files.SetCapacity('D', c.capacity);
+    p.MakeRoute("D:\\Route");
+    if (c.leftover) p.files.AddFile(TemporaryPath(Dest("D:\\Route", 1)), std::string(c.leftover, 'x'));
+    p.Open("D:\\Route");
+    p.PressInstall();
+    EXPECT_EQ(p.backend.messages.empty(), c.installs);
+    EXPECT_EQ(p.Loaded(), c.installs ? (Screens{"Frmidioma (hidden)", "FrmFin"})
+                                     : (Screens{"Frmidioma (hidden)", "FrmInstalador"}));
+  }
 }
 
 // A copy that fails on any row leaves the route exactly as it was, old files included.
@@ -401,20 +420,6 @@ TEST_F(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
   EXPECT_EQ(files.Contents(Dest(kRoute, 0)), NewData(0));
   EXPECT_EQ(files.Contents(kRoute + "\\Shapes\\~notes.setup-tmp"), "not ours");
   EXPECT_EQ(files.FilesUnder(kRoute).size(), 5u);
-  EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
-}
-
-// A leftover counts against the free space until it is gone.
-TEST_F(Install, LeftoversDoNotCountAgainstTheRoom) {
-  std::uint64_t need = 0;
-  for (int row = 0; row < 4; ++row) need += NewData(row).size();
-  files.AddDrive('D');
-  files.SetCapacity('D', need);
-  MakeRoute("D:\\Route");
-  files.AddFile(TemporaryPath(Dest("D:\\Route", 1)), std::string(10, 'x'));
-  Open("D:\\Route");
-  PressInstall();
-  EXPECT_EQ(backend.messages.size(), 0u);
   EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
 }
 

@@ -32,36 +32,19 @@ std::string Utf16File(std::u16string_view text, bool bigEndian) {
 
 class Licence : public ::testing::Test, public Harness {};
 
-TEST_F(Licence, DesignAsLaidOut) {
+// A licence is there to be read: a long one scrolls in its box, and no one can change what it says.
+TEST_F(Licence, ALongTextScrollsAndCannotBeChanged) {
+  std::string text;
+  for (int line = 1; line <= 200; ++line) text += "Clause " + std::to_string(line) + "\r\n";
+  files.AddFile(kSpanishFile, text);
   ToLicence(/*english=*/false);
-  const tk::FormDesign& form = peek(w.FrmLicencia);
-  EXPECT_EQ(form.border, tk::FormBorder::FixedSingle);
-  EXPECT_EQ(form.clientWidth, 6915);
-  EXPECT_EQ(form.clientHeight, 3795);
-  EXPECT_EQ(peek(w.FrmLicencia.Timer1).interval, 100);
-  struct Row {
-    tk::Control* control;
-    tk::Rect rect;
-    int tabIndex;
-  };
-  const std::vector<Row> rows = {
-      {&w.FrmLicencia.txtlicencia, {120, 240, 6615, 1935}, 0},
-      {&w.FrmLicencia.Op1, {240, 2400, 6375, 255}, 1},
-      {&w.FrmLicencia.Op2, {240, 2760, 6375, 375}, 2},
-      {&w.FrmLicencia.cmdsiguiente, {4320, 3240, 1215, 495}, 3},
-      {&w.FrmLicencia.Cmdatras, {5640, 3240, 1215, 495}, 4},
-  };
-  for (const Row& r : rows) {
-    const tk::ControlState& s = peek(*r.control);
-    EXPECT_EQ(s.rect.left, r.rect.left) << r.control->Name();
-    EXPECT_EQ(s.rect.top, r.rect.top) << r.control->Name();
-    EXPECT_EQ(s.rect.width, r.rect.width) << r.control->Name();
-    EXPECT_EQ(s.rect.height, r.rect.height) << r.control->Name();
-    EXPECT_EQ(s.tabIndex, r.tabIndex) << r.control->Name();
-  }
   const tk::ControlState& box = peek(w.FrmLicencia.txtlicencia);
-  EXPECT_TRUE(box.multiLine && box.vScroll && box.locked);
-  EXPECT_EQ(peek(w.FrmLicencia.Op1).container, peek(w.FrmLicencia.Op2).container) << "one group";
+  EXPECT_EQ(box.text, text);
+  EXPECT_TRUE(box.multiLine && box.vScroll) << "every line in the box, and a scroll bar to reach it";
+  EXPECT_FALSE(user.Type(w.FrmLicencia.txtlicencia, "x"));
+  EXPECT_FALSE(user.Clear(w.FrmLicencia.txtlicencia));
+  Advance(100);
+  EXPECT_EQ(peek(w.FrmLicencia.txtlicencia).text, text);
 }
 
 // What the box shows for each kind of file: every line, in order, followed by CR LF.
@@ -292,7 +275,7 @@ TEST_F(Licence, AFileThatComesBackIsReadWhenTheScreenIsShownAgain) {
   EXPECT_TRUE(peek(w.FrmLicencia.cmdsiguiente).enabled) << "no failure carried over";
 }
 
-// ---- the order of the load and of the two buttons, as the backend and the files see it ----
+// ---- the order of the load, as the backend and the files see it; the buttons' steps are the flow's ----
 
 std::string PropName(tk::Prop p) {
   switch (p) {
@@ -323,7 +306,6 @@ class RecordingBackend : public headless::HeadlessBackend {
                    (p == tk::Prop::Caption ? f.Peek().caption : std::to_string(f.IsVisible())));
     HeadlessBackend::FormChanged(f, p);
   }
-  void DestroyForm(tk::Form& f) override { log_.push_back(f.Name() + " destroyed"); }
 
  private:
   std::vector<std::string>& log_;
@@ -349,7 +331,7 @@ struct Recorded : ::testing::Test {
   RecordingBackend backend{log};
   RecordingFiles files{log};
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
 
   Recorded() { backend.Attach(app); }
@@ -388,23 +370,6 @@ TEST_F(Recorded, LoadSetsTheOptionThenNextThenTheTextsThenReadsTheFile) {
                                                 "FrmLicencia.txtlicencia Text=Licence\r\n",
                                                 "FrmLicencia Visible=1",
                                             }));
-}
-
-TEST_F(Recorded, BackUnloadsFirstNextShowsFirst) {
-  ToLicence(/*english=*/false);
-  log.clear();
-  ASSERT_TRUE(user.Click(w.FrmLicencia.Cmdatras));
-  EXPECT_EQ(Seen({"FrmLicencia destroyed", "Frmidioma Visible"}),
-            (Screens{"FrmLicencia destroyed", "Frmidioma Visible=1"}));
-
-  backend.Advance(50);
-  ASSERT_TRUE(user.Click(w.Frmidioma.cmdsiguiente));
-  ASSERT_TRUE(user.Select(w.FrmLicencia.Op1));
-  backend.Advance(100);
-  log.clear();
-  ASSERT_TRUE(user.Click(w.FrmLicencia.cmdsiguiente)) << user.Refusal();
-  EXPECT_EQ(Seen({"FrmLicencia destroyed", "FrmInstalador Visible"}),
-            (Screens{"FrmInstalador Visible=1", "FrmLicencia destroyed"}));
 }
 
 }  // namespace

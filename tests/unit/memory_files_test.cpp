@@ -111,7 +111,7 @@ TEST(MemoryFilesCrash, DiesAfterEveryChangeLeavingExactlyTheFirstK) {
         code(s.f.Unregister("E")),
     };
     for (std::uint32_t r : refused) EXPECT_EQ(r, MemoryFiles::kProcessTerminated);
-    EXPECT_FALSE(s.f.FileExists("C:\\Src\\a"));
+    EXPECT_EQ(s.f.Inspect("C:\\Src\\a").kind, files::PathKind::None);
     EXPECT_EQ(s.f.TryLock("route"), nullptr);
     EXPECT_FALSE(s.f.FindEntry("E"));
     EXPECT_EQ(s.f.changes, k);

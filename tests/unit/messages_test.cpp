@@ -107,7 +107,6 @@ TEST(MessageRows, EveryCodeSpeaksBothLanguagesWithOnlyItsOwnPlaceholdersAllFille
 TEST(MessageRows, SumsProblemsSpeakTheRunsLanguage) {
   Problem p = Sample(Code::PackSumsMalformed, false);
   p.sumsProblem = install::SumsProblem::BadHash;
-  EXPECT_EQ(install::Describe(p, Language::Spanish).find("bad-hash"), std::string::npos);
   EXPECT_NE(install::Describe(p, Language::Spanish).find("64 cifras hexadecimales"), std::string::npos);
   EXPECT_NE(install::Describe(p, Language::English).find("64 hex digits"), std::string::npos);
 }

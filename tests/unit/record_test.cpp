@@ -15,7 +15,7 @@ namespace {
 using install::Content;
 using install::Journal;
 using install::Record;
-using install::RecordLanguage;
+using flow::Language;
 using install::RowFiles;
 using namespace std::chrono;
 
@@ -33,7 +33,7 @@ Record Sample() {
   record.route = "C:\\Juegos\\Host\\Routes\\Mi ruta";
   record.installedAt = sys_days{year{2024} / 5 / 1} + hours{10} + minutes{20} + seconds{30};
   record.localDate = "20240501";
-  record.language = RecordLanguage::Spanish;
+  record.language = Language::Spanish;
   record.rows[0] = RowFiles{Of(3, kAbc), std::nullopt};
   record.rows[1] = RowFiles{Of(0, kEmpty), Of(3, kAbc)};
   record.rows[3] = RowFiles{Of(1048576, kEmpty), Of(0, kEmpty)};
@@ -175,7 +175,7 @@ TEST(Record, TimesLanguagesAndSizesAtTheirEdgesComeBack) {
   for (const Case& c : times) {
     Record record = Sample();
     record.installedAt = c.time;
-    record.language = RecordLanguage::English;
+    record.language = Language::English;
     record.rows = {std::nullopt, std::nullopt, std::nullopt,
                    RowFiles{Of(UINT64_MAX, kAbc), Of(UINT64_MAX - 1, kEmpty)}};
     std::string text = install::Write(record);

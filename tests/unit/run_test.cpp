@@ -95,7 +95,7 @@ class TestHost : public app::Host {
     results[path] = text;
     return std::nullopt;
   }
-  files::FileServices& Files() override { return files; }
+  install::System System() override { return files; }
   tk::Application& Toolkit() override { return app; }
   void RunLoop() override {
     if (person) person(*this);
@@ -295,7 +295,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
          };
        },
        0, "installed", "en", kR4, {}, {}, {}, {},
-       [](TestHost& h) { EXPECT_TRUE(h.files.FileExists(kR4 + "\\Shapes\\Sorvane6y.s")); }},
+       [](TestHost& h) { EXPECT_EQ(h.files.Contents(kR4 + "\\Shapes\\Sorvane6y.s"), "Sorvane6y.s"); }},
       {"Español chosen on an English system: the log, the messages and the result",
        "Setup.exe /DIR=" + kR3 + " /RESULT=" + kResult + " /LOG=C:\\l.txt",
        [](TestHost& h) {

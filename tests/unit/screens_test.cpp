@@ -1,5 +1,7 @@
-// The welcome, language and finish screens: their texts, ticks and endings.
+// The welcome, language and finish screens: their texts, ticks and endings; Enter and Esc on every screen.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "Harness.h"
 
@@ -121,6 +123,76 @@ TEST_F(ScreenTexts, FinishLoadedWithNoLanguageCodeShowsOnlyItsCaptionAndStillEnd
   Click(w.FrmFin.Cmdfinalizar);
   EXPECT_EQ(Loaded(), Screens{});
   EXPECT_TRUE(app.Ended());
+}
+
+// Enter presses a screen's default button and Esc its cancel button, as a
+// person at the keyboard expects; where a screen has none, the key does nothing.
+TEST(Keys, EnterAndEscOnEveryScreen) {
+  enum class Key { Enter, Esc };
+  struct Case {
+    const char* what;
+    std::function<void(Harness&)> reach;
+    std::function<tk::Form&(wiz::Wizard&)> screen;
+    Key key;
+    bool pressed;  // false: the screen has no such button
+    Screens after;
+  };
+  const auto welcome = [](Harness& h) { h.Start(); };
+  const auto language = [](Harness& h) {
+    h.Start();
+    h.Click(h.w.FrmInicio.Cmssiguiente);
+    h.Advance(50);
+  };
+  const auto agreed = [](Harness& h) {
+    h.ToLicence(false);
+    h.Select(h.w.FrmLicencia.Op1);
+    h.Advance(100);
+  };
+  const auto routeTyped = [](Harness& h) {
+    h.AddPackAndRoute();
+    h.ToDestination(false);
+    h.Type(h.w.FrmInstalador.Txtruta, "C:\\Route");
+    h.Advance(100);
+  };
+  const auto browsing = [](Harness& h) {
+    h.ToDestination(false);
+    h.Click(h.w.FrmInstalador.CmdBuscar);
+  };
+  const auto finished = [routeTyped](Harness& h) {
+    routeTyped(h);
+    h.Click(h.w.FrmInstalador.CmdInstalar);
+  };
+  const Case cases[] = {
+      {"welcome, Enter: Next", welcome, [](wiz::Wizard& w) -> tk::Form& { return w.FrmInicio; }, Key::Enter, true,
+       {"Frmidioma"}},
+      {"welcome, Esc: Cancel", welcome, [](wiz::Wizard& w) -> tk::Form& { return w.FrmInicio; }, Key::Esc, true, {}},
+      {"language, Enter: Next", language, [](wiz::Wizard& w) -> tk::Form& { return w.Frmidioma; }, Key::Enter,
+       true, {"Frmidioma (hidden)", "FrmLicencia"}},
+      {"language, Esc", language, [](wiz::Wizard& w) -> tk::Form& { return w.Frmidioma; }, Key::Esc, false,
+       {"Frmidioma"}},
+      {"licence, Enter: Next", agreed, [](wiz::Wizard& w) -> tk::Form& { return w.FrmLicencia; }, Key::Enter, true,
+       {"Frmidioma (hidden)", "FrmInstalador"}},
+      {"licence, Esc", agreed, [](wiz::Wizard& w) -> tk::Form& { return w.FrmLicencia; }, Key::Esc, false,
+       {"Frmidioma (hidden)", "FrmLicencia"}},
+      {"destination, Enter: Install", routeTyped, [](wiz::Wizard& w) -> tk::Form& { return w.FrmInstalador; },
+       Key::Enter, true, {"Frmidioma (hidden)", "FrmFin"}},
+      {"destination, Esc", routeTyped, [](wiz::Wizard& w) -> tk::Form& { return w.FrmInstalador; }, Key::Esc,
+       false, {"Frmidioma (hidden)", "FrmInstalador"}},
+      {"browser, Esc: Cancel", browsing, [](wiz::Wizard& w) -> tk::Form& { return w.Frmbuscar; }, Key::Esc, true,
+       {"Frmidioma (hidden)", "FrmInstalador"}},
+      {"finish, Enter: Finish", finished, [](wiz::Wizard& w) -> tk::Form& { return w.FrmFin; }, Key::Enter, true, {}},
+      {"finish, Esc", finished, [](wiz::Wizard& w) -> tk::Form& { return w.FrmFin; }, Key::Esc, false,
+       {"Frmidioma (hidden)", "FrmFin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    c.reach(h);
+    tk::Form& screen = c.screen(h.w);
+    EXPECT_EQ(c.key == Key::Enter ? h.user.PressEnter(screen) : h.user.PressEsc(screen), c.pressed)
+        << h.user.Refusal();
+    EXPECT_EQ(h.Loaded(), c.after);
+  }
 }
 
 }  // namespace

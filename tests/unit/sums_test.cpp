@@ -25,6 +25,9 @@ struct Refused {
 };
 
 // A path looked up, and the hash expected for it (nullopt: not listed).
+// A problem in words, for a failure's message.
+std::string Words(SumsProblem problem) { return install::SumsProblemText(problem, flow::Language::English); }
+
 using Find = std::pair<std::string, std::optional<std::string>>;
 
 struct Case {
@@ -86,11 +89,11 @@ TEST(Sums, ParsesTheUsualFormatAndRefusesAWholeFileAtItsFirstBadLine) {
     if (c.refused) {
       ASSERT_TRUE(parsed.refusal.has_value());
       EXPECT_EQ(parsed.refusal->line, c.refused->line);
-      EXPECT_STREQ(install::SumsProblemName(parsed.refusal->problem), install::SumsProblemName(c.refused->problem));
+      EXPECT_EQ(parsed.refusal->problem, c.refused->problem) << Words(parsed.refusal->problem);
       EXPECT_EQ(parsed.sums.Size(), 0u) << "a refused file lists nothing";
     } else {
       EXPECT_FALSE(parsed.refusal.has_value())
-          << "line " << parsed.refusal->line << ": " << install::SumsProblemName(parsed.refusal->problem);
+          << "line " << parsed.refusal->line << ": " << Words(parsed.refusal->problem);
     }
     for (const auto& [path, hex] : c.finds) {
       std::optional<files::Digest> found = parsed.sums.Find(path);

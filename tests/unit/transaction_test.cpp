@@ -233,6 +233,25 @@ void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), wanted);
 }
 
+// Runs `next` on a machine where the scenario died after each of its changes in
+// turn, and for each also after every power loss that change may meet; stops at the first failure.
+void EachKill(const Scenario& s, const Reference& ref, const std::function<void(World&, const std::string&)>& next) {
+  for (std::size_t k = 0; k < ref.changes; ++k) {
+    World probe;
+    Kill(probe, s, k, std::nullopt);
+    std::vector<std::optional<std::map<char, std::size_t>>> losses{std::nullopt};
+    for (const auto& p : Prefixes(probe.files.PendingChanges())) losses.push_back(p);
+    for (const auto& loss : losses) {
+      SCOPED_TRACE("killed after change " + std::to_string(k) + " of " + std::to_string(ref.changes) +
+                   (loss ? ", then the power lost" : ""));
+      World w;
+      Kill(w, s, k, loss);
+      next(w, w.Id());
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 class CrashPoints : public testing::TestWithParam<Scenario> {};
 
 // The next run is the same command; then verify and uninstall.
@@ -240,37 +259,25 @@ TEST_P(CrashPoints, TheSameCommandAgainFinishesIt) {
   const Scenario& s = GetParam();
   const Reference ref = Record(s);
   ASSERT_GT(ref.changes, 10u);
-  for (std::size_t k = 0; k < ref.changes; ++k) {
-    World probe;
-    Kill(probe, s, k, std::nullopt);
-    std::vector<std::optional<std::map<char, std::size_t>>> losses{std::nullopt};
-    for (const auto& p : Prefixes(probe.files.PendingChanges())) losses.push_back(p);
-    for (const auto& loss : losses) {
-      SCOPED_TRACE("killed after change " + std::to_string(k) + " of " + std::to_string(ref.changes) +
-                   (loss ? ", then the power lost" : ""));
-      World w;
-      Kill(w, s, k, loss);
-      const std::string id = w.Id();
-      if (!s.uninstalls) {
-        install::Result again = w.Install();
-        ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
-        EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
-        ExpectOnlyTheRecordsOwn(w, id);
-        install::UndoResult verified = w.Verify();
-        EXPECT_EQ(install::ExitCode(verified), 0) << install::UndoOutcomeName(verified.outcome);
-        install::UndoResult undone = w.Uninstall();
-        EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
-      } else {
-        install::UndoResult again = w.Uninstall();
-        // Killed after its commit, the uninstall was finished by the next run's recovery.
-        EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
-            << install::UndoOutcomeName(again.outcome);
-      }
-      EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
-      ExpectNothingLost(w, s, id);
-      if (HasFailure()) return;
+  EachKill(s, ref, [&](World& w, const std::string& id) {
+    if (!s.uninstalls) {
+      install::Result again = w.Install();
+      ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
+      EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
+      ExpectOnlyTheRecordsOwn(w, id);
+      install::UndoResult verified = w.Verify();
+      EXPECT_EQ(install::ExitCode(verified), 0) << install::UndoOutcomeName(verified.outcome);
+      install::UndoResult undone = w.Uninstall();
+      EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+    } else {
+      install::UndoResult again = w.Uninstall();
+      // Killed after its commit, the uninstall was finished by the next run's recovery.
+      EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
+          << install::UndoOutcomeName(again.outcome);
     }
-  }
+    EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
+    ExpectNothingLost(w, s, id);
+  });
 }
 
 // The next run is an uninstall, whatever the killed run was; right after its
@@ -278,35 +285,23 @@ TEST_P(CrashPoints, TheSameCommandAgainFinishesIt) {
 TEST_P(CrashPoints, AnUninstallAfterwardsGivesBackWhatWasThere) {
   const Scenario& s = GetParam();
   const Reference ref = Record(s);
-  for (std::size_t k = 0; k < ref.changes; ++k) {
-    World probe;
-    Kill(probe, s, k, std::nullopt);
-    std::vector<std::optional<std::map<char, std::size_t>>> losses{std::nullopt};
-    for (const auto& p : Prefixes(probe.files.PendingChanges())) losses.push_back(p);
-    for (const auto& loss : losses) {
-      SCOPED_TRACE("killed after change " + std::to_string(k) + " of " + std::to_string(ref.changes) +
-                   (loss ? ", then the power lost" : ""));
-      World w;
-      Kill(w, s, k, loss);
-      const std::string id = w.Id();
-      {
-        install::Transaction store(w.files, *install::LocateEntry(w.files, kRoute).value, kRoute, nullptr);
-        install::Recovery recovered = store.Recover();
-        EXPECT_TRUE(recovered.problems.empty());
-        w.reported.insert(w.reported.end(), recovered.keptAt.begin(), recovered.keptAt.end());
-        const Tree now = w.Route();
-        EXPECT_TRUE(now == ref.old || now == ref.next) << "the route is neither whole old nor whole new";
-      }
-      // Undone or never begun, an install leaves the earlier one to uninstall; an
-      // uninstall past its journal was finished by the recovery.
-      install::UndoResult undone = w.Uninstall();
-      EXPECT_TRUE(undone.outcome == UndoOutcome::Uninstalled || undone.outcome == UndoOutcome::NotInstalled)
-          << install::UndoOutcomeName(undone.outcome);
-      EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
-      ExpectNothingLost(w, s, id);
-      if (HasFailure()) return;
+  EachKill(s, ref, [&](World& w, const std::string& id) {
+    {
+      install::Transaction store(w.files, *install::LocateEntry(w.files, kRoute).value, kRoute, nullptr);
+      install::Recovery recovered = store.Recover();
+      EXPECT_TRUE(recovered.problems.empty());
+      w.reported.insert(w.reported.end(), recovered.keptAt.begin(), recovered.keptAt.end());
+      const Tree now = w.Route();
+      EXPECT_TRUE(now == ref.old || now == ref.next) << "the route is neither whole old nor whole new";
     }
-  }
+    // Undone or never begun, an install leaves the earlier one to uninstall; an
+    // uninstall past its journal was finished by the recovery.
+    install::UndoResult undone = w.Uninstall();
+    EXPECT_TRUE(undone.outcome == UndoOutcome::Uninstalled || undone.outcome == UndoOutcome::NotInstalled)
+        << install::UndoOutcomeName(undone.outcome);
+    EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
+    ExpectNothingLost(w, s, id);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashPoints, testing::ValuesIn(kScenarios),
@@ -532,6 +527,45 @@ TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   EXPECT_TRUE(r.problems[0].routeInUse);
   held.reset();
   EXPECT_EQ(install::ExitCode(w.Verify()), 0);
+}
+
+// A file that already holds its old content again is not set aside a second time: it is as uninstalled.
+TEST(KeptFolders, AFileBackToItsOldContentNeedsNothing) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  w.files.AddFile(Dest(2), "the user's texture");
+  install::UndoResult r = w.Uninstall();
+  ASSERT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  ASSERT_EQ(r.files.size(), 4u);
+  EXPECT_EQ(r.files[2].state, FileState::Restored);
+  EXPECT_TRUE(r.files[2].keptAt.empty());
+  EXPECT_TRUE(w.files.FilesUnder(kStore + "\\kept").empty());
+}
+
+// The store is the machine's for an elevated run, with rights that let only the administrators
+// change it, and the user's own otherwise; a run that only looks makes no folder.
+TEST(StoreFolder, ByElevationWithItsRights) {
+  struct Case {
+    bool elevated;
+    std::string folder;
+    files::FolderRights rights;
+  };
+  for (const Case& c : {Case{true, kStore, files::FolderRights::AdministratorsChange},
+                        Case{false, "C:\\Users\\user\\AppData\\Local\\Pack Maruvel Sorvane 6",
+                             files::FolderRights::Inherited}}) {
+    SCOPED_TRACE(c.folder);
+    World w;
+    w.files.elevated = c.elevated;
+    files::Result<std::string> found = install::StoreFolder(w.files, false);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found.value, c.folder);
+    EXPECT_EQ(w.files.changes, 0u);
+    EXPECT_EQ(w.files.Inspect(c.folder).kind, files::PathKind::None);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    EXPECT_EQ(w.files.RightsOf(c.folder), c.rights);
+    EXPECT_FALSE(w.files.FilesUnder(c.folder + "\\routes\\" + w.Id()).empty());
+  }
 }
 
 }  // namespace

@@ -108,12 +108,12 @@ class EveryScreen : public OnScreen, public ::testing::WithParamInterface<bool> 
     OnScreen::SetUp();
     files.AddFile("C:\\Setup\\Licence_es.lic", "Licencia\r\n");
     files.AddFile("C:\\Setup\\Licence_en.lic", "Licence\r\n");
-    wizard = std::make_unique<wiz::Wizard>(*app);
+    wizard = std::make_unique<wiz::Wizard>(*app, files);
     wiz::SilentInstall run;
     run.route = "C:\\Rutas\\Ruta de ejemplo";
     run.language = GetParam() ? flow::Language::English : flow::Language::Spanish;
     run.showFailure = false;
-    progress = std::make_unique<wiz::FrmProgreso>(*app, run);
+    progress = std::make_unique<wiz::FrmProgreso>(*app, files, run);
   }
   void Drop() override {
     progress.reset();

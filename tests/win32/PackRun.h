@@ -106,7 +106,7 @@ struct RealWizard {
   headless::HeadlessBackend backend;
   PackFolderFiles files;
   tk::Application app{backend, files};
-  wiz::Wizard w{app};
+  wiz::Wizard w{app, files};
   headless::User user{app};
 };
 

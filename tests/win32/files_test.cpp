@@ -212,9 +212,6 @@ TEST_F(FilesTest, ExistenceSizeAndFreeSpace) {
   MakeFolder(At("folder"));
   WriteRaw(At("file.bin"), Pattern(12345, 2));
 
-  EXPECT_TRUE(fs.FileExists(At("file.bin")));
-  EXPECT_FALSE(fs.FileExists(At("folder")));
-  EXPECT_FALSE(fs.FileExists(At("missing")));
   EXPECT_TRUE(fs.FolderExists(At("folder")));
   EXPECT_TRUE(fs.FolderExists(root + "\\\\folder\\"));
   EXPECT_FALSE(fs.FolderExists(At("file.bin")));
@@ -352,7 +349,6 @@ TEST_F(FilesTest, NonAsciiAndLongPathsWorkEverywhere) {
     auto read = fs.ReadBytes(destination);
     ASSERT_TRUE(read.ok()) << read.error.reason;
     EXPECT_EQ(*read.value, "pack file");
-    EXPECT_TRUE(fs.FileExists(destination));
     EXPECT_EQ(fs.FileSize(destination).value, std::optional<std::uint64_t>(9));
     EXPECT_TRUE(fs.FreeSpace(folder).ok());
     EXPECT_EQ(fs.ResolveFolder(folder + "\\\\"), folder);

@@ -75,7 +75,7 @@ class LicenceOnDisk : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr)) << "error " << GetLastError();
     files_ = std::make_unique<FilesInFolder>(Narrow(folder_));
     app_ = std::make_unique<tk::Application>(backend_, *files_);
-    w_ = std::make_unique<wiz::Wizard>(*app_);
+    w_ = std::make_unique<wiz::Wizard>(*app_, *files_);
     user_ = std::make_unique<headless::User>(*app_);
     backend_.Attach(*app_);
   }

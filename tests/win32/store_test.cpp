@@ -21,6 +21,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Win32Files.h"
+#include "install/Store.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   const bool keeps = KeepsRights(temp.Path() + "\\probe");
   const std::string expected = KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6";
 
-  auto store = fs.StoreFolder(true);
+  auto store = install::StoreFolder(fs, true);
   ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
   EXPECT_EQ(*store.value, expected);
   EXPECT_TRUE(fs.FolderExists(expected));
@@ -295,7 +296,7 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   // gets the store's own back.
   ASSERT_FALSE(Loosen(expected));
   ASSERT_NE(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
-  auto again = fs.StoreFolder(true);
+  auto again = install::StoreFolder(fs, true);
   ASSERT_TRUE(again.ok()) << again.error.api << " " << again.error.code;
   EXPECT_EQ(*again.value, expected);
   EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
@@ -500,7 +501,7 @@ std::string SystemFolder() {
 TEST(Store, SelfPathAndTemporaryFolder) {
   win32::Win32Files fs;
   const std::string self = fs.SelfPath();
-  EXPECT_TRUE(fs.FileExists(self)) << self;
+  EXPECT_EQ(fs.Inspect(self).kind, files::PathKind::File) << self;
   EXPECT_EQ(fs.AppFolder() + "\\win32_tests.exe", self);
 
   const std::string temp = fs.TemporaryFolder();
@@ -612,6 +613,24 @@ TEST(Store, RunAndWaitGivesTheExitCodeOfAChildStartedInItsOwnFolder) {
   auto quoted = fs.RunAndWait(temp.Path() + "\\a\" b.exe", "");
   EXPECT_FALSE(quoted.ok());
   EXPECT_EQ(quoted.error.code, static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
+// The store's own folders hold hidden files (every temporary and stored content starts hidden):
+// its clean-up sees them, where the file list of the screens does not.
+TEST(Store, CleanUpSeesTheHiddenFilesTheScreensListsLeaveOut) {
+  TempFolder temp("store-hidden");
+  win32::Win32Files fs;
+  const std::string folder = temp.Path() + "\\routes\\0123456789abcdef";
+  ondisk::MakeFolders(folder);
+  const std::string unnamed = folder + "\\" + std::string(64, 'a');
+  for (const std::string& f : {folder + "\\record.396-1.tmp", unnamed, folder + "\\Setup.exe"}) {
+    ASSERT_TRUE(ondisk::WriteRaw(f, "x"));
+    ASSERT_TRUE(SetFileAttributesW(Raw(f).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  }
+  EXPECT_EQ(fs.ListFiles(folder, "*").value->size(), 0u) << "the screens' list leaves hidden files out";
+  install::EntryPlace entry{"C:\\ROUTE", "0123456789abcdef", folder, temp.Path()};
+  install::Transaction(fs, entry, temp.Path() + "\\route", nullptr).CleanUp(std::nullopt);
+  EXPECT_EQ(ondisk::FilesUnder(folder), Names{"Setup.exe"}) << "the temporary and the unnamed content go";
 }
 
 }  // namespace

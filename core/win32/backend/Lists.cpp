@@ -1,7 +1,7 @@
 // The drive, folder and file lists' peers: rows with shell icons, and when a choice counts.
 #include <algorithm>
 
-#include "core/files/FileServices.h"
+#include "core/files/Browsing.h"
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Backend.h"

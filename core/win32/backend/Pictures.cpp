@@ -4,24 +4,26 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "core/win32/Strings.h"
 #include "core/win32/SystemLibrary.h"
 #include "core/win32/backend/Dpi.h"
-#include "resources/resource.h"
 
 namespace win32 {
 
 namespace {
 
-constexpr int kNoResource = 0;
-
-int ResourceId(const std::string& name) {
-  if (name == "logo") return IDI_LOGO;
-  if (name == "logo_fin") return IDI_LOGO_FIN;
-  if (name == "flag_es") return IDI_FLAG_ES;
-  if (name == "flag_uk") return IDI_FLAG_UK;
-  if (name == "house") return IDR_HOUSE_GIF;
-  return kNoResource;
+// Setup.exe's resource of that name and type (the resource compiler upper-cases names, and the
+// look-up ignores case), or nullptr.
+HRSRC FindPicture(const std::string& name, LPCWSTR type) {
+  if (name.empty()) return nullptr;
+  return FindResourceW(GetModuleHandleW(nullptr), Widen(name).c_str(), type);
 }
+
+// The resource types by number: the headers' RT_ names are narrow in a build without UNICODE.
+const LPCWSTR kIconGroup = MAKEINTRESOURCEW(14);  // RT_GROUP_ICON
+const LPCWSTR kRawData = MAKEINTRESOURCEW(10);    // RT_RCDATA
+
+bool IsIcon(const std::string& name) { return FindPicture(name, kIconGroup) != nullptr; }
 
 SHSTOCKICONID StockId(ShellIcon icon) {
   switch (icon) {
@@ -43,57 +45,54 @@ PictureSet::~PictureSet() {
     if (c.icon) DestroyIcon(c.icon);
 }
 
-const PictureSet::Cached* PictureSet::Find(int key, int size) const {
+const PictureSet::Cached* PictureSet::Find(const std::string& key, int size) const {
   for (const Cached& c : icons_)
     if (c.key == key && c.size == size) return &c;
   return nullptr;
 }
 
-HICON PictureSet::Keep(int key, int size, HICON icon) {
+HICON PictureSet::Keep(const std::string& key, int size, HICON icon) {
   icons_.push_back({key, size, icon});  // a failed load is kept too, so it is tried once
   return icon;
 }
 
-const pic::Image* PictureSet::Gif() {
-  if (gifTried_) return gif_ ? &*gif_ : nullptr;
-  gifTried_ = true;
+// A GIF is kept as raw bytes (RCDATA) under its name; it is decoded once.
+PictureSet::GifPicture* PictureSet::Gif(const std::string& name) {
+  for (const std::unique_ptr<GifPicture>& found : gifs_)
+    if (found->name == name) return found->image ? found.get() : nullptr;
+  GifPicture& g = *gifs_.emplace_back(std::make_unique<GifPicture>());
+  g.name = name;
   HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_HOUSE_GIF), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  HRSRC info = FindPicture(name, kRawData);
   HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   if (!bytes) return nullptr;
-  gif_ = pic::DecodeGif({static_cast<const uint8_t*>(bytes), SizeofResource(module, info)});
-  return gif_ ? &*gif_ : nullptr;
+  g.image = pic::DecodeGif({static_cast<const uint8_t*>(bytes), SizeofResource(module, info)});
+  return g.image ? &g : nullptr;
 }
 
 // A top-down 32-bit DIB: 0xAARRGGBB in memory is its B, G, R, A, and with alpha only
 // 0 or 255 (transparent pixels all 0) the pixels are premultiplied as they stand.
-HBITMAP PictureSet::GifBitmap() {
-  if (gifBitmap_.Get()) return gifBitmap_.Get();
-  const pic::Image* image = Gif();
-  if (!image) return nullptr;
+HBITMAP PictureSet::GifBitmap(GifPicture& gif) {
+  if (gif.bitmap.Get()) return gif.bitmap.Get();
+  const pic::Image& image = *gif.image;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = image->width;
-  bi.bmiHeader.biHeight = -image->height;
+  bi.bmiHeader.biWidth = image.width;
+  bi.bmiHeader.biHeight = -image.height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  gifBitmap_ = GdiObject<HBITMAP>(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!gifBitmap_.Get() || !bits) return nullptr;
-  memcpy(bits, image->pixels.data(), image->pixels.size() * sizeof image->pixels[0]);
-  return gifBitmap_.Get();
+  gif.bitmap = GdiObject<HBITMAP>(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!gif.bitmap.Get() || !bits) return nullptr;
+  memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof image.pixels[0]);
+  return gif.bitmap.Get();
 }
 
 SIZE PictureSet::Size(const std::string& name, int dpi) {
-  int id = ResourceId(name);
-  if (id == IDR_HOUSE_GIF) {
-    const pic::Image* image = Gif();
-    if (!image) return {0, 0};
-    return {Scale(image->width, dpi), Scale(image->height, dpi)};
-  }
-  if (id != kNoResource) return {Scale(32, dpi), Scale(32, dpi)};
+  if (const GifPicture* gif = Gif(name)) return {Scale(gif->image->width, dpi), Scale(gif->image->height, dpi)};
+  if (IsIcon(name)) return {Scale(32, dpi), Scale(32, dpi)};
   return {0, 0};
 }
 
@@ -102,14 +101,15 @@ void PictureSet::Draw(HDC dc, const RECT& box, const std::string& name, int dpi)
   if (size.cx <= 0 || size.cy <= 0) return;
   int saved = SaveDC(dc);
   IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
-  if (ResourceId(name) == IDR_HOUSE_GIF) {
-    HBITMAP bitmap = GifBitmap();
+  if (GifPicture* gif = Gif(name)) {
+    HBITMAP bitmap = GifBitmap(*gif);
     if (HDC source = bitmap ? CreateCompatibleDC(dc) : nullptr) {
       {
         ScopedSelect select(source, bitmap);
         // The whole picture, scaled to the box, over what the box has drawn behind it.
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        GdiAlphaBlend(dc, box.left, box.top, size.cx, size.cy, source, 0, 0, gif_->width, gif_->height, blend);
+        GdiAlphaBlend(dc, box.left, box.top, size.cx, size.cy, source, 0, 0, gif->image->width,
+                      gif->image->height, blend);
       }
       DeleteDC(source);
     }
@@ -120,13 +120,12 @@ void PictureSet::Draw(HDC dc, const RECT& box, const std::string& name, int dpi)
 }
 
 HICON PictureSet::Icon(const std::string& name, int size) {
-  int id = ResourceId(name);
-  if (id == kNoResource || id == IDR_HOUSE_GIF) return nullptr;
-  if (const Cached* found = Find(id, size)) return found->icon;
+  if (const Cached* found = Find(name, size)) return found->icon;
+  if (!IsIcon(name)) return Keep(name, size, nullptr);
   // LoadImage picks the image of the icon group nearest to the size and scales it.
-  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size,
+  HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), Widen(name).c_str(), IMAGE_ICON, size, size,
                            LR_DEFAULTCOLOR);
-  return Keep(id, size, static_cast<HICON>(icon));
+  return Keep(name, size, static_cast<HICON>(icon));
 }
 
 namespace {
@@ -174,7 +173,8 @@ bool StockTableWorks() {
 }  // namespace
 
 HICON PictureSet::Shell(ShellIcon which, int size) {
-  int key = 1000 + static_cast<int>(which);
+  // A key no picture's name takes: resource names are letters, digits and "_".
+  const std::string key{'*', static_cast<char>('a' + static_cast<int>(which))};
   if (const Cached* found = Find(key, size)) return found->icon;
   HICON icon = nullptr;
   // The current look of the stock icon, extracted at the exact size; no drive is touched.

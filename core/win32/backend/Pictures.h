@@ -1,8 +1,10 @@
-// The pictures and icons the designs name, loaded from Setup.exe's resources at any size.
+// The pictures and icons the designs name, found in the program's resources by those names and
+// loaded at any size: an icon group, or a GIF kept as raw bytes.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,24 +28,28 @@ class PictureSet {
   SIZE Size(const std::string& name, int dpi);
   // Draws the picture at the top left of `box`, clipped to it.
   void Draw(HDC dc, const RECT& box, const std::string& name, int dpi);
-  // An icon of Setup.exe ("logo", "flag_es"...) at `size` pixels, or nullptr.
+  // The program's icon of that name ("logo", "uk_flag"...) at `size` pixels, or nullptr.
   HICON Icon(const std::string& name, int size);
   HICON Shell(ShellIcon icon, int size);
 
  private:
-  const pic::Image* Gif();
-  HBITMAP GifBitmap();
+  struct GifPicture {
+    std::string name;
+    std::optional<pic::Image> image;  // nullopt: no such picture, or one that does not decode
+    GdiObject<HBITMAP> bitmap;        // premultiplied, made at the first draw
+  };
+  // The GIF of that name, decoded once; nullptr when there is none.
+  GifPicture* Gif(const std::string& name);
+  HBITMAP GifBitmap(GifPicture& gif);
   struct Cached {
-    int key;  // resource id or shell icon + 1000
+    std::string key;  // the picture's name, or "*" and a letter for a shell icon
     int size;
     HICON icon;
   };
-  const Cached* Find(int key, int size) const;
-  HICON Keep(int key, int size, HICON icon);
+  const Cached* Find(const std::string& key, int size) const;
+  HICON Keep(const std::string& key, int size, HICON icon);
 
-  std::optional<pic::Image> gif_;
-  bool gifTried_ = false;
-  GdiObject<HBITMAP> gifBitmap_;  // premultiplied, made at the first draw
+  std::vector<std::unique_ptr<GifPicture>> gifs_;  // each where it was found, as Gif() hands it out
   std::vector<Cached> icons_;
 };
 

@@ -75,7 +75,7 @@ class Win32Copy : public files::Copy {
 
 }  // namespace
 
-files::Result<std::unique_ptr<files::Copy>> Win32Files::StartCopy(const std::string& source,
+files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const std::string& source,
                                                                   const std::string& temporary) {
   using R = files::Result<std::unique_ptr<files::Copy>>;
   UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
@@ -112,7 +112,7 @@ files::Result<std::unique_ptr<files::Copy>> Win32Files::StartCopy(const std::str
 // the system's replace leaves a temporary file of its own beside it, and it
 // renames a folder in the way aside. The refusals a replace would give (a
 // read-only file, a folder, one held open) come first, so nothing changes then.
-Status Win32Files::PutInPlace(const std::string& temporary, const std::string& destination) {
+Status Win32FileOperations::PutInPlace(const std::string& temporary, const std::string& destination) {
   std::wstring from = paths::ApiPath(temporary);
   std::wstring to = paths::ApiPath(destination);
   DWORD existing = GetFileAttributesW(to.c_str());
@@ -129,7 +129,7 @@ Status Win32Files::PutInPlace(const std::string& temporary, const std::string& d
   return ShowAttributes(to, existing);
 }
 
-files::PathFacts Win32Files::Inspect(const std::string& path) {
+files::PathFacts Win32FileOperations::Inspect(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data)) return {};
   bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -150,7 +150,7 @@ Status OpenForDelete(const std::wstring& target) {
 
 }  // namespace
 
-Status Win32Files::ProbeReplace(const std::string& path) { return OpenForDelete(paths::ApiPath(path)); }
+Status Win32FileOperations::ProbeReplace(const std::string& path) { return OpenForDelete(paths::ApiPath(path)); }
 
 // Wine's move would replace a read-only file, so that refusal is not left to it.
 Status CheckReplaceable(const std::wstring& target) {
@@ -163,7 +163,7 @@ Status CheckReplaceable(const std::wstring& target) {
 
 // Only the wizard's own temporary files come here, so one left read-only is
 // made deletable first (and left as it was if it still will not go).
-Status Win32Files::Remove(const std::string& path) {
+Status Win32FileOperations::Remove(const std::string& path) {
   std::wstring target = paths::ApiPath(path);
   if (DeleteFileW(target.c_str())) return std::nullopt;
   files::Error error = LastError("DeleteFileW");

@@ -65,7 +65,7 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, U
 
 }  // namespace
 
-std::vector<files::DriveInfo> Win32Files::Drives() {
+std::vector<files::DriveInfo> Win32Browsing::Drives() {
   paths::QuietErrors quiet;
   std::vector<files::DriveInfo> out;
   DWORD mask = GetLogicalDrives();
@@ -84,7 +84,7 @@ std::vector<files::DriveInfo> Win32Files::Drives() {
 // The FileSystemObject's IsReady is what a ready drive means to the folder browser.
 // A new object on each call, released before returning: the answer is always
 // the system's of the moment, and nothing of the runtime stays loaded in use.
-bool Win32Files::IsDriveReady(const std::string& driveText) {
+bool Win32Browsing::IsDriveReady(const std::string& driveText) {
   ComPtr<IDispatch> fileSystem;
   if (FAILED(com::CreateInstance(kFileSystemObject, kFileSystem3, &fileSystem))) return false;
 

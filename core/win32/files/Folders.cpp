@@ -106,19 +106,19 @@ std::wstring AsNamed(std::wstring full) {
 
 }  // namespace
 
-std::string Win32Files::AppFolder() {
-  std::string path = SelfPath();
+std::string Win32Browsing::AppFolder() {
+  std::string path = Win32Machine().SelfPath();  // the executable's folder
   std::size_t cut = path.find_last_of('\\');
   return cut == std::string::npos ? path : path.substr(0, cut);
 }
 
-std::string Win32Files::CurrentFolder() {
+std::string Win32Browsing::CurrentFolder() {
   std::optional<std::wstring> path =
       FillBuffer([](wchar_t* out, DWORD size) { return GetCurrentDirectoryW(size, out); });
   return path ? Narrow(*path) : std::string();
 }
 
-std::optional<std::string> Win32Files::ResolveFolder(const std::string& text) {
+std::optional<std::string> Win32Browsing::ResolveFolder(const std::string& text) {
   paths::QuietErrors quiet;
   std::wstring full = paths::FullPath(Widen(text));
   if (full.empty() || !IsFolder(GetFileAttributesW(paths::ForApi(full).c_str())))
@@ -128,7 +128,7 @@ std::optional<std::string> Win32Files::ResolveFolder(const std::string& text) {
   return Narrow(AsNamed(std::move(full)));
 }
 
-Result<std::vector<std::string>> Win32Files::ListFolders(const std::string& folder) {
+Result<std::vector<std::string>> Win32Browsing::ListFolders(const std::string& folder) {
   auto found = Entries(folder, L"*", [](const WIN32_FIND_DATAW& d) {
     return (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(d.cFileName, L".") != 0 &&
            wcscmp(d.cFileName, L"..") != 0;
@@ -139,7 +139,7 @@ Result<std::vector<std::string>> Win32Files::ListFolders(const std::string& fold
 
 // Hidden and system files stay out, as in the system's own file lists; that
 // also keeps the wizard's hidden temporary files out of sight.
-Result<std::vector<std::string>> Win32Files::ListFiles(const std::string& folder,
+Result<std::vector<std::string>> Win32Browsing::ListFiles(const std::string& folder,
                                                        const std::string& pattern) {
   std::wstring wanted = Widen(pattern.empty() ? "*" : pattern);
   auto found = Entries(folder, wanted, [&](const WIN32_FIND_DATAW& d) {
@@ -151,19 +151,25 @@ Result<std::vector<std::string>> Win32Files::ListFiles(const std::string& folder
   return {Narrowed(*found.value), {}};
 }
 
-bool Win32Files::FileExists(const std::string& path) {
+Result<std::vector<std::string>> Win32FileOperations::ListEveryFile(const std::string& folder) {
+  auto found = Entries(folder, L"*", [](const WIN32_FIND_DATAW& d) { return !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY); });
+  if (!found.ok()) return Result<std::vector<std::string>>::Fail(found.error);
+  return {Narrowed(*found.value), {}};
+}
+
+bool Win32FileOperations::FileExists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data) &&
          !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Win32Files::FolderExists(const std::string& path) {
+bool Win32FileOperations::FolderExists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data) &&
          (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-Result<std::uint64_t> Win32Files::FileSize(const std::string& path) {
+Result<std::uint64_t> Win32FileOperations::FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(paths::ApiPath(path).c_str(), GetFileExInfoStandard, &data))
     return Result<std::uint64_t>::Fail(LastError("GetFileAttributesExW"));
@@ -172,7 +178,7 @@ Result<std::uint64_t> Win32Files::FileSize(const std::string& path) {
   return {(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, {}};
 }
 
-Result<std::uint64_t> Win32Files::FreeSpace(const std::string& folder) {
+Result<std::uint64_t> Win32FileOperations::FreeSpace(const std::string& folder) {
   // The call wants a folder; a share's root only with its trailing separator.
   std::wstring query = paths::ApiPath(folder);
   if (!query.empty() && query.back() != L'\\') query += L'\\';

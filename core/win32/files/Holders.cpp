@@ -75,7 +75,7 @@ class NamedMutex : public files::Lock {
 
 }  // namespace
 
-std::string Win32Files::HolderOf(const std::string& path) {
+std::string Win32FileOperations::HolderOf(const std::string& path) {
   const RestartManager& rm = Rm();
   if (!rm.Usable()) return {};
   RmSession session(rm);
@@ -106,7 +106,7 @@ std::string Win32Files::HolderOf(const std::string& path) {
 }
 
 // Global, so that a run in another session on the same machine is kept out too.
-std::unique_ptr<files::Lock> Win32Files::TryLock(const std::string& name) {
+std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& name) {
   std::wstring full = L"Global\\" + Widen(name);
   if (HeldHere().count(full)) return nullptr;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, full.c_str());

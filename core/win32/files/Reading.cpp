@@ -10,7 +10,7 @@ namespace win32 {
 using files::Result;
 
 // Another program may have the file open, even for writing: a read shares all.
-Result<std::string> Win32Files::ReadBytes(const std::string& path) {
+Result<std::string> Win32Browsing::ReadBytes(const std::string& path) {
   UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -33,7 +33,7 @@ Result<std::string> Win32Files::ReadBytes(const std::string& path) {
   return {std::move(bytes), {}};
 }
 
-std::string Win32Files::AnsiToUtf8(const std::string& bytes) {
+std::string Win32Browsing::AnsiToUtf8(const std::string& bytes) {
   if (bytes.empty()) return {};
   int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return {};

@@ -90,13 +90,13 @@ DWORD GetDword(HKEY key, const wchar_t* name) {
 }
 
 // The machine's list for an elevated run, the user's own otherwise.
-HKEY ListRoot(Win32Files& files) {
+HKEY ListRoot(Win32Machine& files) {
   return files.Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 }  // namespace
 
-Status Win32Files::Register(const Entry& entry) {
+Status Win32Machine::Register(const Entry& entry) {
   std::wstring path = KeyPath(entry.id);
   if (path.empty()) return ErrorFromCode("RegCreateKeyExW", ERROR_INVALID_NAME);
   RegistryKey key;
@@ -113,7 +113,7 @@ Status Win32Files::Register(const Entry& entry) {
   return std::nullopt;
 }
 
-Status Win32Files::Unregister(const std::string& id) {
+Status Win32Machine::Unregister(const std::string& id) {
   std::wstring path = KeyPath(id);
   if (path.empty()) return ErrorFromCode("RegDeleteKeyExW", ERROR_INVALID_NAME);
   LSTATUS code = RegDeleteKeyExW(ListRoot(*this), path.c_str(), KEY_WOW64_64KEY, 0);
@@ -128,7 +128,7 @@ Status Win32Files::Unregister(const std::string& id) {
   return std::nullopt;
 }
 
-std::optional<Entry> Win32Files::FindEntry(const std::string& id) {
+std::optional<Entry> Win32Machine::FindEntry(const std::string& id) {
   std::wstring path = KeyPath(id);
   if (path.empty()) return std::nullopt;
   RegistryKey key;

@@ -64,18 +64,19 @@ std::wstring ModulePath() {
 
 }  // namespace
 
-std::string Win32Files::SelfPath() { return Narrow(ModulePath()); }
+std::string Win32Machine::SelfPath() { return Narrow(ModulePath()); }
 
 // Read and written, not CopyFileW, which would carry the alternate data
 // streams (a downloaded Setup.exe's Zone.Identifier among them).
-Status Win32Files::CopySelf(const std::string& destination) {
+Status Win32Machine::CopySelf(const std::string& destination) {
   std::wstring self = ModulePath();
   if (self.empty()) return LastError("GetModuleFileNameW");
+  Win32FileOperations files;  // the copy is the file operations' own
   std::string temporary;
   Result<std::unique_ptr<files::Copy>> copy;
   for (int attempt = 1;; ++attempt) {
     temporary = TemporaryBeside(destination, attempt);
-    copy = StartCopy(Narrow(self), temporary);
+    copy = files.StartCopy(Narrow(self), temporary);
     if (copy.ok() || copy.error.code != ERROR_FILE_EXISTS || attempt == kMaxTemporaryTries) break;
   }
   if (!copy.ok()) return copy.error;
@@ -92,11 +93,11 @@ Status Win32Files::CopySelf(const std::string& destination) {
   if (!failed && !MoveFileExW(from.c_str(), paths::ApiPath(destination).c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     failed = LastError("MoveFileExW");
-  if (failed) Remove(temporary);
+  if (failed) files.Remove(temporary);
   return failed;
 }
 
-Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& arguments) {
+Result<int> Win32Machine::RunAndWait(const std::string& exe, const std::string& arguments) {
   using R = Result<int>;
   Result<Launch> launch = LaunchOf(exe, arguments);
   if (!launch.ok()) return R::Fail(launch.error);
@@ -115,7 +116,7 @@ Result<int> Win32Files::RunAndWait(const std::string& exe, const std::string& ar
   return {static_cast<int>(code), {}};
 }
 
-std::string Win32Files::TemporaryFolder() {
+std::string Win32Machine::TemporaryFolder() {
   std::optional<std::wstring> temporary =
       FillBuffer([](wchar_t* out, DWORD size) { return GetTempPathW(size, out); }, MAX_PATH + 1);
   if (!temporary) return {};

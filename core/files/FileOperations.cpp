@@ -1,9 +1,9 @@
-// What every file services implementation shares: the whole copy built on the chunked one.
-#include "core/files/FileServices.h"
+// What every file operations implementation shares: the whole copy built on the chunked one.
+#include "core/files/FileOperations.h"
 
 namespace files {
 
-Status FileServices::CopyToTemporary(const std::string& source, const std::string& temporary) {
+Status FileOperations::CopyToTemporary(const std::string& source, const std::string& temporary) {
   Result<std::unique_ptr<Copy>> copy = StartCopy(source, temporary);
   if (!copy.ok()) return copy.error;
   for (bool done = false; !done;)

@@ -1,0 +1,273 @@
+// The in-memory machine's file operations: each change counted, each name change pending on its
+// drive until a flush there, as MemoryFiles.h describes.
+#include <algorithm>
+
+#include "core/files/Sha256.h"
+#include "core/headless/MemoryFiles.h"
+
+namespace headless {
+
+using files::Error;
+using files::Result;
+using files::Status;
+
+bool MemoryFiles::FileExists(const std::string& path) {
+  const Node* n = Dead() ? nullptr : Find(path);
+  return n && !n->folder;
+}
+
+bool MemoryFiles::FolderExists(const std::string& path) {
+  const Node* n = Dead() ? nullptr : Find(path);
+  return n && n->folder;
+}
+
+Result<std::uint64_t> MemoryFiles::FileSize(const std::string& path) {
+  if (Dead()) return Result<std::uint64_t>::Fail(Killed());
+  const Node* n = Find(path);
+  if (!n || n->folder) return Result<std::uint64_t>::Fail(MakeError(files::codes::kFileNotFound, "GetFileAttributesExW"));
+  return {n->data.size(), {}};
+}
+
+Result<std::uint64_t> MemoryFiles::FreeSpace(const std::string& folder) {
+  if (Dead()) return Result<std::uint64_t>::Fail(Killed());
+  auto key = Key(folder);
+  if (!key) return Result<std::uint64_t>::Fail(MakeError(files::codes::kPathNotFound, "GetDiskFreeSpaceExW"));
+  const Drive& d = drives_.at((*key)[0]);
+  if (!d.capacity) return {std::uint64_t{1} << 40, {}};
+  std::uint64_t used = Used((*key)[0]);
+  return {used >= *d.capacity ? 0 : *d.capacity - used, {}};
+}
+
+// The temporary node grows a chunk at a time; dropped unfinished, it goes. A
+// copy the dead run started does nothing more: its temporary stays behind.
+class MemoryFiles::MemoryCopy : public files::Copy {
+ public:
+  MemoryCopy(MemoryFiles& fs, std::string data, std::string key, std::string shown)
+      : fs_(fs), data_(std::move(data)), key_(std::move(key)), shown_(std::move(shown)), life_(fs.life_) {}
+  ~MemoryCopy() override {
+    if (finished_ || Gone() || !fs_.nodes_.count(key_)) return;
+    fs_.NameChange({{key_, std::nullopt}});
+    fs_.Changed("remove " + shown_);
+  }
+  std::uint64_t Size() const override { return data_.size(); }
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    if (Gone()) return Killed();
+    auto it = fs_.nodes_.find(key_);
+    if (it == fs_.nodes_.end()) return MakeError(files::codes::kFileNotFound, "WriteFile");
+    std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
+    done = n == 0;
+    if (done) return std::nullopt;
+    if (seen) seen(data_.data() + at_, n);
+    it->second.data.append(data_, at_, n);
+    at_ += n;
+    if (!fs_.Changed("write chunk " + shown_)) return Killed();
+    return std::nullopt;
+  }
+  Status Finish() override {
+    if (Gone()) return Killed();
+    if (!fs_.nodes_.count(key_)) return MakeError(files::codes::kFileNotFound, "FlushFileBuffers");
+    finished_ = true;
+    fs_.Flush(key_);
+    if (!fs_.Changed("flush " + shown_)) return Killed();
+    return std::nullopt;
+  }
+
+ private:
+  bool Gone() const { return fs_.Dead() || life_ != fs_.life_; }
+
+  MemoryFiles& fs_;
+  std::string data_;
+  std::string key_, shown_;
+  std::size_t at_ = 0;
+  std::size_t life_;
+  bool finished_ = false;
+};
+
+// Holds its name until dropped, unless a power loss freed it and another took it since.
+class MemoryFiles::MemoryLock : public files::Lock {
+ public:
+  MemoryLock(MemoryFiles& fs, std::string name) : fs_(fs), name_(std::move(name)), token_(++fs.lastLock_) {
+    fs_.locks_[name_] = token_;
+  }
+  ~MemoryLock() override {
+    if (auto it = fs_.locks_.find(name_); it != fs_.locks_.end() && it->second == token_) fs_.locks_.erase(it);
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string name_;
+  std::uint64_t token_;
+};
+
+Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
+                                                            const std::string& temporary) {
+  using R = Result<std::unique_ptr<files::Copy>>;
+  if (Dead()) return R::Fail(Killed());
+  ops.push_back("copy " + source + " -> " + temporary);
+  if (auto f = Fault(source)) {
+    f->path = source;
+    return R::Fail(*f);
+  }
+  if (auto f = Fault(temporary)) return R::Fail(*f);
+  const Node* src = Find(source);
+  if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  auto key = Key(temporary);
+  if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  auto parent = nodes_.find(Parent(*key));
+  if (parent == nodes_.end() || !parent->second.folder)
+    return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  if (nodes_.count(*key)) return R::Fail(MakeError(80, "CreateFileW"));  // CREATE_NEW
+  const Drive& d = drives_.at((*key)[0]);
+  if (d.capacity && Used((*key)[0]) + src->data.size() > *d.capacity)
+    return R::Fail(MakeError(files::codes::kDiskFull, "SetFileInformationByHandle"));
+  std::string data = src->data;
+  NameChange({{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}});
+  auto copy = std::make_unique<MemoryCopy>(*this, std::move(data), *key, temporary);
+  if (!Changed("create " + temporary)) return R::Fail(Killed());  // the dead run's copy leaves its file
+  return {std::move(copy), {}};
+}
+
+files::PathFacts MemoryFiles::Inspect(const std::string& path) {
+  const Node* n = Dead() ? nullptr : Find(path);
+  if (!n) return {};
+  return {n->folder ? files::PathKind::Folder : files::PathKind::File, n->readOnly};
+}
+
+Status MemoryFiles::ProbeReplace(const std::string& path) {
+  if (Dead()) return Killed();
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  if (held_.count(*key)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  return std::nullopt;
+}
+
+std::string MemoryFiles::HolderOf(const std::string& path) {
+  auto key = Dead() ? std::nullopt : Key(path);
+  auto it = key ? held_.find(*key) : held_.end();
+  return it == held_.end() ? std::string() : it->second;
+}
+
+std::unique_ptr<files::Lock> MemoryFiles::TryLock(const std::string& name) {
+  if (Dead() || locks_.count(name)) return nullptr;
+  return std::make_unique<MemoryLock>(*this, name);
+}
+
+void MemoryFiles::Hold(const std::string& path, std::string program) {
+  if (auto key = Key(path)) held_[*key] = std::move(program);
+}
+
+Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& destination) {
+  if (Dead()) return Killed();
+  ops.push_back("place " + temporary + " -> " + destination);
+  if (beforePlace) beforePlace(destination);
+  if (auto f = Fault(destination)) return f;
+  auto from = Key(temporary);
+  auto to = Key(destination);
+  if (!from || !to || !nodes_.count(*from)) return MakeError(files::codes::kFileNotFound, "MoveFileExW");
+  if ((*from)[0] != (*to)[0]) return MakeError(kNotSameDevice, "MoveFileExW");
+  auto existing = nodes_.find(*to);
+  if (existing != nodes_.end() && (existing->second.readOnly || existing->second.folder))
+    return MakeError(files::codes::kAccessDenied, "MoveFileExW");
+  if (held_.count(*to)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  Node moved = nodes_.at(*from);
+  moved.path = existing != nodes_.end() ? existing->second.path : destination;
+  moved.hidden = existing != nodes_.end() && existing->second.hidden;
+  NameChange({{*from, std::nullopt}, {*to, std::move(moved)}});
+  if (!Changed("rename " + temporary + " -> " + destination)) return Killed();
+  return std::nullopt;
+}
+
+Status MemoryFiles::Remove(const std::string& path) {
+  if (Dead()) return Killed();
+  ops.push_back("remove " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key || !nodes_.count(*key)) return MakeError(files::codes::kFileNotFound, "DeleteFileW");
+  // As DeleteFileW: a read-only file, or one held open without sharing, refuses.
+  if (nodes_.at(*key).readOnly) return MakeError(files::codes::kAccessDenied, "DeleteFileW");
+  if (held_.count(*key)) return MakeError(files::codes::kSharingViolation, "DeleteFileW");
+  NameChange({{*key, std::nullopt}});
+  if (!Changed("remove " + path)) return Killed();
+  return std::nullopt;
+}
+
+Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
+  if (Dead()) return Result<std::string>::Fail(Killed());
+  if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
+  auto key = Key(folder);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  if (!it->second.folder) return Result<std::string>::Fail(MakeError(kDirectory, "CreateFileW"));
+  return {*key, {}};
+}
+
+Result<std::string> MemoryFiles::FinalPath(const std::string& folder) {
+  Result<std::string> key = FolderKey(folder);
+  if (!key.ok()) return key;
+  return {nodes_.at(*key.value).path, {}};
+}
+
+Status MemoryFiles::MakeFolder(const std::string& path) {
+  if (Dead()) return Killed();
+  ops.push_back("make folder " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  if (!key) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
+  if (auto it = nodes_.find(*key); it != nodes_.end())
+    return it->second.folder ? std::nullopt : Status(MakeError(kAlreadyExists, "CreateDirectoryW"));
+  auto parent = nodes_.find(Parent(*key));
+  if (parent == nodes_.end() || !parent->second.folder)
+    return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
+  Edits made;
+  MissingFolders(path, made);
+  NameChange(std::move(made));
+  if (!Changed("make folder " + path)) return Killed();
+  return std::nullopt;
+}
+
+Status MemoryFiles::RemoveFolder(const std::string& path) {
+  if (Dead()) return Killed();
+  ops.push_back("remove folder " + path);
+  if (auto f = Fault(path)) return f;
+  auto key = Key(path);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return std::nullopt;
+  if (!it->second.folder) return MakeError(kDirectory, "RemoveDirectoryW");
+  if (HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
+  NameChange({{*key, std::nullopt}});
+  if (!Changed("remove folder " + path)) return Killed();
+  return std::nullopt;
+}
+
+// As on disk: the bytes go to a temporary file that is flushed and then takes
+// the name, so a refusal leaves the old file as it was, and a run killed on
+// the way leaves the temporary beside it.
+Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes) {
+  if (Dead()) return Killed();
+  ops.push_back("write " + path);
+  return Write(path, bytes);
+}
+
+Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {
+  if (Dead()) return Result<files::Digest>::Fail(Killed());
+  if (auto f = Fault(path)) return Result<files::Digest>::Fail(*f);
+  const Node* n = Find(path);
+  if (!n || n->folder) return Result<files::Digest>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  return files::Sha256::Of(n->data);
+}
+
+Status MemoryFiles::FlushFile(const std::string& path) {
+  if (Dead()) return Killed();
+  ops.push_back("flush " + path);
+  if (auto f = Fault(path)) return f;
+  // A folder's flush carries its drive's pending names as a file's does.
+  auto key = Key(path);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+  Flush(*key);
+  if (!Changed("flush " + path)) return Killed();
+  return std::nullopt;
+}
+
+}  // namespace headless

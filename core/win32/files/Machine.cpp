@@ -1,0 +1,149 @@
+// The machine's side of the file services: elevation, known folders, folders with rights of their
+// own, and the clock.
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
+#include "core/win32/SystemError.h"
+#include "core/win32/SystemLibrary.h"
+#include "core/win32/files/Paths.h"
+#include "core/win32/files/Win32Files.h"
+
+namespace win32 {
+
+using files::Result;
+using files::Status;
+
+namespace {
+
+// Full control for SYSTEM and Administrators, read and execute for Users, all
+// inherited by what is made inside; protected, so that %ProgramData%'s own
+// entries (which let Users create files) do not reach it. Owned by Administrators.
+constexpr wchar_t kAdministratorsChange[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
+
+// A security descriptor made from SDDL, freed with LocalFree.
+class SecurityDescriptor {
+ public:
+  SecurityDescriptor() = default;
+  SecurityDescriptor(const SecurityDescriptor&) = delete;
+  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
+  ~SecurityDescriptor() {
+    if (sd_) LocalFree(sd_);
+  }
+  Status Make(const wchar_t* sddl) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd_, nullptr))
+      return LastError("ConvertStringSecurityDescriptorToSecurityDescriptorW");
+    return std::nullopt;
+  }
+  PSECURITY_DESCRIPTOR Get() const { return sd_; }
+
+ private:
+  PSECURITY_DESCRIPTOR sd_ = nullptr;
+};
+
+// The known folder's path, as the shell gives it. shell32 and ole32 are loaded
+// on first use, as COM is (Com.h), so a start-up that never asks does not pay for them.
+Result<std::wstring> KnownFolder(REFKNOWNFOLDERID id) {
+  static const auto get = Lookup<decltype(&SHGetKnownFolderPath)>(LoadSystemLibrary(L"shell32.dll"),
+                                                                  "SHGetKnownFolderPath");
+  static const auto release =
+      Lookup<decltype(&CoTaskMemFree)>(LoadSystemLibrary(L"ole32.dll"), "CoTaskMemFree");
+  if (!get || !release)
+    return Result<std::wstring>::Fail(ErrorFromCode("GetProcAddress", ERROR_PROC_NOT_FOUND));
+  wchar_t* path = nullptr;
+  HRESULT hr = get(id, 0, nullptr, &path);
+  std::wstring out = SUCCEEDED(hr) && path ? path : L"";
+  release(path);
+  if (FAILED(hr)) return Result<std::wstring>::Fail(ErrorFromCode("SHGetKnownFolderPath", hr));
+  return {std::move(out), {}};
+}
+
+// The folder was there before this run, and a standard user may make folders in
+// %ProgramData%: it is taken only as a real folder (not a link to elsewhere, whose
+// target would get the rights), and given the owner and rights through the handle
+// that checked it.
+Status SecureExisting(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
+  UniqueHandle folder(
+      CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!folder.IsValid()) return LastError("CreateFileW");
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(folder.Get(), &info))
+    return LastError("GetFileInformationByHandle");
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return ErrorFromCode("CreateDirectoryW", ERROR_ALREADY_EXISTS);
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted))
+    return LastError("GetSecurityDescriptorDacl");
+  DWORD code = SetSecurityInfo(
+      folder.Get(), SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      owner, nullptr, dacl, nullptr);
+  if (code != ERROR_SUCCESS) return ErrorFromCode("SetSecurityInfo", code);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Win32Machine::Elevated() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  UniqueHandle token(raw);
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  return GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+Result<std::string> Win32Machine::KnownFolderPath(files::KnownFolder which) {
+  using R = Result<std::string>;
+  Result<std::wstring> path =
+      KnownFolder(which == files::KnownFolder::ProgramData ? FOLDERID_ProgramData : FOLDERID_LocalAppData);
+  if (!path.ok()) return R::Fail(path.error);
+  return {Narrow(*path.value), {}};
+}
+
+Status Win32Machine::MakeFolderWithRights(const std::string& path, files::FolderRights rights) {
+  std::wstring target = paths::ApiPath(path);
+  if (rights == files::FolderRights::Inherited) return CreateFolder(target);
+  SecurityDescriptor security;
+  if (Status made = security.Make(kAdministratorsChange)) return made;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.Get(), FALSE};
+  if (CreateDirectoryW(target.c_str(), &attributes)) return std::nullopt;
+  files::Error error = LastError("CreateDirectoryW");
+  if (error.code != ERROR_ALREADY_EXISTS) return error;
+  return SecureExisting(target, security.Get());
+}
+
+files::Moment Win32Machine::Now() {
+  FILETIME utc;
+  GetSystemTimeAsFileTime(&utc);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+  constexpr std::uint64_t kTicksPerSecond = 10000000, kUnixEpoch = 11644473600ull;
+  files::Moment now;
+  now.utcSeconds = static_cast<std::int64_t>(ticks / kTicksPerSecond - kUnixEpoch);
+  FILETIME local;
+  SYSTEMTIME t;
+  if (FileTimeToLocalFileTime(&utc, &local) && FileTimeToSystemTime(&local, &t)) {
+    now.year = t.wYear;
+    now.month = t.wMonth;
+    now.day = t.wDay;
+    now.hour = t.wHour;
+    now.minute = t.wMinute;
+    now.second = t.wSecond;
+  }
+  return now;
+}
+
+Win32Files::~Win32Files() = default;
+
+}  // namespace win32

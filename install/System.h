@@ -1,0 +1,26 @@
+// What an install, an uninstall and a verify use of the machine: its three roles.
+#pragma once
+
+#include <concepts>
+
+#include "core/files/Browsing.h"
+#include "core/files/FileOperations.h"
+#include "core/files/Machine.h"
+
+namespace install {
+
+struct System {
+  System(files::Browsing& browsing, files::FileOperations& files, files::Machine& machine)
+      : browsing(browsing), files(files), machine(machine) {}
+  // One object that plays all three roles, as win32::Win32Files and the in-memory machine do.
+  template <class All>
+    requires std::derived_from<All, files::Browsing> && std::derived_from<All, files::FileOperations> &&
+             std::derived_from<All, files::Machine>
+  System(All& all) : System(all, all, all) {}
+
+  files::Browsing& browsing;    // the pack beside the program, the drives, a folder's files
+  files::FileOperations& files;  // every change to the route and the store
+  files::Machine& machine;      // elevation, the store's known folder, the programs list, the clock
+};
+
+}  // namespace install
