@@ -188,9 +188,8 @@ class Session {
     std::optional<std::string> route = d_.route;
     if (d_.mode == Mode::UninstallByEntry) {
       const std::string id = files::Hex(d_.options.uninstallEntry, 16);
-      files::Result<std::string> found = install::RouteOfEntry(system, id);
-      if (found.ok()) route = *found.value;
-      else Note("entry " + id + ": " + found.error.reason);
+      route = install::RouteOfEntry(system, id);
+      if (!route) Note("entry " + id + " is not in the list of installed programs");
     }
     install::UndoResult result;
     std::optional<flow::Language> spoken = d_.given;

@@ -477,7 +477,8 @@ void Installer::PlaceAll() {
     Undo(journal, std::move(*failed));
     return;
   }
-  store_->CleanUp(record);
+  // Committed: what cannot be cleaned up now is said, and the next run's recovery removes it.
+  result_.stuck = store_->CleanUp(record);
   result_.outcome = Outcome::Installed;
   finished_ = true;
   Note("installed");
@@ -545,12 +546,12 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun)
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncEntry(previous_)) stuck.push_back(std::move(*failed));
   if (stuck.empty()) store_->CleanUp(previous_);
-  for (const Problem& p : stuck) {
+  for (Problem& p : stuck) {
     std::string kept;
     for (const Change& c : journal.changes)
-      if (rows_[c.row].destination == p.path && c.before) kept = " (" + store_->Entry().Stored(*c.before) + ")";
-    result_.leftChanged.push_back(p.path + kept);
+      if (rows_[c.row].destination == p.path && c.before) kept = store_->Entry().Stored(*c.before);
     Note("could not give back \"" + p.path + "\": " + CodeName(p.code));
+    result_.leftChanged.push_back({std::move(p), std::move(kept)});
   }
   for (InstalledFile& f : result_.files) f.keptAt.clear();
   Fail(std::move(problem));
@@ -572,8 +573,11 @@ void Installer::Fail(Problem problem) {
 void Installer::RemoveTemporaries() {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (!rows_[i].copied) continue;
-    if (files::Status failed = fs_.files.Remove(rows_[i].temporary))
-      result_.stuck.push_back(rows_[i].temporary + " (" + failed->reason + ")");
+    if (files::Status failed = fs_.files.Remove(rows_[i].temporary)) {
+      Problem p = FromError(*failed, Step::Copy, rows_[i].temporary);
+      p.code = Code::LeftoverTemporary;
+      result_.stuck.push_back(std::move(p));
+    }
   }
 }
 

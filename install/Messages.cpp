@@ -377,7 +377,12 @@ std::string Describe(const Problem& p, Language language) {
 
 std::string Message(const Result& r, Language language) {
   std::string stuck;
-  if (!r.stuck.empty()) stuck = std::string("\n\n") + In(kStuck, language) + "\n" + List(r.stuck, language);
+  if (!r.stuck.empty()) {
+    // Each as "path (the system's words)".
+    std::vector<std::string> lines;
+    for (const Problem& p : r.stuck) lines.push_back(p.path + (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
+    stuck = std::string("\n\n") + In(kStuck, language) + "\n" + List(lines, language);
+  }
   const Words& said = kOutcomes[static_cast<std::size_t>(r.outcome)].text;
   switch (r.outcome) {
     case Outcome::Installed: {
@@ -407,9 +412,12 @@ std::string Message(const Result& r, Language language) {
   if (p.step != Step::Place)
     return Fill(kCopyFailedHead, language, where) + "\n\n" + why + "\n\n" + In(said, language) + stuck;
   // The files already placed were given back: only those that could not be are listed.
-  const std::string state = r.leftChanged.empty()
-                                ? std::string(In(said, language))
-                                : std::string(In(kNotRestored, language)) + "\n" + List(r.leftChanged, language);
+  // Each as "path (where its old content is)".
+  std::vector<std::string> notBack;
+  for (const Result::NotGivenBack& f : r.leftChanged)
+    notBack.push_back(f.why.path + (f.keptAt.empty() ? "" : " (" + f.keptAt + ")"));
+  const std::string state = notBack.empty() ? std::string(In(said, language))
+                                            : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);
   return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + stuck;
 }
 

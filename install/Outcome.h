@@ -92,9 +92,15 @@ struct Result {
   std::vector<Problem> problems;     // refused: every problem found; failed: the failure
   std::vector<InstalledFile> files;  // the rows copied so far, in order; all four once installed
   bool copyStarted = false;          // cancelled: before the copy began or during it
-  std::vector<std::string> stuck;    // temporary files that could not be removed, "path (why)"
-  // failed while placing: files that could not be given back, "path (where its old content is)"
-  std::vector<std::string> leftChanged;
+  // files of this run that could not be removed (the next run removes them): leftover-temporary, and why
+  std::vector<Problem> stuck;
+  // failed while placing: files that could not be given back, each with where its old content is
+  // (in the store; empty where there was none) and why
+  struct NotGivenBack {
+    Problem why;
+    std::string keptAt;
+  };
+  std::vector<NotGivenBack> leftChanged;
   // old contents that an earlier run, cut short after its commit, had moved
   // aside for the user: this run's recovery finished it
   std::vector<std::string> keptEarlier;

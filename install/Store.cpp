@@ -509,21 +509,31 @@ std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) 
   return std::nullopt;
 }
 
-void Transaction::CleanUp(const std::optional<Record>& record) {
-  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) fs_.files.Remove(entry_.Journal());
+std::vector<Problem> Transaction::CleanUp(const std::optional<Record>& record) {
+  std::vector<Problem> stuck;
+  auto remove = [&](const std::string& path) {
+    files::Status failed = fs_.files.Remove(path);
+    if (failed) {
+      Problem p = FromError(*failed, Step::Place, path);
+      p.code = Code::LeftoverTemporary;
+      Note("\"" + path + "\" cannot be removed now: " + failed->reason);
+      stuck.push_back(std::move(p));
+    }
+    return !failed;
+  };
+  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
-  if (!names.ok()) return;
+  if (!names.ok()) return stuck;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
-    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && !fs_.files.Remove(entry_.folder + "\\" + name)) continue;
+    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
-  if (left == 0) {
-    fs_.files.RemoveFolder(entry_.folder);
-    fs_.files.RemoveFolder(entry_.store + "\\routes");
-  }
+  // Empty, the entry's folders go; one that another run fills meanwhile stays, which is fine.
+  if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) fs_.files.RemoveFolder(entry_.store + "\\routes");
+  return stuck;
 }
 
 std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun) {

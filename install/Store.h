@@ -102,7 +102,8 @@ class Transaction {
   // Replaces the record in one atomic step, or removes it, and flushes it.
   std::optional<Problem> Commit(const std::optional<Record>& record);
   // After a commit: the journal, the contents the record does not name, the temporaries.
-  void CleanUp(const std::optional<Record>& record);
+  // Returns what could not be removed now (the next run's recovery removes it).
+  std::vector<Problem> CleanUp(const std::optional<Record>& record);
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
   std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,

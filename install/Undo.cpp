@@ -140,11 +140,10 @@ int ExitCode(const UndoResult& r) {
   return exit_codes::kFailed;
 }
 
-files::Result<std::string> RouteOfEntry(System fs, const std::string& id) {
-  using R = files::Result<std::string>;
+std::optional<std::string> RouteOfEntry(System fs, const std::string& id) {
   std::optional<files::Entry> entry = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
-  if (!entry) return R::Fail(files::Error{"FindEntry", 2, "The pack is not in the list of installed programs."});
-  return {entry->installLocation, {}};
+  if (!entry) return std::nullopt;
+  return entry->installLocation;
 }
 
 UndoResult Uninstall(System fs, const std::string& route, Log* log,

@@ -46,7 +46,8 @@ UndoResult Uninstall(System fs, const std::string& route, Log* log,
 UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm);
 // The route that an entry of the list of installed programs names.
-files::Result<std::string> RouteOfEntry(System fs, const std::string& id);
+// The route that an entry of the list of installed programs names; nullopt when the list has no such entry.
+std::optional<std::string> RouteOfEntry(System fs, const std::string& id);
 
 // The route's files against its record, or against the pack beside Setup.exe
 // when there is none. Writes nothing.

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/headless/MemoryFiles.h"
+#include "core/files/Sha256.h"
 #include "install/Engine.h"
+#include "install/Messages.h"
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
@@ -565,6 +567,48 @@ TEST(StoreFolder, ByElevationWithItsRights) {
     ASSERT_EQ(w.Install().outcome, Outcome::Installed);
     EXPECT_EQ(w.files.RightsOf(c.folder), c.rights);
     EXPECT_FALSE(w.files.FilesUnder(c.folder + "\\routes\\" + w.Id()).empty());
+  }
+}
+
+// What a run could not do reaches its outcome and its message: a file it could not give back, with
+// where its old content is, and a file it could not clean up, with the system's words.
+TEST(Reports, WhatCouldNotBeDoneIsSaid) {
+  {
+    World w;
+    UserFiles(w);
+    // Another program takes hold of the first file once it is placed, and the last one refuses.
+    w.files.beforePlace = [&](const std::string& destination) {
+      if (destination != Dest(3)) return;
+      w.files.Hold(Dest(0), "Host.exe");
+      w.files.Fail(Dest(3), MemoryFiles::MakeError(5, "MoveFileExW"));
+    };
+    install::Result r = w.Install();
+    EXPECT_EQ(install::ExitCode(r), 4);
+    ASSERT_EQ(r.leftChanged.size(), 1u);
+    EXPECT_EQ(r.leftChanged[0].why.path, Dest(0));
+    EXPECT_EQ(r.leftChanged[0].why.code, install::Code::InUse);
+    EXPECT_EQ(r.leftChanged[0].keptAt, Stored(w, "the user's shape"));
+    EXPECT_NE(install::Message(r, flow::Language::English).find(Dest(0) + " (" + r.leftChanged[0].keptAt + ")"),
+              std::string::npos)
+        << install::Message(r, flow::Language::English);
+  }
+  {
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    w.Pack("v2");
+    // The first install's content, stored for this one's undo, is held when the clean-up comes.
+    const std::string held = kStore + "\\routes\\" + w.Id() + "\\" +
+                             files::ToHex(*files::Sha256::Of(*w.files.Contents(Dest(1))).value);
+    w.files.beforePlace = [&](const std::string& destination) {
+      if (destination == Dest(3)) w.files.Hold(held);
+    };
+    install::Result r = w.Install();
+    EXPECT_EQ(r.outcome, Outcome::Installed);
+    ASSERT_EQ(r.stuck.size(), 1u);
+    EXPECT_EQ(r.stuck[0].path, held);
+    EXPECT_EQ(r.stuck[0].code, install::Code::LeftoverTemporary);
+    EXPECT_NE(install::Message(r, flow::Language::English).find(held + " ("), std::string::npos);
   }
 }
 
