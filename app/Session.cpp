@@ -124,7 +124,7 @@ class Session {
     return install::exit_codes::kUsage;
   }
 
-  install::RunReport Reported(const install::Result& result, flow::Language language) {
+  install::RunReport Reported(const install::InstallResult& result, flow::Language language) {
     install::RunReport report = install::ReportOf(result);
     report.language = language;
     report.route = result.route;
@@ -152,7 +152,7 @@ class Session {
   // no Install, cancelled, with the route the destination screen last showed.
   install::RunReport Wizard() {
     tk::Application& app = host_.Toolkit();
-    std::optional<install::Result> last;
+    std::optional<install::InstallResult> last;
     flow::Language language = d_.language;
     bool chosen = false;
     std::optional<std::string> route = d_.route;
@@ -160,7 +160,7 @@ class Session {
     preset.route = d_.route;
     preset.language = d_.given;
     preset.log = log_.get();
-    preset.installed = [&last](const install::Result& r) { last = r; };
+    preset.installed = [&last](const install::InstallResult& r) { last = r; };
     preset.languageRead = [&](flow::Language read) {
       if (read == flow::Language::Neither || (chosen && read == language)) return;
       chosen = true;
@@ -173,7 +173,7 @@ class Session {
       wiz::StartRun(w);
       host_.RunLoop();
     }
-    install::Result result;
+    install::InstallResult result;
     result.outcome = install::Outcome::Cancelled;
     if (last) result = *last;
     install::RunReport report = Reported(result, language);

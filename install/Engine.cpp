@@ -79,7 +79,7 @@ Problem Simple(Code code, std::string path, Step step) {
 }
 
 
-int ExitCode(const Result& r) {
+int ExitCode(const InstallResult& r) {
   switch (r.outcome) {
     case Outcome::Installed: return exit_codes::kInstalled;
     case Outcome::Refused: return exit_codes::kRefused;
@@ -120,7 +120,7 @@ void Installer::Note(const std::string& text) {
   if (log_) log_->Line(text);
 }
 
-Result Installer::Run() {
+InstallResult Installer::Run() {
   if (Begin())
     while (Step()) {
     }
@@ -469,7 +469,7 @@ void Installer::PlaceAll() {
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
-  if (std::optional<Problem> failed = store_->SyncEntry(record)) {
+  if (std::optional<Problem> failed = store_->SyncListing(record)) {
     Undo(journal, std::move(*failed));
     return;
   }
@@ -544,7 +544,7 @@ bool Installer::Plan(Journal& journal, Record& record) {
 void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun) {
   std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun);
   if (stuck.empty() && entryWritten_)
-    if (std::optional<Problem> failed = store_->SyncEntry(previous_)) stuck.push_back(std::move(*failed));
+    if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
   if (stuck.empty()) store_->CleanUp(previous_);
   for (Problem& p : stuck) {
     std::string kept;

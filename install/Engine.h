@@ -54,10 +54,10 @@ class Installer {
   // Asks to stop: honoured at the next step, until the files start going in place.
   void Cancel() { cancelRequested_ = true; }
   bool Placing() const { return placing_; }
-  const Result& Outcome() const { return result_; }
+  const InstallResult& Outcome() const { return result_; }
 
   // Begin, then every step.
-  Result Run();
+  InstallResult Run();
 
  private:
   struct Row;
@@ -77,7 +77,7 @@ class Installer {
   const std::string route_;
   Progress progress_;
   Log* log_;
-  Result result_;
+  InstallResult result_;
   std::unique_ptr<files::Lock> lock_;
   std::vector<Row> rows_;
   std::size_t current_ = 0;           // the row being copied

@@ -375,7 +375,7 @@ std::string Describe(const Problem& p, Language language) {
   return text;
 }
 
-std::string Message(const Result& r, Language language) {
+std::string Message(const InstallResult& r, Language language) {
   std::string stuck;
   if (!r.stuck.empty()) {
     // Each as "path (the system's words)".
@@ -414,7 +414,7 @@ std::string Message(const Result& r, Language language) {
   // The files already placed were given back: only those that could not be are listed.
   // Each as "path (where its old content is)".
   std::vector<std::string> notBack;
-  for (const Result::NotGivenBack& f : r.leftChanged)
+  for (const InstallResult::NotGivenBack& f : r.leftChanged)
     notBack.push_back(f.why.path + (f.keptAt.empty() ? "" : " (" + f.keptAt + ")"));
   const std::string state = notBack.empty() ? std::string(In(said, language))
                                             : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);

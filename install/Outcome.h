@@ -86,7 +86,7 @@ struct InstalledFile {
   std::string keptAt;
 };
 
-struct Result {
+struct InstallResult {
   std::string route;  // exactly as given
   Outcome outcome = Outcome::Refused;
   std::vector<Problem> problems;     // refused: every problem found; failed: the failure
@@ -116,6 +116,6 @@ inline constexpr int kCancelledDuring = 5;
 inline constexpr int kRefused = 7;
 }  // namespace exit_codes
 
-int ExitCode(const Result& result);
+int ExitCode(const InstallResult& result);
 
 }  // namespace install

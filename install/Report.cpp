@@ -20,7 +20,7 @@ void Kept(json::Writer& w, const std::string& kept) {
 
 }  // namespace
 
-RunReport ReportOf(const Result& r) {
+RunReport ReportOf(const InstallResult& r) {
   RunReport report;
   report.exitCode = ExitCode(r);
   report.outcome = OutcomeName(r.outcome);

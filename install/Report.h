@@ -28,7 +28,7 @@ struct RunReport {
 };
 
 // An install's, and an uninstall's or a verify's, report; the run adds its language, route and log.
-RunReport ReportOf(const Result& result);
+RunReport ReportOf(const InstallResult& result);
 RunReport ReportOf(const UndoResult& result);
 
 // {"exitCode", "outcome", "language", "route", "log", "files": [...], "keptEarlier": [...],

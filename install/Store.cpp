@@ -92,11 +92,11 @@ files::Result<EntryPlace> EntryById(System fs, const std::string& id) {
   return Place(fs, std::string(), id);
 }
 
-files::Entry EntryFor(const EntryPlace& entry, const Record& record) {
+files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record) {
   std::uint64_t bytes = 0;
   for (const std::optional<RowFiles>& row : record.rows)
     if (row) bytes += row->installed.size;
-  files::Entry e;
+  files::ListedProgram e;
   e.id = entry.RegistryId();
   e.displayName = PRODUCT_NAME " (" + record.path + ")";
   e.installLocation = record.path;
@@ -174,7 +174,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   }
   if (Status failed = fs_.files.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
   p.keptAt = folder;
-  if (std::optional<Problem> failed = SyncEntry(std::nullopt)) return failed;
+  if (std::optional<Problem> failed = SyncListing(std::nullopt)) return failed;
   return p;
 }
 
@@ -272,7 +272,7 @@ Recovery Transaction::Recover() {
   }
   if (journal) {
     // The entry as the record on disk says, whichever way the journal went.
-    if (std::optional<Problem> p = SyncEntry(record)) {
+    if (std::optional<Problem> p = SyncListing(record)) {
       r.problems.push_back(std::move(*p));
       return r;
     }
@@ -477,10 +477,10 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& record) {
+std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& record) {
   const std::string setup = entry_.Setup();
   if (!record) {
-    if (fs_.machine.FindEntry(entry_.RegistryId()))
+    if (fs_.machine.FindListed(entry_.RegistryId()))
       if (Status failed = fs_.machine.Unregister(entry_.RegistryId()))
         return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
@@ -491,7 +491,7 @@ std::optional<Problem> Transaction::SyncEntry(const std::optional<Record>& recor
   }
   if (!SamePath(fs_.machine.SelfPath(), setup))
     if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
-  const files::Entry e = EntryFor(entry_, *record);
+  const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
   return std::nullopt;
@@ -626,7 +626,7 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
     done.problems.push_back(std::move(*p));
     return done;
   }
-  if (std::optional<Problem> p = SyncEntry(done.left)) {
+  if (std::optional<Problem> p = SyncListing(done.left)) {
     done.problems.push_back(std::move(*p));
     return done;
   }

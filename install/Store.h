@@ -98,7 +98,7 @@ class Transaction {
   // copy of `after`), or from the store, or removed; read back and flushed.
   std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
-  std::optional<Problem> SyncEntry(const std::optional<Record>& record);
+  std::optional<Problem> SyncListing(const std::optional<Record>& record);
   // Replaces the record in one atomic step, or removes it, and flushes it.
   std::optional<Problem> Commit(const std::optional<Record>& record);
   // After a commit: the journal, the contents the record does not name, the temporaries.
@@ -134,6 +134,6 @@ class Transaction {
 };
 
 // The programs-list entry a record stands for.
-files::Entry EntryFor(const EntryPlace& entry, const Record& record);
+files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record);
 
 }  // namespace install

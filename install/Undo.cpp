@@ -15,9 +15,10 @@ namespace {
 
 using files::PathKind;
 
-class Run {
+// One uninstall or verify under way: its log, its result, and how it stops.
+class Undoing {
  public:
-  Run(System fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
+  Undoing(System fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
     result_.route = route;
   }
   void Note(const std::string& text) {
@@ -61,7 +62,7 @@ class Run {
 // The uninstall of what `record` installed, through its own journal: every old
 // content it puts back is checked in the store first, and once the journal is
 // written the uninstall is carried forward to its end, by this run or the next.
-UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record, bool routeThere) {
+UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& record, bool routeThere) {
   UndoResult& r = run.result_;
   Journal journal;
   journal.key = store.Entry().key;
@@ -92,15 +93,15 @@ UndoResult& UninstallRecorded(Run& run, Transaction& store, const Record& record
 
 // Under the route's lock: what an earlier run left is finished or undone, then
 // the record is uninstalled once the user agrees.
-UndoResult& RecoverThenUninstall(Run& run, Transaction& store, const std::function<bool(flow::Language)>& confirm,
+UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::function<bool(flow::Language)>& confirm,
                                  bool routeThere) {
   UndoResult& r = run.result_;
   Recovery recovered = store.Recover();
   r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Run::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  if (!recovered.problems.empty()) return run.Stop(Undoing::OutcomeOf(recovered.problems), std::move(recovered.problems));
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+    return run.Stop(Undoing::OutcomeOf({*failed}), std::move(*failed));
   if (!record) {
     if (recovered.undone) {
       // What an interrupted install had changed is what this uninstall gave back.
@@ -141,14 +142,14 @@ int ExitCode(const UndoResult& r) {
 }
 
 std::optional<std::string> RouteOfEntry(System fs, const std::string& id) {
-  std::optional<files::Entry> entry = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
+  std::optional<files::ListedProgram> entry = fs.machine.FindListed(PRODUCT_REGISTRY_PREFIX "-" + id);
   if (!entry) return std::nullopt;
   return entry->installLocation;
 }
 
 UndoResult Uninstall(System fs, const std::string& route, Log* log,
                      const std::function<bool(flow::Language)>& confirm) {
-  Run run(fs, route, log);
+  Undoing run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("uninstall from \"" + route + "\"");
   files::Result<EntryPlace> located = LocateEntry(fs, route);
@@ -161,13 +162,13 @@ UndoResult Uninstall(System fs, const std::string& route, Log* log,
 
 UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm) {
-  std::optional<files::Entry> listed = fs.machine.FindEntry(PRODUCT_REGISTRY_PREFIX "-" + id);
+  std::optional<files::ListedProgram> listed = fs.machine.FindListed(PRODUCT_REGISTRY_PREFIX "-" + id);
   // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
   if (listed && fs.files.FolderExists(listed->installLocation)) {
     files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);
     if (place.ok() && place.value->id == id) return Uninstall(fs, listed->installLocation, log, confirm);
   }
-  Run run(fs, listed ? listed->installLocation : std::string(), log);
+  Undoing run(fs, listed ? listed->installLocation : std::string(), log);
   UndoResult& r = run.result_;
   run.Note("uninstall of entry " + id + ": its route is not there");
   files::Result<EntryPlace> located = EntryById(fs, id);
@@ -177,10 +178,10 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   Transaction probe(fs, *located.value, std::string(), log);
   std::optional<Record> record;
   if (std::optional<Problem> failed = probe.ReadRecord(record))
-    return run.Stop(Run::OutcomeOf({*failed}), std::move(*failed));
+    return run.Stop(Undoing::OutcomeOf({*failed}), std::move(*failed));
   if (!record) {
     // No record: the entry alone is left, and goes.
-    if (std::optional<Problem> failed = probe.SyncEntry(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+    if (std::optional<Problem> failed = probe.SyncListing(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
     probe.CleanUp(std::nullopt);
     r.outcome = UndoOutcome::NotInstalled;
     return r;
@@ -192,7 +193,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
 }
 
 UndoResult Verify(System fs, const std::string& route, Log* log) {
-  Run run(fs, route, log);
+  Undoing run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
   files::Result<EntryPlace> located = LocateEntry(fs, route);

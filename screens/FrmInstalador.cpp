@@ -97,7 +97,7 @@ void FrmInstalador::CmdInstalar_Click() {
   };
   install::Installer installer(wizard.system, route, std::move(progress), wizard.preset.log,
                                language == flow::Language::English ? language : flow::Language::Spanish);
-  const install::Result result = installer.Run();
+  const install::InstallResult result = installer.Run();
   App().SetExitCode(install::ExitCode(result));
   if (wizard.preset.installed) wizard.preset.installed(result);
   if (result.outcome != install::Outcome::Installed) {

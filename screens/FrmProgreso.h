@@ -29,7 +29,7 @@ class FrmProgreso : public tk::Form {
   tk::Label lblarchivo{*this, "lblarchivo"};  // the file being copied
 
   // The install's outcome once the window has gone.
-  const install::Result& Outcome() const { return result_; }
+  const install::InstallResult& Outcome() const { return result_; }
 
   // Chunks copied per tick: large enough to keep pace with a plain copy, small
   // enough that Cancel answers at once.
@@ -47,7 +47,7 @@ class FrmProgreso : public tk::Form {
   const install::System system_;
   const SilentInstall run_;
   std::unique_ptr<install::Installer> installer_;
-  install::Result result_;
+  install::InstallResult result_;
 };
 
 }  // namespace wiz

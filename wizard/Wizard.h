@@ -17,7 +17,7 @@
 
 namespace install {
 class Log;
-struct Result;
+struct InstallResult;
 }
 
 namespace wiz {
@@ -28,7 +28,7 @@ struct Preset {
   std::optional<std::string> route;
   std::optional<flow::Language> language;
   install::Log* log = nullptr;
-  std::function<void(const install::Result&)> installed;  // told each Install's outcome
+  std::function<void(const install::InstallResult&)> installed;  // told each Install's outcome
   // Told the language code each time a screen reads it: from the first read on, the choice made.
   std::function<void(flow::Language)> languageRead;
   // Told the route path the destination screen holds as the run ends there without an Install.

@@ -19,7 +19,7 @@ struct Moment {
 };
 
 // A program in the system's list of installed programs, as Apps & features shows it.
-struct Entry {
+struct ListedProgram {
   std::string id;  // the key's name
   std::string displayName, installLocation, displayVersion, publisher;
   std::string installDate;  // YYYYMMDD
@@ -60,9 +60,9 @@ class Machine {
   // otherwise (the 64-bit view). Written whole: values of the entry that are
   // empty are removed from a key already there. Register and Unregister return
   // once the change is flushed to disk.
-  virtual Status Register(const Entry& entry) = 0;
+  virtual Status Register(const ListedProgram& entry) = 0;
   virtual Status Unregister(const std::string& id) = 0;  // missing is fine
-  virtual std::optional<Entry> FindEntry(const std::string& id) = 0;
+  virtual std::optional<ListedProgram> FindListed(const std::string& id) = 0;
 
   // ---- the running executable ----
   // Its full path.

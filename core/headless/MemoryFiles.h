@@ -62,7 +62,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   int driveChecks = 0;           // IsDriveReady calls
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
-  std::optional<files::Entry> RegisteredEntry(const std::string& id) const;
+  std::optional<files::ListedProgram> RegisteredProgram(const std::string& id) const;
   // The rights MakeFolderWithRights last gave the folder, nullopt when it gave none.
   std::optional<files::FolderRights> RightsOf(const std::string& folder) const;
   // The folders under `folder` (itself excluded), full paths, sorted.
@@ -144,9 +144,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
   files::Moment Now() override { return now; }
-  files::Status Register(const files::Entry& entry) override;
+  files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
-  std::optional<files::Entry> FindEntry(const std::string& id) override;
+  std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override { return appFolder_ + "\\Setup.exe"; }
   files::Status CopySelf(const std::string& destination) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
@@ -210,7 +210,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   bool Changed(std::string line);
   static files::Error Killed();
   static void Apply(Tree& tree, const Edits& edits);
-  using Entries = std::map<std::string, files::Entry>;  // by id
+  using Entries = std::map<std::string, files::ListedProgram>;  // by id
   Entries& List() { return elevated ? machineEntries_ : userEntries_; }
   // Counts the list's write just made, then flushes the list: two changes.
   files::Status FlushList(std::string written);

@@ -51,7 +51,7 @@ Status MemoryFiles::FlushList(std::string written) {
   return std::nullopt;
 }
 
-Status MemoryFiles::Register(const files::Entry& entry) {
+Status MemoryFiles::Register(const files::ListedProgram& entry) {
   if (Dead()) return Killed();
   ops.push_back("register " + entry.id);
   if (registryFault) return registryFault;
@@ -71,12 +71,12 @@ Status MemoryFiles::Unregister(const std::string& id) {
   return FlushList("unregister " + id);
 }
 
-std::optional<files::Entry> MemoryFiles::FindEntry(const std::string& id) {
+std::optional<files::ListedProgram> MemoryFiles::FindListed(const std::string& id) {
   if (Dead()) return std::nullopt;
-  return RegisteredEntry(id);
+  return RegisteredProgram(id);
 }
 
-std::optional<files::Entry> MemoryFiles::RegisteredEntry(const std::string& id) const {
+std::optional<files::ListedProgram> MemoryFiles::RegisteredProgram(const std::string& id) const {
   const auto& entries = elevated ? machineEntries_ : userEntries_;
   auto it = entries.find(id);
   if (it == entries.end()) return std::nullopt;

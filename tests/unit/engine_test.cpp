@@ -33,7 +33,7 @@ struct Machine {
   std::string Dest(int row) const { return kRoute + kPackFiles[row].destination; }
 };
 
-std::vector<Code> Codes(const install::Result& r) {
+std::vector<Code> Codes(const install::InstallResult& r) {
   std::vector<Code> out;
   for (const auto& p : r.problems) out.push_back(p.code);
   return out;
@@ -124,7 +124,7 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
     c.setup(m);
     const auto before = m.files.FilesUnder("C:\\");
     m.files.ops.clear();
-    install::Result r = Installer(m.files, c.route).Run();
+    install::InstallResult r = Installer(m.files, c.route).Run();
     EXPECT_EQ(r.outcome, Outcome::Refused);
     EXPECT_EQ(install::ExitCode(r), 7);
     EXPECT_EQ(Codes(r), c.codes);
@@ -145,7 +145,7 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
   ASSERT_TRUE(first.Begin());
   for (const char* same : {"C:\\Route", "c:\\route\\", "C:/Route"}) {
     SCOPED_TRACE(same);
-    install::Result second = Installer(m.files, same).Run();
+    install::InstallResult second = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(second), std::vector<Code>{Code::InUse});
     EXPECT_TRUE(second.problems[0].routeInUse);
     EXPECT_EQ(install::Describe(second.problems[0], flow::Language::Spanish),
@@ -169,7 +169,7 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
   ASSERT_FALSE(m.files.RemoveFolder(route));
   for (const char* same : {"C:\\New", "c:/new/"}) {
     SCOPED_TRACE(same);
-    install::Result r = Installer(m.files, same).Run();
+    install::InstallResult r = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(r), std::vector<Code>{Code::InUse});
     EXPECT_TRUE(r.problems[0].routeInUse);
   }
@@ -281,7 +281,7 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
     if (c.text) m.files.AddFile(sums, *c.text);
     const auto before = m.files.FilesUnder(kRoute);
     Lines log;
-    install::Result r = Installer(m.files, kRoute, {}, &log).Run();
+    install::InstallResult r = Installer(m.files, kRoute, {}, &log).Run();
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(Codes(r), c.codes);
     EXPECT_TRUE(log.Has(c.logged)) << c.logged;
@@ -301,7 +301,7 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   }
   Machine m;
   m.files.AddFile(sums, listing(wrong));
-  install::Result r = Installer(m.files, kRoute).Run();
+  install::InstallResult r = Installer(m.files, kRoute).Run();
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
             "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "

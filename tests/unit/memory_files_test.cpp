@@ -27,8 +27,8 @@ std::string Tree(const MemoryFiles& f, const std::string& folder) {
   return text;
 }
 
-files::Entry Entry(const std::string& id) {
-  files::Entry e;
+files::ListedProgram Entry(const std::string& id) {
+  files::ListedProgram e;
   e.id = id;
   e.displayName = "the pack";
   return e;
@@ -55,7 +55,7 @@ struct Sequence {
     f.Remove("C:\\R\\old");
     f.Register(Entry("E"));
   }
-  std::string State() const { return Tree(f, "C:\\R") + (f.RegisteredEntry("E") ? " +E" : ""); }
+  std::string State() const { return Tree(f, "C:\\R") + (f.RegisteredProgram("E") ? " +E" : ""); }
 };
 
 // Killed after the k-th change, for every k: the first k changes are made, the
@@ -113,7 +113,7 @@ TEST(MemoryFilesCrash, DiesAfterEveryChangeLeavingExactlyTheFirstK) {
     for (std::uint32_t r : refused) EXPECT_EQ(r, MemoryFiles::kProcessTerminated);
     EXPECT_EQ(s.f.Inspect("C:\\Src\\a").kind, files::PathKind::None);
     EXPECT_EQ(s.f.TryLock("route"), nullptr);
-    EXPECT_FALSE(s.f.FindEntry("E"));
+    EXPECT_FALSE(s.f.FindListed("E"));
     EXPECT_EQ(s.f.changes, k);
     EXPECT_EQ(s.State(), steps[k].state);
     EXPECT_EQ(s.f.AppFolder(), "C:\\Setup") << "what is no file-system effect still answers";
@@ -256,10 +256,10 @@ TEST(MemoryFilesPowerLoss, TheRegistryKeepsOnlyFlushedWrites) {
     const files::Status done = c.unregister ? f.Unregister("E") : f.Register(Entry("E"));
     ASSERT_TRUE(done);
     EXPECT_EQ(done->code, MemoryFiles::kProcessTerminated);
-    EXPECT_EQ(f.RegisteredEntry("E").has_value(), c.afterDeath);
+    EXPECT_EQ(f.RegisteredProgram("E").has_value(), c.afterDeath);
     f.LosePower();
     EXPECT_FALSE(f.Dead());
-    EXPECT_EQ(f.FindEntry("E").has_value(), c.afterPowerLoss);
+    EXPECT_EQ(f.FindListed("E").has_value(), c.afterPowerLoss);
   }
 }
 

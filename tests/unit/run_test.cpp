@@ -184,12 +184,12 @@ bool Has(const std::vector<std::string>& lines, const std::string& part) {
 // An English install into the route, recorded, as an earlier run left it.
 void InstalledInEnglish(TestHost& h, const std::string& route) {
   h.AddRoute(route);
-  install::Result r = install::Installer(h.files, route, {}, nullptr, Language::English).Run();
+  install::InstallResult r = install::Installer(h.files, route, {}, nullptr, Language::English).Run();
   ASSERT_EQ(r.outcome, install::Outcome::Installed);
 }
 void InstalledInSpanish(TestHost& h, const std::string& route) {
   h.AddRoute(route);
-  install::Result r = install::Installer(h.files, route, {}, nullptr, Language::Spanish).Run();
+  install::InstallResult r = install::Installer(h.files, route, {}, nullptr, Language::Spanish).Run();
   ASSERT_EQ(r.outcome, install::Outcome::Installed);
 }
 

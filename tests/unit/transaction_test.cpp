@@ -54,8 +54,8 @@ struct World {
     for (std::size_t row = 0; row < kPackFiles.size(); ++row)
       files.AddFile(Source(row), "pack " + version + " row " + std::to_string(row) + std::string(300, 'p'));
   }
-  install::Result Install() {
-    install::Result r = Installer(files, kRoute).Run();
+  install::InstallResult Install() {
+    install::InstallResult r = Installer(files, kRoute).Run();
     reported.insert(reported.end(), r.keptEarlier.begin(), r.keptEarlier.end());
     for (const install::InstalledFile& f : r.files)
       if (!f.keptAt.empty()) reported.push_back(f.keptAt);
@@ -220,7 +220,7 @@ void ExpectNothingLost(World& w, const Scenario& s, const std::string& id) {
     EXPECT_TRUE(named) << "left in the store and named by no run: " << path;
   }
   EXPECT_TRUE(w.files.FoldersUnder(kStore + "\\routes\\" + id).empty());
-  EXPECT_FALSE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + id)) << "an entry with no install";
+  EXPECT_FALSE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + id)) << "an entry with no install";
 }
 
 // An installed route's entry holds its record, the contents the record names and the uninstaller.
@@ -263,7 +263,7 @@ TEST_P(CrashPoints, TheSameCommandAgainFinishesIt) {
   ASSERT_GT(ref.changes, 10u);
   EachKill(s, ref, [&](World& w, const std::string& id) {
     if (!s.uninstalls) {
-      install::Result again = w.Install();
+      install::InstallResult again = w.Install();
       ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
       EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
       ExpectOnlyTheRecordsOwn(w, id);
@@ -333,7 +333,7 @@ TEST(StoreFaults, TheStoresDiskFullAtEachWrite) {
     World w;
     UserFiles(w);
     w.files.SetCapacity('C', used + room);
-    install::Result r = w.Install();
+    install::InstallResult r = w.Install();
     outcomes.insert(std::string(install::OutcomeName(r.outcome)) +
                     (r.problems.empty() ? "" : std::string(" ") + install::CodeName(r.problems.back().code)));
     if (r.outcome != Outcome::Installed) {
@@ -358,7 +358,7 @@ TEST(StoreFaults, TheRegistryRefusing) {
   UserFiles(w);
   const Tree old = w.Route();
   w.files.registryFault = MemoryFiles::MakeError(5, "RegCreateKeyExW");
-  install::Result r = w.Install();
+  install::InstallResult r = w.Install();
   EXPECT_EQ(install::ExitCode(r), 4);
   EXPECT_EQ(w.Route(), old);
   EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + w.Id() + "\\record")) << "no record without its entry";
@@ -389,7 +389,7 @@ TEST(StoreFaults, ADamagedContentIsNeverRestored) {
   EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
   EXPECT_EQ(r.problems[0].path, stored);
   EXPECT_EQ(w.Route(), installed) << "nothing is put back from a damaged store";
-  EXPECT_TRUE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + w.Id())) << "still installed";
+  EXPECT_TRUE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + w.Id())) << "still installed";
 }
 
 // A record or journal that cannot be read is moved aside with the contents, named, and the next run starts afresh.
@@ -421,7 +421,7 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     const std::string path = kStore + "\\routes\\" + w.Id() + "\\" + damaged;
     ASSERT_TRUE(w.files.Contents(path));
     w.files.AddFile(path, w.files.Contents(path)->substr(0, 40));
-    install::Result r = w.Install();
+    install::InstallResult r = w.Install();
     EXPECT_EQ(install::ExitCode(r), 7);
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
@@ -432,7 +432,7 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     EXPECT_EQ(w.Route(), before) << "left as it is";
     for (const char* content : {"the user's shape", "the user's texture", "the user's night texture"})
       EXPECT_TRUE(Kept(w, content)) << content;
-    EXPECT_FALSE(w.files.RegisteredEntry("PackMaruvelSorvane6-" + w.Id()));
+    EXPECT_FALSE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + w.Id()));
     ASSERT_EQ(w.Install().outcome, Outcome::Installed) << "the next run finds no record";
   }
 }
@@ -582,7 +582,7 @@ TEST(Reports, WhatCouldNotBeDoneIsSaid) {
       w.files.Hold(Dest(0), "Host.exe");
       w.files.Fail(Dest(3), MemoryFiles::MakeError(5, "MoveFileExW"));
     };
-    install::Result r = w.Install();
+    install::InstallResult r = w.Install();
     EXPECT_EQ(install::ExitCode(r), 4);
     ASSERT_EQ(r.leftChanged.size(), 1u);
     EXPECT_EQ(r.leftChanged[0].why.path, Dest(0));
@@ -603,7 +603,7 @@ TEST(Reports, WhatCouldNotBeDoneIsSaid) {
     w.files.beforePlace = [&](const std::string& destination) {
       if (destination == Dest(3)) w.files.Hold(held);
     };
-    install::Result r = w.Install();
+    install::InstallResult r = w.Install();
     EXPECT_EQ(r.outcome, Outcome::Installed);
     ASSERT_EQ(r.stuck.size(), 1u);
     EXPECT_EQ(r.stuck[0].path, held);

@@ -35,7 +35,7 @@ struct Machine {
     files.AddFolder(kRoute + "\\Shapes");
     files.AddFolder(kRoute + "\\Textures\\Night");
   }
-  install::Result Install() { return Installer(files, kRoute).Run(); }
+  install::InstallResult Install() { return Installer(files, kRoute).Run(); }
   install::UndoResult Uninstall() { return install::Uninstall(files, kRoute, nullptr, nullptr); }
   std::vector<std::string> Route() const { return files.FilesUnder(kRoute); }
   std::map<std::string, std::optional<std::string>> Snapshot() const {
@@ -62,8 +62,8 @@ TEST(Uninstall, GivesBackWhatTheInstallReplacedAndRemovesWhatItAdded) {
   for (int row = 0; row < 4; ++row) EXPECT_EQ(m.files.Contents(Dest(row)), New(row));
   EXPECT_EQ(m.Route().size(), 4u) << "nothing of ours in the route but the four files";
   const install::EntryPlace entry = m.Entry();
-  ASSERT_TRUE(m.files.RegisteredEntry(entry.RegistryId()));
-  EXPECT_EQ(m.files.RegisteredEntry(entry.RegistryId())->quietUninstallString,
+  ASSERT_TRUE(m.files.RegisteredProgram(entry.RegistryId()));
+  EXPECT_EQ(m.files.RegisteredProgram(entry.RegistryId())->quietUninstallString,
             "\"" + entry.Setup() + "\" /UNINSTALL=" + entry.id + " /VERYSILENT");
 
   install::UndoResult undone = m.Uninstall();
@@ -72,7 +72,7 @@ TEST(Uninstall, GivesBackWhatTheInstallReplacedAndRemovesWhatItAdded) {
   EXPECT_EQ(States(undone), (std::vector<FileState>{FileState::Restored, FileState::Removed,
                                                     FileState::Restored, FileState::Removed}));
   EXPECT_EQ(m.Snapshot(), before);
-  EXPECT_FALSE(m.files.RegisteredEntry(entry.RegistryId()));
+  EXPECT_FALSE(m.files.RegisteredProgram(entry.RegistryId()));
   EXPECT_TRUE(m.files.FilesUnder(entry.folder).empty());
   EXPECT_EQ(install::ExitCode(m.Uninstall()), 7) << "nothing left to uninstall";
 }
@@ -88,7 +88,7 @@ TEST(Uninstall, TheEntrysSetupGoesUnlessItRunsAndNothingWaitsForARestart) {
     if (running) m.files.Fail(entry.Setup(), MemoryFiles::MakeError(files::codes::kAccessDenied, "DeleteFileW"));
     install::UndoResult undone = m.Uninstall();
     EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled);
-    EXPECT_FALSE(m.files.RegisteredEntry(entry.RegistryId()));
+    EXPECT_FALSE(m.files.RegisteredProgram(entry.RegistryId()));
     EXPECT_EQ(m.files.FilesUnder(entry.folder),
               running ? std::vector<std::string>{entry.Setup()} : std::vector<std::string>{});
     EXPECT_EQ(m.files.FolderExists(entry.folder), running);
@@ -153,7 +153,7 @@ TEST(AllOrNothing, AFailureWhilePlacingRestoresTheRoute) {
     m.files.beforePlace = [&](const std::string& destination) {
       if (destination == Dest(failing)) m.files.Fail(destination, MemoryFiles::MakeError(5, "MoveFileExW"));
     };
-    install::Result r = m.Install();
+    install::InstallResult r = m.Install();
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(install::ExitCode(r), 4);
     EXPECT_TRUE(r.leftChanged.empty());

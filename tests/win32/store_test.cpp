@@ -396,7 +396,7 @@ bool KeyExists(HKEY root, const std::string& id) {
   return true;
 }
 
-bool operator==(const files::Entry& a, const files::Entry& b) {
+bool operator==(const files::ListedProgram& a, const files::ListedProgram& b) {
   return a.id == b.id && a.displayName == b.displayName && a.installLocation == b.installLocation &&
          a.displayVersion == b.displayVersion && a.publisher == b.publisher && a.installDate == b.installDate &&
          a.displayIcon == b.displayIcon && a.uninstallString == b.uninstallString &&
@@ -406,7 +406,7 @@ bool operator==(const files::Entry& a, const files::Entry& b) {
 TEST(Store, RegisterFindAndUnregisterAnEntry) {
   win32::Win32Files fs;
   const HKEY root = fs.Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  files::Entry entry;
+  files::ListedProgram entry;
   entry.id = UniqueId();
   entry.displayName = "Pack Maruvel Sorvane 6 — ñ";
   entry.installLocation = "C:\\Program Files\\Host\\Route";
@@ -418,9 +418,9 @@ TEST(Store, RegisterFindAndUnregisterAnEntry) {
   entry.quietUninstallString = entry.uninstallString + " /VERYSILENT";
   entry.estimatedSizeKiB = 123456;
 
-  ASSERT_FALSE(fs.FindEntry(entry.id));
+  ASSERT_FALSE(fs.FindListed(entry.id));
   ASSERT_FALSE(fs.Register(entry));
-  auto found = fs.FindEntry(entry.id);
+  auto found = fs.FindListed(entry.id);
   ASSERT_TRUE(found);
   EXPECT_TRUE(*found == entry);
 
@@ -455,12 +455,12 @@ TEST(Store, RegisterFindAndUnregisterAnEntry) {
   }
 
   // Written again whole: what the new entry leaves empty does not stay behind.
-  files::Entry smaller = entry;
+  files::ListedProgram smaller = entry;
   smaller.quietUninstallString.clear();
   smaller.displayIcon.clear();
   smaller.estimatedSizeKiB = 7;
   ASSERT_FALSE(fs.Register(smaller));
-  found = fs.FindEntry(entry.id);
+  found = fs.FindListed(entry.id);
   ASSERT_TRUE(found);
   EXPECT_TRUE(*found == smaller);
   EXPECT_FALSE(ReadValue(root, entry.id, L"QuietUninstallString"));
@@ -468,7 +468,7 @@ TEST(Store, RegisterFindAndUnregisterAnEntry) {
   EXPECT_EQ(ReadValue(root, entry.id, L"EstimatedSize")->number, 7u);
 
   EXPECT_FALSE(fs.Unregister(entry.id));
-  EXPECT_FALSE(fs.FindEntry(entry.id));
+  EXPECT_FALSE(fs.FindListed(entry.id));
   EXPECT_FALSE(KeyExists(root, entry.id));
   EXPECT_FALSE(fs.Unregister(entry.id)) << "a missing entry is fine";
 }
@@ -478,14 +478,14 @@ TEST(Store, AnIdThatWouldNameAnotherKeyIsRefused) {
   const HKEY root = fs.Elevated() ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   const std::string parent = UniqueId();
   for (const std::string& id : {std::string(), parent + "\\inner", std::string("..\\") + parent}) {
-    files::Entry entry;
+    files::ListedProgram entry;
     entry.id = id;
     entry.displayName = "x";
     files::Status registered = fs.Register(entry);
     ASSERT_TRUE(registered) << id;
     EXPECT_EQ(registered->code, static_cast<DWORD>(ERROR_INVALID_NAME)) << id;
     EXPECT_TRUE(fs.Unregister(id)) << id;
-    EXPECT_FALSE(fs.FindEntry(id)) << id;
+    EXPECT_FALSE(fs.FindListed(id)) << id;
   }
   EXPECT_FALSE(KeyExists(root, parent));
 }

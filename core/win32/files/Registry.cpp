@@ -11,7 +11,7 @@
 
 namespace win32 {
 
-using files::Entry;
+using files::ListedProgram;
 using files::Status;
 
 namespace {
@@ -20,17 +20,17 @@ constexpr wchar_t kUninstall[] = L"Software\\Microsoft\\Windows\\CurrentVersion\
 
 struct TextValue {
   const wchar_t* name;
-  std::string Entry::*field;
+  std::string ListedProgram::*field;
 };
 constexpr TextValue kTexts[] = {
-    {L"DisplayName", &Entry::displayName},
-    {L"InstallLocation", &Entry::installLocation},
-    {L"DisplayVersion", &Entry::displayVersion},
-    {L"Publisher", &Entry::publisher},
-    {L"InstallDate", &Entry::installDate},
-    {L"DisplayIcon", &Entry::displayIcon},
-    {L"UninstallString", &Entry::uninstallString},
-    {L"QuietUninstallString", &Entry::quietUninstallString},
+    {L"DisplayName", &ListedProgram::displayName},
+    {L"InstallLocation", &ListedProgram::installLocation},
+    {L"DisplayVersion", &ListedProgram::displayVersion},
+    {L"Publisher", &ListedProgram::publisher},
+    {L"InstallDate", &ListedProgram::installDate},
+    {L"DisplayIcon", &ListedProgram::displayIcon},
+    {L"UninstallString", &ListedProgram::uninstallString},
+    {L"QuietUninstallString", &ListedProgram::quietUninstallString},
 };
 
 // The entry's key below the list, or empty when the id would name another key
@@ -96,7 +96,7 @@ HKEY ListRoot(Win32Machine& files) {
 
 }  // namespace
 
-Status Win32Machine::Register(const Entry& entry) {
+Status Win32Machine::Register(const ListedProgram& entry) {
   std::wstring path = KeyPath(entry.id);
   if (path.empty()) return ErrorFromCode("RegCreateKeyExW", ERROR_INVALID_NAME);
   RegistryKey key;
@@ -128,14 +128,14 @@ Status Win32Machine::Unregister(const std::string& id) {
   return std::nullopt;
 }
 
-std::optional<Entry> Win32Machine::FindEntry(const std::string& id) {
+std::optional<ListedProgram> Win32Machine::FindListed(const std::string& id) {
   std::wstring path = KeyPath(id);
   if (path.empty()) return std::nullopt;
   RegistryKey key;
   if (RegOpenKeyExW(ListRoot(*this), path.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
                     key.Put()) != ERROR_SUCCESS)
     return std::nullopt;
-  Entry entry;
+  ListedProgram entry;
   entry.id = id;
   for (const TextValue& value : kTexts) entry.*value.field = GetText(key.Get(), value.name);
   entry.estimatedSizeKiB = GetDword(key.Get(), L"EstimatedSize");

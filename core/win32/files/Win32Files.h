@@ -66,9 +66,9 @@ class Win32Machine : public files::Machine {
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
   std::string TemporaryFolder() override;
-  files::Status Register(const files::Entry& entry) override;
+  files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
-  std::optional<files::Entry> FindEntry(const std::string& id) override;
+  std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override;
   files::Status CopySelf(const std::string& destination) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
