@@ -333,25 +333,43 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 
 }  // namespace
 
+// Copies `from` to `to` through `temporary`, which goes first where an earlier run left it and
+// never stays behind a failure; the bytes read must be `expected`. A stored content that is
+// missing or not what its name says is store-damaged; a route file that changed while it was
+// read is held by whoever changed it.
+std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
+                                                const std::string& to, const Content& expected) {
+  const bool fromStore = from == entry_.Stored(expected);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, from, temporary);
+  if (!copied.ok()) {
+    const bool atSource = copied.error.path == from;
+    if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
+      return Simple(Code::StoreDamaged, from, Step::Place);
+    return FromError(copied.error, Step::Place, atSource ? from : to);
+  }
+  if (*copied.value != expected) {
+    fs_.files.Remove(temporary);
+    if (fromStore) {
+      Note("the stored content \"" + from + "\" is not what was stored: it is not put back");
+      return Simple(Code::StoreDamaged, from, Step::Place);
+    }
+    Problem p = Simple(Code::InUse, from, Step::Place);
+    p.holder = fs_.files.HolderOf(from);
+    return p;
+  }
+  if (Status failed = fs_.files.PutInPlace(temporary, to)) {
+    fs_.files.Remove(temporary);
+    return Refusal(*failed, to);
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> Transaction::Store(const std::string& path, const Content& expected) {
   const std::string stored = entry_.Stored(expected);
   if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(expected)) return std::nullopt;
-  const std::string temporary = stored + ".tmp";
-  if (fs_.files.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, path, temporary);
-  if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : stored);
-  if (*copied.value != expected) {
-    fs_.files.Remove(temporary);
-    // Changed while it was being kept: whoever changed it holds it now.
-    Problem p = Simple(Code::InUse, path, Step::Place);
-    p.holder = fs_.files.HolderOf(path);
-    return p;
-  }
-  if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
-    fs_.files.Remove(temporary);
-    return FromError(*failed, Step::Place, stored);
-  }
+  if (std::optional<Problem> failed = CopyThrough(path, stored + ".tmp", stored, expected)) return failed;
   Note("kept the file it replaces, \"" + path + "\", as \"" + stored + "\"");
   return std::nullopt;
 }
@@ -370,25 +388,8 @@ std::optional<Problem> Transaction::CheckStored(const Content& content) {
 // Stored content back at `destination`, through a temporary beside it: checked
 // against its name as it is read, read back past the cache once in place, flushed.
 std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
-  const std::string temporary = TemporaryPath(destination);
-  if (fs_.files.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  const std::string stored = entry_.Stored(content);
-  files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
-  if (!copied.ok()) {
-    if (copied.error.path == stored && copied.error.code == files::codes::kFileNotFound)
-      return Simple(Code::StoreDamaged, stored, Step::Place);
-    return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : destination);
-  }
-  if (*copied.value != content) {
-    fs_.files.Remove(temporary);
-    Note("the stored content \"" + stored + "\" is not what was stored: it is not put back");
-    return Simple(Code::StoreDamaged, stored, Step::Place);
-  }
-  if (Status failed = fs_.files.PutInPlace(temporary, destination)) {
-    fs_.files.Remove(temporary);
-    return Refusal(*failed, destination);
-  }
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination, content))
+    return failed;
   files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
@@ -420,20 +421,8 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
     return failed;
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  const std::string temporary = path + ".tmp";
-  if (fs_.files.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  const std::string stored = entry_.Stored(aside.content);
-  files::Result<Content> copied = CopyHashing(fs_, stored, temporary);
-  if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == stored ? stored : path);
-  if (*copied.value != aside.content) {
-    fs_.files.Remove(temporary);
-    return Simple(Code::StoreDamaged, stored, Step::Place);
-  }
-  if (Status failed = fs_.files.PutInPlace(temporary, path)) {
-    fs_.files.Remove(temporary);
-    return FromError(*failed, Step::Place, path);
-  }
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content))
+    return failed;
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
   return std::nullopt;

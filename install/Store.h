@@ -121,6 +121,8 @@ class Transaction {
   void Note(const std::string& text);
   std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
   std::optional<Problem> PutStored(const Content& content, const std::string& destination);
+  std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
+                                     const Content& expected);
   std::optional<Problem> RemoveDurably(const std::string& path);
   Problem Refusal(const files::Error& error, const std::string& destination);
   std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
