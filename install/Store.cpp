@@ -36,10 +36,6 @@ bool IsContentName(const std::string& name) {
 
 std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
-bool SamePath(const std::string& a, const std::string& b) { return files::ascii::EqualsNoCase(a, b); }
-
-bool Same(const std::optional<Content>& a, const std::optional<Content>& b) { return a == b; }
-
 // The names a record's rows keep in the store.
 std::vector<std::string> Named(const std::optional<Record>& record) {
   std::vector<std::string> names;
@@ -468,17 +464,18 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
 
 std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& record) {
   const std::string setup = entry_.Setup();
+  const bool runningIt = files::ascii::EqualsNoCase(fs_.machine.SelfPath(), setup);
   if (!record) {
     if (fs_.machine.FindListed(entry_.RegistryId()))
       if (Status failed = fs_.machine.Unregister(entry_.RegistryId()))
         return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
     // removes it once it has ended.
-    if (fs_.files.Inspect(setup).kind == PathKind::File && !SamePath(fs_.machine.SelfPath(), setup))
+    if (fs_.files.Inspect(setup).kind == PathKind::File && !runningIt)
       if (Status failed = fs_.files.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
-  if (!SamePath(fs_.machine.SelfPath(), setup))
+  if (!runningIt)
     if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
@@ -536,8 +533,8 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
       problems.push_back(std::move(*unreadable));
       continue;
     }
-    if (Same(now, it->before)) continue;  // never changed, or already back
-    if (!Same(now, it->after)) {
+    if (now == it->before) continue;  // never changed, or already back
+    if (now != it->after) {
       // Changed by someone else since: theirs now, and left so.
       Note("\"" + destination + "\" was changed by another program: it is left as it is");
       if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});
@@ -578,8 +575,8 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
     std::optional<Content> now = ContentOf(destination, unreadable);
     std::optional<Problem> p = unreadable;
     FileState state = c.after ? FileState::Restored : FileState::Removed;
-    if (!p && Same(now, c.before)) p = Apply(c);
-    else if (!p && !Same(now, c.after)) state = FileState::LeftChanged;  // another's since the plan
+    if (!p && now == c.before) p = Apply(c);
+    else if (!p && now != c.after) state = FileState::LeftChanged;  // another's since the plan
     if (p) {
       done.problems.push_back(std::move(*p));
       failed[c.row] = true;
