@@ -56,7 +56,7 @@ void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const s
     if (!failed || failed->code != files::codes::kAccessDenied) break;
     Sleep(kTryMs);
   }
-  files.RemoveFolder(folder);  // kept contents, a journal: not empty, and left
+  static_cast<void>(files.RemoveFolder(folder));  // kept contents, a journal: not empty, and left
 }
 
 // The run this process was started to take over: done, its code goes to the entry's copy, which
@@ -91,7 +91,7 @@ std::optional<int> HandOffUninstall(const std::string& line) {
   if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
   files::Result<win32::HandOff> started = win32::HandOff::Start(copy, std::string(Arguments(line)));
   if (!started.ok()) {
-    files.Remove(copy);
+    static_cast<void>(files.Remove(copy));  // a copy left behind goes with the next run's sweep
     return std::nullopt;
   }
   // The list's uninstall asks in the copy's window: it may come to the front, as this run might.
@@ -107,7 +107,7 @@ void RemoveUninstallCopies() {
   if (!found.ok()) return;
   for (const std::string& name : *found.value) {
     const std::string path = temp + "\\" + name;
-    if (!tk::EqualsNoCase(path, self)) files.Remove(path);  // one that runs cannot go: it stays
+    if (!tk::EqualsNoCase(path, self)) static_cast<void>(files.Remove(path));  // one that runs cannot go: it stays
   }
 }
 

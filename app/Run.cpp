@@ -35,9 +35,10 @@ class FileLog : public RunLog {
   void Line(const std::string& text) override {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    file_.Append(logtext::LogLine({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+    // A log that can no longer be written has nowhere to say so; the run's outcome does not depend on it.
+    static_cast<void>(file_.Append(logtext::LogLine({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
                                    t.wMilliseconds},
-                                  text));
+                                  text)));
   }
   const std::string& Path() const override { return file_.Path(); }
 

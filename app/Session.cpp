@@ -119,8 +119,9 @@ class Session {
     p.code = install::Code::Usage;
     p.detail = why;
     report.problems.push_back(std::move(p));
+    // With no log yet, a result file that cannot be written has nowhere else to be told: exit 1 covers it.
     if (d_.options.resultFile && !host_.CheckResult(*d_.options.resultFile))
-      host_.WriteResult(*d_.options.resultFile, install::ResultJson(report));
+      static_cast<void>(host_.WriteResult(*d_.options.resultFile, install::ResultJson(report)));
     return install::exit_codes::kUsage;
   }
 

@@ -67,6 +67,7 @@ Problem FromError(const files::Error& e, Step step, std::string path) {
   p.path = std::move(path);
   p.systemCode = e.code;
   p.systemMessage = e.reason;
+  p.call = e.api;
   return p;
 }
 
@@ -134,9 +135,9 @@ bool Installer::Begin() {
   if (!result_.problems.empty()) {
     result_.outcome = Outcome::Refused;
     finished_ = true;
+    KeepLeftovers();
     for (const Problem& p : result_.problems)
-      Note(std::string("check failed: ") + CodeName(p.code) + " \"" + p.path + "\"" +
-           (p.systemCode ? " (system error " + std::to_string(*p.systemCode) + ": " + p.systemMessage + ")" : ""));
+      Note("check failed: " + LogText(p));
     return false;
   }
   Note("checks passed");
@@ -310,6 +311,18 @@ void Installer::CheckDestination(const std::string& destination) {
 }
 
 bool Installer::Step() {
+  if (Advance()) return true;
+  KeepLeftovers();
+  return false;
+}
+
+// What the store could not remove so far reaches the outcome beside this run's own leftovers.
+void Installer::KeepLeftovers() {
+  if (store_)
+    for (Problem& p : store_->TakeLeftovers()) result_.stuck.push_back(std::move(p));
+}
+
+bool Installer::Advance() {
   if (!begun_ && !Begin()) return false;
   if (finished_) return false;
   if (cancelRequested_ && !placing_) {
@@ -478,7 +491,7 @@ void Installer::PlaceAll() {
     return;
   }
   // Committed: what cannot be cleaned up now is said, and the next run's recovery removes it.
-  result_.stuck = store_->CleanUp(record);
+  store_->CleanUp(record);
   result_.outcome = Outcome::Installed;
   finished_ = true;
   Note("installed");
@@ -524,7 +537,7 @@ bool Installer::Plan(Journal& journal, Record& record) {
       }
     record.rows[i] = RowFiles{installed, kept};
     if (there == installed) {
-      fs_.files.Remove(row.temporary);
+      store_->Discard(row.temporary, Step::Place);
       row.copied = false;
       Note("already in place \"" + row.destination + "\"");
       continue;
@@ -545,7 +558,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun)
   std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun);
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
-  if (stuck.empty()) store_->CleanUp(previous_);
+  if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome in Fail
   for (Problem& p : stuck) {
     std::string kept;
     for (const Change& c : journal.changes)
@@ -558,11 +571,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun)
 }
 
 void Installer::Fail(Problem problem) {
-  Note(std::string("failed to ") + StepName(problem.step) + " \"" + problem.path + "\": " +
-       CodeName(problem.code) +
-       (problem.systemCode ? " (system error " + std::to_string(*problem.systemCode) + ": " +
-                                 problem.systemMessage + ")"
-                           : ""));
+  Note(std::string("failed to ") + StepName(problem.step) + ": " + LogText(problem));
   result_.problems.push_back(std::move(problem));
   result_.outcome = Outcome::Failed;
   finished_ = true;

@@ -63,7 +63,9 @@ class Installer {
   struct Row;
   void Check();
   void CheckDestination(const std::string& destination);
+  bool Advance();
   bool CopyStep();
+  void KeepLeftovers();
   void PlaceAll();
   void Fail(Problem problem);
   void Note(const std::string& text);

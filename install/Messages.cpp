@@ -104,16 +104,16 @@ constexpr CodeRow kCodes[] = {
      {{"Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
        "What the disk holds in \"{path}\" is not what was copied."},
       kNoWords}},
-    {Code::StoreDamaged, "store-damaged", "path system kept",
+    {Code::StoreDamaged, "store-damaged", "path detail kept",
      {{"\"{path}\", en el almacén de la instalación, no es lo que se guardó allí: no se ha "
        "recuperado nada de él, y el archivo al que correspondía queda como está.",
        "\"{path}\" in the install store is not what was stored there: nothing was put back from "
        "it, and the file it was for is left as it is."},
       kNoWords},
      // An unreadable record or journal, moved aside.
-     {{"No se puede leer \"{path}\": {system} Se ha movido, con los contenidos anteriores que "
+     {{"No se puede leer \"{path}\": {detail} Se ha movido, con los contenidos anteriores que "
        "guardaba, a \"{kept}\".",
-       "\"{path}\" cannot be read: {system} It has been moved, with the old contents it kept, to "
+       "\"{path}\" cannot be read: {detail} It has been moved, with the old contents it kept, to "
        "\"{kept}\"."},
       {"La ruta queda como está; la próxima vez se empezará sin registro.",
        "The route is left as it is; the next run starts without a record."}}},
@@ -210,8 +210,8 @@ constexpr Words kNotRestored{
     "These files could not get their old content back, which is kept where shown:"};
 constexpr Words kNone{"(ninguno)", "(none)"};
 constexpr Words kStuck{
-    "Estos archivos temporales no se pueden borrar ahora; la próxima instalación los borrará:",
-    "These temporary files cannot be removed now; the next install removes them:"};
+    "Estos archivos temporales no se pueden borrar ahora; el próximo uso del programa de instalación los borrará:",
+    "These temporary files cannot be removed now; the next run of Setup removes them:"};
 constexpr Words kKeptAside{
     "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba está "
     "ahora en \"{kept}\".",
@@ -375,14 +375,26 @@ std::string Describe(const Problem& p, Language language) {
   return text;
 }
 
+// The files a run could not remove, each as "path (the system's words)"; nothing with none.
+std::string Stuck(const std::vector<Problem>& stuck, Language language) {
+  if (stuck.empty()) return std::string();
+  std::vector<std::string> lines;
+  for (const Problem& p : stuck) lines.push_back(p.path + (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
+  return std::string("\n\n") + In(kStuck, language) + "\n" + List(lines, language);
+}
+
+std::string LogText(const Problem& p) {
+  std::string text = std::string(CodeName(p.code)) + " \"" + p.path + "\"";
+  if (p.systemCode)
+    text += " (" + (p.call.empty() ? std::string() : p.call + ": ") + "system error " + std::to_string(*p.systemCode) +
+            (p.systemMessage.empty() ? std::string() : ": " + p.systemMessage) + ")";
+  else if (!p.detail.empty() && p.code != Code::Usage)
+    text += " (" + p.detail + ")";
+  return text;
+}
+
 std::string Message(const InstallResult& r, Language language) {
-  std::string stuck;
-  if (!r.stuck.empty()) {
-    // Each as "path (the system's words)".
-    std::vector<std::string> lines;
-    for (const Problem& p : r.stuck) lines.push_back(p.path + (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
-    stuck = std::string("\n\n") + In(kStuck, language) + "\n" + List(lines, language);
-  }
+  const std::string stuck = Stuck(r.stuck, language);
   const Words& said = kOutcomes[static_cast<std::size_t>(r.outcome)].text;
   switch (r.outcome) {
     case Outcome::Installed: {
@@ -397,7 +409,7 @@ std::string Message(const InstallResult& r, Language language) {
     case Outcome::Refused: {
       std::string text = std::string(In(said, language)) + "\n";
       for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
-      return text + "\n\n" + In(kRefusedTail, language);
+      return text + "\n\n" + In(kRefusedTail, language) + stuck;
     }
     case Outcome::Failed:
       break;
@@ -438,7 +450,7 @@ std::string UndoMessage(const UndoResult& r, Language language) {
     case UndoOutcome::Uninstalled:
       text = Fill(r.routeGone ? row.second : row.text, language, route) + "\n";
       for (const UndoneFile& f : r.files) text += line(f);
-      return text + KeptEarlier(r.keptEarlier, language);
+      return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::Verified: {
       if (r.routeGone) return Fill(kRouteMissing, language, route);
       const bool intact = ExitCode(r) == exit_codes::kInstalled;
@@ -451,12 +463,12 @@ std::string UndoMessage(const UndoResult& r, Language language) {
       text = Fill(row.text, language, route) + "\n";
       for (const Problem& p : r.problems) text += "\n" + Describe(p, language);
       for (const UndoneFile& f : r.files) text += line(f);
-      return text + KeptEarlier(r.keptEarlier, language);
+      return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::NotInstalled:
       // Why there is nothing to uninstall, where there is a reason (a route that is not a full path).
       text = Fill(row.text, language, route);
       for (const Problem& p : r.problems) text += "\n\n" + Describe(p, language);
-      return text + KeptEarlier(r.keptEarlier, language);
+      return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::Declined:
     case UndoOutcome::Interrupted:
     case UndoOutcome::Busy:

@@ -45,6 +45,7 @@ struct Problem {
   std::string source, destination;  // copy and place: the row being installed
   std::optional<std::uint32_t> systemCode;
   std::string systemMessage;  // the system's own words, in its language
+  std::string call;           // with a system code: the system call that failed, as the log names it
   std::string holder;         // in-use: the program holding the file, when the system names it
   bool routeInUse = false;    // in-use: another run holds the route itself
   bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
@@ -62,6 +63,9 @@ struct Problem {
 Problem FromError(const files::Error& error, Step step, std::string path);
 // A problem of the code's own, about `path`.
 Problem Simple(Code code, std::string path, Step step = Step::Check);
+// A problem as the log gives it, in English whatever the run's language: its code and path, then
+// the system call that failed with the system's code and words, or the problem's own reason.
+std::string LogText(const Problem& problem);
 
 // What was done to, or found of, one of the pack's files by uninstall, verify
 // or the undoing of an interrupted install.

@@ -146,7 +146,7 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
   }
   if (readOnly) {
     Problem p = Simple(Code::StoreDamaged, entry_.Record());
-    p.systemMessage = why;
+    p.detail = why;
     return p;
   }
   return MoveAside(entry_.Record(), why);
@@ -158,7 +158,7 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
 std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const std::string& why) {
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
   Problem p = Simple(Code::StoreDamaged, damaged);
-  p.systemMessage = why;
+  p.detail = why;
   const std::string folder = NewKeptFolder();
   if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
@@ -346,7 +346,7 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
     return FromError(copied.error, Step::Place, atSource ? from : to);
   }
   if (*copied.value != expected) {
-    fs_.files.Remove(temporary);
+    Discard(temporary, Step::Place);
     if (fromStore) {
       Note("the stored content \"" + from + "\" is not what was stored: it is not put back");
       return Simple(Code::StoreDamaged, from, Step::Place);
@@ -356,7 +356,7 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
     return p;
   }
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
-    fs_.files.Remove(temporary);
+    Discard(temporary, Step::Place);
     return Refusal(*failed, to);
   }
   return std::nullopt;
@@ -424,10 +424,12 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
   return std::nullopt;
 }
 
+// Each folder goes once empty; one that still holds something stays, as it should.
 void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
-  for (const char* folder : {"\\Textures\\Night", "\\Textures", "\\Shapes", ""}) fs_.files.RemoveFolder(keptFolder + folder);
-  fs_.files.RemoveFolder(entry_.Kept());
-  fs_.files.RemoveFolder(entry_.store + "\\kept");
+  auto removeIfEmpty = [&](const std::string& folder) { static_cast<void>(fs_.files.RemoveFolder(folder)); };
+  for (const char* folder : {"\\Textures\\Night", "\\Textures", "\\Shapes", ""}) removeIfEmpty(keptFolder + folder);
+  removeIfEmpty(entry_.Kept());
+  removeIfEmpty(entry_.store + "\\kept");
 }
 
 // ---- the run ----
@@ -495,21 +497,24 @@ std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) 
   return std::nullopt;
 }
 
-std::vector<Problem> Transaction::CleanUp(const std::optional<Record>& record) {
-  std::vector<Problem> stuck;
+void Transaction::Discard(const std::string& path, Step step) {
+  if (Status failed = fs_.files.Remove(path)) {
+    Note("\"" + path + "\" cannot be removed now: " + failed->reason);
+    Problem p = FromError(*failed, step, path);
+    p.code = Code::LeftoverTemporary;
+    leftovers_.push_back(std::move(p));
+  }
+}
+
+void Transaction::CleanUp(const std::optional<Record>& record) {
+  const std::size_t before = leftovers_.size();
   auto remove = [&](const std::string& path) {
-    files::Status failed = fs_.files.Remove(path);
-    if (failed) {
-      Problem p = FromError(*failed, Step::Place, path);
-      p.code = Code::LeftoverTemporary;
-      Note("\"" + path + "\" cannot be removed now: " + failed->reason);
-      stuck.push_back(std::move(p));
-    }
-    return !failed;
+    Discard(path, Step::Place);
+    return leftovers_.size() == before;
   };
   if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
-  if (!names.ok()) return stuck;  // no entry folder: nothing of this route's is left
+  if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;
   for (const std::string& name : *names.value) {
@@ -518,8 +523,7 @@ std::vector<Problem> Transaction::CleanUp(const std::optional<Record>& record) {
     ++left;
   }
   // Empty, the entry's folders go; one that another run fills meanwhile stays, which is fine.
-  if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) fs_.files.RemoveFolder(entry_.store + "\\routes");
-  return stuck;
+  if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) static_cast<void>(fs_.files.RemoveFolder(entry_.store + "\\routes"));
 }
 
 std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun) {
@@ -552,7 +556,7 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   for (const Aside& a : journal.asides) {
     const std::string path = AsidePath(journal.keptFolder, a.row);
     for (const std::string& file : {path + ".tmp", path})
-      if (fs_.files.Inspect(file).kind == PathKind::File) fs_.files.Remove(file);
+      if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
   }
   if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
   Note("the files already in place have their old content back: the route is as it was");

@@ -76,37 +76,42 @@ class Transaction {
   // The committed record, nullopt when there is none. One that cannot be read
   // is moved aside with the contents (store-damaged, `keptAt` names where);
   // with `readOnly` it is only reported.
-  std::optional<Problem> ReadRecord(std::optional<Record>& record, bool readOnly = false);
+  [[nodiscard]] std::optional<Problem> ReadRecord(std::optional<Record>& record, bool readOnly = false);
 
   // The store's folders for this entry, made where missing.
-  std::optional<Problem> MakeEntry();
+  [[nodiscard]] std::optional<Problem> MakeEntry();
   // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
   // Copies a file into the store under its SHA-256, which must be `expected`.
-  std::optional<Problem> Store(const std::string& path, const Content& expected);
+  [[nodiscard]] std::optional<Problem> Store(const std::string& path, const Content& expected);
   // Reads a stored content through, checking it against its name.
-  std::optional<Problem> CheckStored(const Content& content);
+  [[nodiscard]] std::optional<Problem> CheckStored(const Content& content);
   // A new folder for this run's old contents: "<kept>\YYYY-MM-DD HH-MM-SS", " (2)" and on when taken.
   std::string NewKeptFolder();
   // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
   std::string AsidePath(const std::string& keptFolder, std::size_t row) const;
-  std::optional<Problem> SetAside(const std::string& keptFolder, const Aside& aside);
+  [[nodiscard]] std::optional<Problem> SetAside(const std::string& keptFolder, const Aside& aside);
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
-  std::optional<Problem> Begin(const Journal& journal);
+  [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
   // One route file from `before` to `after`: placed from `temporary` (a finished
   // copy of `after`), or from the store, or removed; read back and flushed.
-  std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
+  [[nodiscard]] std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
-  std::optional<Problem> SyncListing(const std::optional<Record>& record);
+  [[nodiscard]] std::optional<Problem> SyncListing(const std::optional<Record>& record);
   // Replaces the record in one atomic step, or removes it, and flushes it.
-  std::optional<Problem> Commit(const std::optional<Record>& record);
+  [[nodiscard]] std::optional<Problem> Commit(const std::optional<Record>& record);
   // After a commit: the journal, the contents the record does not name, the temporaries.
-  // Returns what could not be removed now (the next run's recovery removes it).
-  std::vector<Problem> CleanUp(const std::optional<Record>& record);
+  // What cannot be removed now is a leftover (the next run's recovery removes it).
+  void CleanUp(const std::optional<Record>& record);
+  // Removes a temporary or a file nothing names any more; one that cannot be
+  // removed now is a leftover, and the run goes on.
+  void Discard(const std::string& path, Step step);
+  // The files this transaction could not remove so far (leftover-temporary, and why), for the outcome.
+  std::vector<Problem> TakeLeftovers() { return std::move(leftovers_); }
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
-  std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
+  [[nodiscard]] std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
                             std::size_t begun = SIZE_MAX);
   // Carries an uninstall journal through to its end: the asides, the changes, and
   // the commit of what is left recorded (nothing, once all is done).
@@ -119,13 +124,13 @@ class Transaction {
 
  private:
   void Note(const std::string& text);
-  std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
-  std::optional<Problem> PutStored(const Content& content, const std::string& destination);
-  std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
+  [[nodiscard]] std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
+  [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
+  [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
                                      const Content& expected);
-  std::optional<Problem> RemoveDurably(const std::string& path);
+  [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
   Problem Refusal(const files::Error& error, const std::string& destination);
-  std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
+  [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
   std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
 
@@ -133,6 +138,7 @@ class Transaction {
   EntryPlace entry_;
   std::string route_;
   Log* log_;
+  std::vector<Problem> leftovers_;
 };
 
 // The programs-list entry a record stands for.

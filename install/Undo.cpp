@@ -27,8 +27,7 @@ class Undoing {
   // Stops with these problems.
   UndoResult& Stop(UndoOutcome outcome, std::vector<Problem> problems) {
     for (const Problem& p : problems)
-      Note(std::string("stopped: ") + CodeName(p.code) + " \"" + p.path + "\"" +
-           (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
+      Note("stopped: " + LogText(p));
     result_.problems = std::move(problems);
     result_.outcome = outcome;
     return result_;
@@ -157,7 +156,9 @@ UndoResult Uninstall(System fs, const std::string& route, Log* log,
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
-  return RecoverThenUninstall(run, store, confirm, true);
+  RecoverThenUninstall(run, store, confirm, true);
+  r.stuck = store.TakeLeftovers();
+  return r;
 }
 
 UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
@@ -183,13 +184,16 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
     // No record: the entry alone is left, and goes.
     if (std::optional<Problem> failed = probe.SyncListing(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
     probe.CleanUp(std::nullopt);
+    r.stuck = probe.TakeLeftovers();
     r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
   r.route = record->route;
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
-  return RecoverThenUninstall(run, store, confirm, false);
+  RecoverThenUninstall(run, store, confirm, false);
+  r.stuck = store.TakeLeftovers();
+  return r;
 }
 
 UndoResult Verify(System fs, const std::string& route, Log* log) {

@@ -32,6 +32,7 @@ struct UndoResult {
   std::vector<Problem> problems;
   bool routeGone = false;  // uninstall by entry: the route folder was not found
   std::vector<std::string> keptEarlier;  // as for an install: set aside by a run this one finished
+  std::vector<Problem> stuck;  // as for an install: files that could not be removed now
 };
 
 int ExitCode(const UndoResult& result);

@@ -27,10 +27,15 @@ inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
 }  // namespace codes
 
-using Status = std::optional<Error>;  // nullopt: success
+// Nullopt: success. A status or result that is dropped is a failure dropped, so
+// the compiler warns of either.
+struct [[nodiscard]] Status : std::optional<Error> {
+  using std::optional<Error>::optional;
+  Status(std::optional<Error> e) : std::optional<Error>(std::move(e)) {}
+};
 
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   std::optional<T> value;
   Error error;
   bool ok() const { return value.has_value(); }

@@ -111,9 +111,9 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
        {Code::LeftoverTemporary}, "The temporary file \"" + kRoute + "\\Shapes\\~Sorvane6y.s.setup-tmp\" left by an earlier install cannot be removed: Access is denied."},
       {"an unreadable pack file and a missing one", kRoute,
        [](Machine& m) {
-         m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[0].source));
+         EXPECT_FALSE(m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[0].source)));
          m.files.AddFolder("C:\\Setup\\" + std::string(kPackFiles[1].source) + ".x");
-         m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[1].source));
+         EXPECT_FALSE(m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[1].source)));
          m.files.AddFolder("C:\\Setup\\" + std::string(kPackFiles[1].source));
        },
        {Code::PackFileMissing, Code::NotAFile}, "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.s\" is missing."},

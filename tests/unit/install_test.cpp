@@ -217,7 +217,7 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
     p.files.SetCapacity('D', bytes);
   };
   const Case cases[] = {
-      {"missing source", kRoute, [&](Pack& p) { p.MakeRoute(kRoute); p.files.Remove(sd); },
+      {"missing source", kRoute, [&](Pack& p) { p.MakeRoute(kRoute); EXPECT_FALSE(p.files.Remove(sd)); },
        {"Falta el archivo del paquete \"" + sd + "\"."}},
       {"missing Night folder", kRoute, [](Pack& p) { p.MakeRoute(kRoute, /*night=*/false); },
        {"No existe la carpeta \"C:\\Route\\Textures\\Night\"."}},
@@ -232,8 +232,8 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
        [&](Pack& p) {
          smallDisk(p, 10);
          p.MakeRoute("D:\\Route", /*night=*/false);
-         p.files.Remove(sd);
-         p.files.Remove(night);
+         EXPECT_FALSE(p.files.Remove(sd));
+         EXPECT_FALSE(p.files.Remove(night));
        },
        {"Falta el archivo del paquete \"" + sd + "\".", "Falta el archivo del paquete \"" + night + "\".",
         "No existe la carpeta \"D:\\Route\\Textures\\Night\".",

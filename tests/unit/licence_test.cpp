@@ -215,7 +215,7 @@ TEST(LicenceUnreadable, MessageNamesTheFileAndTheReasonInTheChosenLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english ? "English" : "Spanish");
     Harness h;
-    h.files.Remove(c.english ? kEnglishFile : kSpanishFile);
+    EXPECT_FALSE(h.files.Remove(c.english ? kEnglishFile : kSpanishFile));
     h.ToLicence(c.english);
     EXPECT_EQ(peek(h.w.FrmLicencia.txtlicencia).text, c.text);
   }
@@ -241,7 +241,7 @@ TEST(LicenceUnreadable, ScreenOpensNextStaysDisabledAndBackWorks) {
     if (c.code)
       h.files.Fail(path, error);
     else
-      h.files.Remove(path);
+      EXPECT_FALSE(h.files.Remove(path));
     h.ToLicence(c.english);
     EXPECT_EQ(h.Loaded(), (Screens{"Frmidioma (hidden)", "FrmLicencia"}));
     EXPECT_EQ(peek(h.w.FrmLicencia).caption,
@@ -263,7 +263,7 @@ TEST(LicenceUnreadable, ScreenOpensNextStaysDisabledAndBackWorks) {
 }
 
 TEST_F(Licence, AFileThatComesBackIsReadWhenTheScreenIsShownAgain) {
-  files.Remove(kSpanishFile);
+  EXPECT_FALSE(files.Remove(kSpanishFile));
   ToLicence(/*english=*/false);
   Click(w.FrmLicencia.Cmdatras);
   files.AddFile(kSpanishFile, "Vuelta\r\n");

@@ -43,17 +43,18 @@ struct Sequence {
     f.AddFile("C:\\Src\\a", "abcdefgh");
     f.AddFile("C:\\R\\old", "x");
   }
+  // Killed anywhere, a step fails: what it returns is not the point, what is on disk after is.
   void Run() {
-    f.MakeFolder("C:\\R\\Sub");
+    static_cast<void>(f.MakeFolder("C:\\R\\Sub"));
     if (auto copy = f.StartCopy("C:\\Src\\a", "C:\\R\\Sub\\a.tmp"); copy.ok()) {
       for (bool done = false; !done;)
         if ((*copy.value)->Next({}, done)) break;
-      (*copy.value)->Finish();
+      static_cast<void>((*copy.value)->Finish());
     }
-    f.PutInPlace("C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\a");
-    f.WriteWhole("C:\\R\\list", "one");
-    f.Remove("C:\\R\\old");
-    f.Register(Entry("E"));
+    static_cast<void>(f.PutInPlace("C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\a"));
+    static_cast<void>(f.WriteWhole("C:\\R\\list", "one"));
+    static_cast<void>(f.Remove("C:\\R\\old"));
+    static_cast<void>(f.Register(Entry("E")));
   }
   std::string State() const { return Tree(f, "C:\\R") + (f.RegisteredProgram("E") ? " +E" : ""); }
 };

@@ -165,3 +165,16 @@ TEST(MessageRows, EveryUndoMessageIsFilled) {
 }
 
 }  // namespace
+
+// The log names what failed: the system call with its code and words, or the problem's own reason,
+// never a system code it does not have.
+TEST(LogText, NamesTheFailedCallOrTheProblemsOwnReason) {
+  Problem system = install::FromError(files::Error{"MoveFileExW", 5, "Access is denied."}, install::Step::Place,
+                                      "C:\\Rutas\\R\\Shapes\\Sorvane6y.s");
+  EXPECT_EQ(install::LogText(system),
+            "access-denied \"C:\\Rutas\\R\\Shapes\\Sorvane6y.s\" (MoveFileExW: system error 5: Access is denied.)");
+  Problem own = install::Simple(Code::StoreDamaged, "C:\\Store\\record");
+  own.detail = "line 3 is not a row";
+  EXPECT_EQ(install::LogText(own), "store-damaged \"C:\\Store\\record\" (line 3 is not a row)");
+  EXPECT_EQ(install::LogText(install::Simple(Code::MissingFolder, "C:\\R\\Shapes")), "missing-folder \"C:\\R\\Shapes\"");
+}

@@ -145,8 +145,8 @@ const Scenario kScenarios[] = {
        UserFiles(w);
        w.Install();
        w.files.AddFile(Dest(0), "another pack's shape");
-       w.files.Remove(Dest(3));
-       w.files.FlushFile(kRoute + "\\Textures\\Night");  // the other program's removal is on disk
+       EXPECT_FALSE(w.files.Remove(Dest(3)));
+       EXPECT_FALSE(w.files.FlushFile(kRoute + "\\Textures\\Night"));  // the other program's removal is on disk
      },
      UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"}},
 };
@@ -426,6 +426,11 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
     EXPECT_EQ(r.problems[0].path, path);
+    // Not the system's failure: the record's own reason, and no system code or words.
+    EXPECT_FALSE(r.problems[0].detail.empty());
+    EXPECT_FALSE(r.problems[0].systemCode);
+    EXPECT_TRUE(r.problems[0].systemMessage.empty());
+    EXPECT_NE(install::Message(r, flow::Language::English).find(r.problems[0].detail), std::string::npos);
     const std::string folder = r.problems[0].keptAt;
     EXPECT_EQ(folder, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00");
     EXPECT_TRUE(w.files.Contents(folder + "\\" + damaged)) << "the damaged file goes with the contents";
@@ -609,6 +614,24 @@ TEST(Reports, WhatCouldNotBeDoneIsSaid) {
     EXPECT_EQ(r.stuck[0].path, held);
     EXPECT_EQ(r.stuck[0].code, install::Code::LeftoverTemporary);
     EXPECT_NE(install::Message(r, flow::Language::English).find(held + " ("), std::string::npos);
+  }
+  {
+    // The same for an uninstall: the content it no longer needs is held when its clean-up comes.
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    // Newest first: the night texture is back before the shape is.
+    const std::string held = Stored(w, "the user's night texture");
+    w.files.beforePlace = [&](const std::string& destination) {
+      if (destination == Dest(0)) w.files.Hold(held);
+    };
+    install::UndoResult r = w.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+    ASSERT_EQ(r.stuck.size(), 1u);
+    EXPECT_EQ(r.stuck[0].path, held);
+    EXPECT_EQ(r.stuck[0].code, install::Code::LeftoverTemporary);
+    EXPECT_NE(install::UndoMessage(r, flow::Language::English).find(held + " ("), std::string::npos)
+        << install::UndoMessage(r, flow::Language::English);
   }
 }
 

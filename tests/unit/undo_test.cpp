@@ -111,7 +111,7 @@ TEST(Uninstall, TheRestoreRules) {
       {"changed by another pack since", [](Machine& m) { m.files.AddFile(Dest(0), "another pack"); },
        false, {FileState::LeftChanged, FileState::Removed, FileState::Removed, FileState::Removed},
        "another pack"},
-      {"removed since", [](Machine& m) { m.files.Remove(Dest(0)); }, false,
+      {"removed since", [](Machine& m) { EXPECT_FALSE(m.files.Remove(Dest(0))); }, false,
        {FileState::Missing, FileState::Removed, FileState::Removed, FileState::Removed}, ""},
       {"installed twice: the first old file stays kept", [](Machine&) {}, true,
        {FileState::Restored, FileState::Removed, FileState::Removed, FileState::Removed}, Old(0)},
@@ -203,7 +203,7 @@ TEST(Verify, ComparesWithTheRecordOrThePack) {
   ASSERT_EQ(m.Install().outcome, Outcome::Installed);
   EXPECT_EQ(install::ExitCode(install::Verify(m.files, kRoute, nullptr)), 0);
   m.files.AddFile(Dest(1), "changed");
-  m.files.Remove(Dest(2));
+  EXPECT_FALSE(m.files.Remove(Dest(2)));
   install::UndoResult r = install::Verify(m.files, kRoute, nullptr);
   EXPECT_EQ(States(r), (std::vector<FileState>{FileState::Intact, FileState::Changed, FileState::Missing,
                                                FileState::Intact}));

@@ -93,7 +93,7 @@ Status Win32Machine::CopySelf(const std::string& destination) {
   if (!failed && !MoveFileExW(from.c_str(), paths::ApiPath(destination).c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     failed = LastError("MoveFileExW");
-  if (failed) files.Remove(temporary);
+  if (failed) static_cast<void>(files.Remove(temporary));  // the failure said is the copy's; the next run's clean-up removes the rest
   return failed;
 }
 
