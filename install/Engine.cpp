@@ -103,9 +103,18 @@ bool IsFullPath(const std::string& s) {
 struct Installer::Row {
   std::size_t index;
   std::string source, destination, temporary;
-  bool copied = false;
+  std::uint64_t size = 0;                 // the source's, as the checks found it
+  bool copied = false;                    // a finished temporary of this run is there
   std::optional<files::Digest> expected;  // what the pack's SHA256SUMS lists for it
-  files::Digest digest{};                 // of the bytes copied
+  files::Digest digest{};                 // of the bytes copied, or of the content found in place
+  // The row's worker's, read by the caller once every worker has ended.
+  enum class Stage { Look, Start, Chunk, Done } stage = Stage::Look;
+  std::unique_ptr<files::Copy> copy;      // kept open past its finish: the read-back reads its source again
+  std::optional<files::Sha256> hash;      // of the bytes that copy reads
+  std::optional<Content> there;           // what the destination held, when it held a file
+  bool inPlace = false;                   // the destination holds the pack's content already
+  bool kept = false;                      // `there` is in the store
+  std::optional<Problem> problem;
 };
 
 Installer::Installer(System fs, std::string route, Progress progress, Log* log,
@@ -114,7 +123,11 @@ Installer::Installer(System fs, std::string route, Progress progress, Log* log,
   result_.route = route_;
 }
 
-Installer::~Installer() = default;
+// A run dropped midway stops its workers first: they use its rows.
+Installer::~Installer() {
+  cancelRequested_ = true;
+  workers_.reset();
+}
 
 void Installer::Note(const std::string& text) {
   if (log_) log_->Line(text);
@@ -208,7 +221,7 @@ void Installer::Check() {
   }
 
   std::uint64_t needed = 0;
-  for (const Row& r : rows_) {
+  for (Row& r : rows_) {
     files::PathFacts facts = fs_.files.Inspect(r.source);
     if (facts.kind == files::PathKind::None) {
       problems.push_back(Simple(Code::PackFileMissing, r.source));
@@ -225,6 +238,7 @@ void Installer::Check() {
       problems.push_back(std::move(p));
       continue;
     }
+    r.size = *size.value;
     needed += *size.value;
   }
 
@@ -313,22 +327,67 @@ bool Installer::Step() {
   if (!begun_ && !Begin()) return false;
   if (finished_) return false;
   if (cancelRequested_ && !placing_) {
-    copy_.reset();  // its temporary goes with it
-    hash_.reset();
-    RemoveTemporaries();
+    Stop();
     result_.outcome = Outcome::Cancelled;
     finished_ = true;
     Note(result_.copyStarted ? "cancelled during the copy: the route is as it was"
                              : "cancelled before the copy");
     return false;
   }
-  if (current_ < rows_.size()) return CopyStep();
+  if (!result_.copyStarted) return StartCopies();
+  if (workers_) return CopyStep();
   PlaceAll();
   return false;
 }
 
+// Every row on a worker of its own: each first looks at what its destination holds (kept in
+// the store, or found to be the pack's content already), then copies its pack file.
+bool Installer::StartCopies() {
+  result_.copyStarted = true;
+  // A file there is kept in the store as the copies run: the route's entry first.
+  for (const Row& r : rows_)
+    if (!entryMade_ && fs_.files.Inspect(r.destination).kind == files::PathKind::File) {
+      if (std::optional<Problem> failed = store_->MakeEntry()) {
+        Fail(std::move(*failed));
+        return false;
+      }
+      entryMade_ = true;
+    }
+  // Read back where the pack's own source is no slower than the route: else the placed file is hashed.
+  const files::DriveKind kind = fs_.files.KindOfDrive(fs_.browsing.AppFolder());
+  slowSource_ = kind == files::DriveKind::Removable || kind == files::DriveKind::CdRom ||
+                kind == files::DriveKind::Network;
+  std::vector<files::Task> tasks;
+  for (Row& r : rows_) tasks.push_back([this, &r] { return RowStep(r); });
+  workers_ = fs_.files.StartWorkers(std::move(tasks));
+  Report();
+  return true;
+}
+
 bool Installer::CopyStep() {
-  Row& row = rows_[current_];
+  const bool ended = workers_->Wait(kStepWait);
+  Report();
+  if (!ended) return true;
+  workers_.reset();
+  EndCopies();
+  return !finished_;
+}
+
+// On the row's worker: one piece of its work a call; false once the row is done, has failed,
+// or stops for a cancel or a lower row's failure. It logs nothing and reports only through atomics.
+bool Installer::RowStep(Row& row) {
+  auto stop = [this, &row] {
+    row.copy.reset();  // its temporary goes with it
+    row.hash.reset();
+    return false;
+  };
+  auto fail = [this, &row, &stop](Problem p) {
+    row.problem = std::move(p);
+    // The lowest failing row is the run's: every row after it stops.
+    for (std::size_t low = failedRow_; row.index < low && !failedRow_.compare_exchange_weak(low, row.index);) {
+    }
+    return stop();
+  };
   // The source or the destination: the one the failed call names.
   auto copyFailure = [&row](const files::Error& e) {
     Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
@@ -336,70 +395,136 @@ bool Installer::CopyStep() {
     p.destination = row.destination;
     return p;
   };
-  if (!copy_) {
-    if (progress_.copying) progress_.copying(row.index);
-    result_.copyStarted = true;
-    files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
-    if (!started.ok()) {
-      Fail(copyFailure(started.error));
+  if (cancelRequested_ || failedRow_ < row.index) return stop();
+  switch (row.stage) {
+    case Row::Stage::Look: {
+      row.stage = Row::Stage::Start;
+      if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return true;
+      // Only a file of the pack's size may hold its content: hashed past the cache, it must be the
+      // listed digest (without a list, the pack file's own).
+      files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
+      if (size.ok() && *size.value == row.size) {
+        files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
+        if (!now.ok()) return fail(copyFailure(now.error));
+        row.there = Content{*size.value, *now.value};
+        std::optional<files::Digest> pack = row.expected;
+        if (!pack) {
+          files::Result<files::Digest> source = fs_.files.HashFile(row.source);
+          if (!source.ok()) return fail(copyFailure(source.error));
+          pack = *source.value;
+        }
+        if (*pack == *now.value) {
+          row.inPlace = true;
+          row.digest = *pack;
+          done_ += row.size;
+          row.stage = Row::Stage::Done;
+          rowDone_[row.index] = true;
+          return false;
+        }
+      }
+      // Replaced: what it holds is kept first, hashed as it is copied into the store.
+      if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) {
+        failed->source = row.source;
+        failed->destination = row.destination;
+        return fail(std::move(*failed));
+      }
+      row.kept = true;
+      return true;
+    }
+    case Row::Stage::Start: {
+      files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
+      if (!started.ok()) return fail(copyFailure(started.error));
+      row.copy = std::move(*started.value);
+      files::Result<files::Sha256> hash = files::Sha256::Create();
+      if (!hash.ok()) return fail(copyFailure(hash.error));
+      row.hash.emplace(std::move(*hash.value));
+      row.stage = Row::Stage::Chunk;
+      return true;
+    }
+    case Row::Stage::Chunk: {
+      // The digest is taken from the bytes the copy reads anyway, not by a second read.
+      bool done = false;
+      files::Status hashFailed;
+      files::Status failed = row.copy->Next(
+          [this, &row, &hashFailed](const char* data, std::size_t n) {
+            done_ += n;
+            if (!hashFailed) hashFailed = row.hash->Update(data, n);
+          },
+          done);
+      if (!failed) failed = hashFailed;
+      if (failed) return fail(copyFailure(*failed));
+      if (!done) return true;
+      files::Result<files::Digest> digest = row.hash->Final();
+      row.hash.reset();
+      if (!digest.ok()) return fail(copyFailure(digest.error));
+      if (files::Status unflushed = row.copy->Finish()) return fail(copyFailure(*unflushed));
+      row.copied = true;
+      row.digest = *digest.value;
+      if (row.expected && *row.expected != row.digest) {
+        // A damaged download or medium: nothing of it may reach the route.
+        Problem p = Simple(Code::PackDamaged, row.source);
+        p.step = Step::Copy;
+        p.source = row.source;
+        p.destination = row.destination;
+        return fail(std::move(p));
+      }
+      row.stage = Row::Stage::Done;
+      rowDone_[row.index] = true;
       return false;
     }
-    copy_ = std::move(*started.value);
-    files::Result<files::Sha256> hash = files::Sha256::Create();
-    if (!hash.ok()) {
-      copy_.reset();
-      Fail(copyFailure(hash.error));
-      return false;
-    }
-    hash_.emplace(std::move(*hash.value));
+    case Row::Stage::Done: return false;
   }
-  // The digest is taken from the bytes the copy reads anyway, not by a second read.
-  bool done = false;
-  files::Status hashFailed;
-  files::Status failed = copy_->Next(
-      [this, &hashFailed](const char* data, std::size_t n) {
-        done_ += n;
-        if (!hashFailed) hashFailed = hash_->Update(data, n);
-      },
-      done);
-  if (!failed) failed = hashFailed;
-  files::Result<files::Digest> digest;
-  if (!failed && done) {
-    digest = hash_->Final();
-    if (!digest.ok()) failed = digest.error;
+  return false;
+}
+
+// On the caller's thread: the bytes so far, each row done in order from the first (with its log
+// line), and the lowest row still copying. A row after a failed one is never told as copied.
+void Installer::Report() {
+  while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
+    Row& row = rows_[reported_];
+    result_.files.push_back({row.source, row.destination, row.size, row.digest});
+    if (row.kept)
+      Note("kept the file it replaces, \"" + row.destination + "\", as \"" + store_->Entry().Stored(*row.there) + "\"");
+    if (row.inPlace)
+      Note("already in place \"" + row.destination + "\" (SHA-256 " + files::ToHex(row.digest) + ")");
+    else
+      Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(row.size) +
+           " bytes, SHA-256 " + files::ToHex(row.digest) + ")");
+    if (progress_.copied) progress_.copied(row.index);
+    ++reported_;
   }
-  if (!failed && done) failed = copy_->Finish();
-  if (failed) {
-    copy_.reset();
-    hash_.reset();
-    Fail(copyFailure(*failed));
-    return false;
+  if (reported_ < rows_.size() && reported_ != copying_ && reported_ < failedRow_) {
+    copying_ = reported_;
+    if (progress_.copying) progress_.copying(copying_);
   }
   if (progress_.bytes) progress_.bytes(done_, total_);
-  if (!done) return true;
-  const std::uint64_t bytes = copy_->Size();
-  copy_.reset();
-  hash_.reset();
-  row.copied = true;
-  row.digest = *digest.value;
-  if (row.expected && *row.expected != row.digest) {
-    // A damaged download or medium: nothing of it may reach the route.
-    Problem p = Simple(Code::PackDamaged, row.source);
-    p.step = Step::Copy;
-    p.source = row.source;
-    p.destination = row.destination;
+}
+
+// Every worker has ended: the lowest failing row's problem is the run's; else the files go in place.
+void Installer::EndCopies() {
+  if (failedRow_ == SIZE_MAX) return;
+  Row& row = rows_[failedRow_];
+  Problem problem = std::move(*row.problem);
+  const bool damaged = problem.code == Code::PackDamaged;
+  if (damaged)
     Note("the pack file \"" + row.source + "\" is damaged: SHA-256 " + files::ToHex(row.digest) +
          ", SHA256SUMS lists " + files::ToHex(*row.expected));
-    Fail(std::move(p));
-    result_.outcome = Outcome::Refused;
-    return false;
+  Stop();
+  Fail(std::move(problem));
+  if (damaged) result_.outcome = Outcome::Refused;
+}
+
+// The copies dropped (their temporaries go), the finished temporaries removed, and what the
+// rows kept in the store and no record names removed: the route and the entry as they were.
+void Installer::Stop() {
+  workers_.reset();
+  for (Row& r : rows_) {
+    r.copy.reset();
+    r.hash.reset();
   }
-  result_.files.push_back({row.source, row.destination, bytes, row.digest});
-  Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(bytes) +
-       " bytes, SHA-256 " + files::ToHex(row.digest) + ")");
-  if (progress_.copied) progress_.copied(row.index);
-  ++current_;
-  return true;
+  RemoveTemporaries();
+  for (Row& r : rows_) r.copied = false;
+  if (entryMade_) store_->CleanUp(previous_);
 }
 
 // The store's side of the checks: the record read, and the room for the old files counted.
@@ -433,12 +558,10 @@ void Installer::PlaceAll() {
     Fail(std::move(*failed));
     return;
   }
+  entryMade_ = true;
   Journal journal;
   Record record;
-  if (!Plan(journal, record)) {
-    store_->CleanUp(previous_);
-    return;
-  }
+  Plan(journal, record);
   // Only now does anything change for good: the journal first, whole and flushed.
   if (std::optional<Problem> failed = store_->Begin(journal)) {
     Fail(std::move(*failed));
@@ -450,7 +573,7 @@ void Installer::PlaceAll() {
       Undo(journal, std::move(*failed), 0);
       return;
     }
-  // One file at a time, each whole, read back past the cache and flushed.
+  // One file at a time, each whole.
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& change = journal.changes[i];
     Row& row = rows_[change.row];
@@ -463,9 +586,23 @@ void Installer::PlaceAll() {
       return;
     }
     row.copied = false;
-    Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[change.row].bytes) +
-         " bytes)");
+    Note("put in place \"" + row.destination + "\" (" + std::to_string(row.size) + " bytes)");
   }
+  // Then each read back past the cache and flushed, all at once; the lowest row that fails is told.
+  std::vector<std::optional<Problem>> readBack(journal.changes.size());
+  std::vector<files::Task> tasks;
+  for (std::size_t i = 0; i < journal.changes.size(); ++i)
+    tasks.push_back([this, &journal, &readBack, i] {
+      readBack[i] = ReadBack(rows_[journal.changes[i].row]);
+      return false;
+    });
+  fs_.files.RunAll(std::move(tasks));
+  for (Row& r : rows_) r.copy.reset();  // the sources close
+  for (std::optional<Problem>& failed : readBack)
+    if (failed) {
+      Undo(journal, std::move(*failed));
+      return;
+    }
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
@@ -484,9 +621,38 @@ void Installer::PlaceAll() {
   Note("installed");
 }
 
+// On a worker: the placed file as the disk holds it, past the cache, must be what was copied:
+// compared byte for byte with its source, read again through the handle its copy kept open,
+// or, from a removable, optical or network source, hashed. Then its new name is flushed.
+std::optional<Problem> Installer::ReadBack(const Row& row) {
+  auto failure = [&row](const files::Error& e) {
+    Problem p = FromError(e, Step::Place, row.destination);
+    p.source = row.source;
+    p.destination = row.destination;
+    return p;
+  };
+  bool same = false;
+  if (slowSource_) {
+    files::Result<files::Digest> back = fs_.files.HashFile(row.destination);
+    if (!back.ok()) return failure(back.error);
+    same = *back.value == row.digest;
+  } else if (files::Status failed = row.copy->CompareBack(row.destination, same)) {
+    return failure(*failed);
+  }
+  if (!same) {
+    Problem p = Simple(Code::ReadBackDiffers, row.destination, Step::Place);
+    p.source = row.source;
+    p.destination = row.destination;
+    return p;
+  }
+  if (files::Status failed = fs_.files.FlushFile(row.destination)) return failure(*failed);
+  return std::nullopt;
+}
+
 // What each row goes from and to, the old contents kept in the store, and the
-// record this install commits.
-bool Installer::Plan(Journal& journal, Record& record) {
+// record this install commits. A row that holds the pack's content already is left
+// as it is, out of the journal.
+void Installer::Plan(Journal& journal, Record& record) {
   const EntryPlace& entry = store_->Entry();
   journal.key = entry.key;
   journal.kind = JournalKind::Install;
@@ -501,34 +667,21 @@ bool Installer::Plan(Journal& journal, Record& record) {
   record.language = language_ == flow::Language::English ? flow::Language::English : flow::Language::Spanish;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
-    const Content installed{result_.files[i].bytes, row.digest};
-    std::optional<Problem> unreadable;
-    std::optional<Content> there = store_->ContentOf(row.destination, unreadable);
-    if (unreadable) {
-      unreadable->step = Step::Place;
-      Fail(std::move(*unreadable));
-      return false;
-    }
+    const Content installed{row.size, row.digest};
+    const std::optional<Content> there = row.inPlace ? std::optional<Content>(installed) : row.there;
     // Only what a file held just before this pack last wrote it is kept: over
     // the pack's own content, what that install kept stays kept. A file another
     // pack changed in between keeps its new content, and what the record kept
-    // for it goes to the user's kept folder.
+    // for it goes to the user's kept folder (unless that was the pack's own
+    // content, which was never stored a second time). A file that held the pack's
+    // content already keeps that content, named by its SHA-256 and not stored again.
     const std::optional<RowFiles>& before = previous_ ? previous_->rows[i] : std::nullopt;
     std::optional<Content> kept = there;
     if (before && there == before->installed) kept = before->kept;
-    else if (before && before->kept) journal.asides.push_back(Aside{i, *before->kept});
-    if (there && (there != installed || kept == there))
-      if (std::optional<Problem> failed = store_->Store(row.destination, *there)) {
-        Fail(std::move(*failed));
-        return false;
-      }
+    else if (before && before->kept && before->kept != before->installed)
+      journal.asides.push_back(Aside{i, *before->kept});
     record.rows[i] = RowFiles{installed, kept};
-    if (there == installed) {
-      fs_.files.Remove(row.temporary);
-      row.copied = false;
-      Note("already in place \"" + row.destination + "\"");
-      continue;
-    }
+    if (row.inPlace) continue;
     journal.changes.push_back(Change{i, there, installed});
   }
   if (!journal.asides.empty()) {
@@ -536,7 +689,6 @@ bool Installer::Plan(Journal& journal, Record& record) {
     for (const Aside& a : journal.asides) result_.files[a.row].keptAt = store_->AsidePath(journal.keptFolder, a.row);
   }
   journal.record = Write(record);
-  return true;
 }
 
 // A failure once the journal is written: the route gets back what it held, the

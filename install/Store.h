@@ -82,10 +82,12 @@ class Transaction {
   std::optional<Problem> MakeEntry();
   // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
-  // Copies a file into the store under its SHA-256, which must be `expected`.
-  std::optional<Problem> Store(const std::string& path, const Content& expected);
-  // Reads a stored content through, checking it against its name.
-  std::optional<Problem> CheckStored(const Content& content);
+  // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
+  // `content` gives (and must then be) or receives. Logs nothing: it runs on the row's worker.
+  std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content);
+  // Reads a stored content through, checking it against its name; `note` logs a damaged one
+  // (a caller on a worker logs nothing).
+  std::optional<Problem> CheckStored(const Content& content, bool note = true);
   // A new folder for this run's old contents: "<kept>\YYYY-MM-DD HH-MM-SS", " (2)" and on when taken.
   std::string NewKeptFolder();
   // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
@@ -94,8 +96,9 @@ class Transaction {
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
   std::optional<Problem> Begin(const Journal& journal);
-  // One route file from `before` to `after`: placed from `temporary` (a finished
-  // copy of `after`), or from the store, or removed; read back and flushed.
+  // One route file from `before` to `after`: moved in place from `temporary` (a finished copy of
+  // `after`, which the caller then reads back and flushes), or put back from the store, read back
+  // and flushed, or removed durably. Logs nothing, so that rows may run on workers.
   std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
   std::optional<Problem> SyncListing(const std::optional<Record>& record);

@@ -71,6 +71,17 @@ class MemoryFiles::MemoryCopy : public files::Copy {
     if (!fs_.Changed("flush " + shown_)) return Killed();
     return std::nullopt;
   }
+  // The source as it was read: no writer could open it while the copy held it.
+  Status CompareBack(const std::string& placed, bool& same) override {
+    same = false;
+    if (Gone()) return Killed();
+    fs_.ops.push_back("compare " + placed);
+    if (auto f = fs_.Fault(placed)) return f;
+    const Node* n = fs_.Find(placed);
+    if (!n || n->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+    same = n->data == data_;
+    return std::nullopt;
+  }
 
  private:
   bool Gone() const { return fs_.Dead() || life_ != fs_.life_; }
@@ -98,6 +109,46 @@ class MemoryFiles::MemoryLock : public files::Lock {
   std::string name_;
   std::uint64_t token_;
 };
+
+// Every step on the caller's thread, one a Wait, in the order the test picked.
+class MemoryFiles::MemoryWorkers : public files::Workers {
+ public:
+  MemoryWorkers(std::vector<files::Task> tasks, WorkerOrder order)
+      : tasks_(std::move(tasks)), running_(tasks_.size(), true), order_(order) {}
+  ~MemoryWorkers() override {
+    while (!Wait(0)) {
+    }
+  }
+  bool Wait(unsigned) override {
+    const std::size_t n = tasks_.size();
+    std::size_t pick = n;
+    for (std::size_t i = 0; i < n && pick == n; ++i) {
+      std::size_t at = order_ == WorkerOrder::InOrder   ? i
+                       : order_ == WorkerOrder::Reverse ? n - 1 - i
+                                                        : (last_ + 1 + i) % n;
+      if (running_[at]) pick = at;
+    }
+    if (pick == n) return true;
+    last_ = pick;
+    running_[pick] = tasks_[pick]();
+    return std::find(running_.begin(), running_.end(), true) == running_.end();
+  }
+
+ private:
+  std::vector<files::Task> tasks_;
+  std::vector<bool> running_;
+  WorkerOrder order_;
+  std::size_t last_ = SIZE_MAX;
+};
+
+std::unique_ptr<files::Workers> MemoryFiles::StartWorkers(std::vector<files::Task> tasks) {
+  return std::make_unique<MemoryWorkers>(std::move(tasks), workerOrder);
+}
+
+files::DriveKind MemoryFiles::KindOfDrive(const std::string& path) {
+  auto key = Key(path);
+  return key ? drives_.at((*key)[0]).kind : files::DriveKind::Network;
+}
 
 Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
                                                             const std::string& temporary) {

@@ -177,30 +177,51 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
   EXPECT_EQ(Codes(Installer(m.files, "c:/new/").Run()), std::vector<Code>(3, Code::MissingFolder));
 }
 
+// Each step copies at most one chunk of one row, however the rows' steps interleave; the rows are
+// told as copied in row order, and the lowest row still copying is the one told as copying.
 TEST(Steps, CopyAChunkAtATimeThenPlaceAll) {
-  Machine m;
-  m.files.chunkSize = 2000;  // three chunks a file
-  std::vector<std::string> seen;
-  install::Progress progress;
-  progress.copying = [&](std::size_t row) { seen.push_back("copying " + std::to_string(row)); };
-  progress.copied = [&](std::size_t row) { seen.push_back("copied " + std::to_string(row)); };
-  progress.bytes = [&](std::uint64_t done, std::uint64_t total) {
-    EXPECT_LE(done, total);
-    EXPECT_EQ(total, 20000u);
+  using Order = MemoryFiles::WorkerOrder;
+  struct Case {
+    Order order;
+    std::vector<std::string> seen;
   };
-  progress.placing = [&] { seen.push_back("placing"); };
-  Installer run(m.files, kRoute, progress);
-  ASSERT_TRUE(run.Begin());
-  int steps = 0;
-  while (run.Step()) ++steps;
-  EXPECT_EQ(steps, 4 * 4);  // three chunks and the end of each file
-  EXPECT_EQ(seen, (std::vector<std::string>{"copying 0", "copied 0", "copying 1", "copied 1",
-                                            "copying 2", "copied 2", "copying 3", "copied 3",
-                                            "placing"}));
-  EXPECT_EQ(run.Outcome().outcome, Outcome::Installed);
-  EXPECT_EQ(install::ExitCode(run.Outcome()), 0);
-  ASSERT_EQ(run.Outcome().files.size(), 4u);
-  EXPECT_EQ(run.Outcome().files[3].bytes, 5000u);
+  const Case cases[] = {
+      {Order::InOrder, {"copying 0", "copied 0", "copying 1", "copied 1", "copying 2", "copied 2", "copying 3",
+                        "copied 3", "placing"}},
+      // Row 0 is copied last: it is the one told as copying all along.
+      {Order::Reverse, {"copying 0", "copied 0", "copied 1", "copied 2", "copied 3", "placing"}},
+      // Row 0 ends first, one step ahead of row 1, and so on.
+      {Order::RoundRobin, {"copying 0", "copied 0", "copying 1", "copied 1", "copying 2", "copied 2",
+                           "copying 3", "copied 3", "placing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order));
+    Machine m;
+    m.files.chunkSize = 2000;  // three chunks a file
+    m.files.workerOrder = c.order;
+    std::vector<std::string> seen;
+    std::uint64_t last = 0;
+    install::Progress progress;
+    progress.copying = [&](std::size_t row) { seen.push_back("copying " + std::to_string(row)); };
+    progress.copied = [&](std::size_t row) { seen.push_back("copied " + std::to_string(row)); };
+    progress.bytes = [&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_LE(done - last, 2000u) << "more than one chunk in a step";
+      EXPECT_LE(done, total);
+      EXPECT_EQ(total, 20000u);
+      last = done;
+    };
+    progress.placing = [&] { seen.push_back("placing"); };
+    Installer run(m.files, kRoute, progress);
+    ASSERT_TRUE(run.Begin());
+    while (run.Step()) {
+    }
+    EXPECT_EQ(last, 20000u);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(run.Outcome().outcome, Outcome::Installed);
+    EXPECT_EQ(install::ExitCode(run.Outcome()), 0);
+    ASSERT_EQ(run.Outcome().files.size(), 4u);
+    EXPECT_EQ(run.Outcome().files[3].bytes, 5000u);
+  }
 }
 
 // Cancelled before the first copy it is exit 2, during the copy 5; the route is as it was.

@@ -7,6 +7,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/ReadBack.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -63,6 +64,10 @@ class Win32Copy : public files::Copy {
     if (!FlushFileBuffers(to_.Get())) return LastError("FlushFileBuffers");
     to_.Keep();
     return std::nullopt;
+  }
+
+  Status CompareBack(const std::string& placed, bool& same) override {
+    return CompareUnbuffered(from_.Get(), placed, same);
   }
 
  private:
