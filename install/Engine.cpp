@@ -598,9 +598,13 @@ void Installer::PlaceAll() {
     });
   fs_.files.RunAll(std::move(tasks));
   for (Row& r : rows_) r.copy.reset();  // the sources close
+  // A row read back wrong holds what this run wrote, whatever the disk made of it: it goes back too.
+  std::vector<std::size_t> misread;
+  for (std::size_t i = 0; i < readBack.size(); ++i)
+    if (readBack[i] && readBack[i]->code == Code::ReadBackDiffers) misread.push_back(journal.changes[i].row);
   for (std::optional<Problem>& failed : readBack)
     if (failed) {
-      Undo(journal, std::move(*failed));
+      Undo(journal, std::move(*failed), SIZE_MAX, misread);
       return;
     }
   // The uninstaller and the programs-list entry, then the commit: only a
@@ -693,8 +697,9 @@ void Installer::Plan(Journal& journal, Record& record) {
 
 // A failure once the journal is written: the route gets back what it held, the
 // entry what the record on disk says, so that all is exactly as it was.
-void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun) {
-  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun);
+void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
+                     const std::vector<std::size_t>& misread) {
+  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun, misread);
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
   if (stuck.empty()) store_->CleanUp(previous_);

@@ -79,7 +79,8 @@ class Installer {
   void ReadSums();
   void ReadStore(std::uint64_t needed);
   void Plan(Journal& journal, Record& record);
-  void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX);
+  void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX,
+            const std::vector<std::size_t>& misread = {});
 
   System fs_;
   const std::string route_;

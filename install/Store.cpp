@@ -535,7 +535,8 @@ std::vector<Problem> Transaction::CleanUp(const std::optional<Record>& record) {
   return stuck;
 }
 
-std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun) {
+std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun,
+                                       const std::vector<std::size_t>& misread) {
   std::vector<Problem> problems;
   const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
   for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
@@ -547,7 +548,8 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
       continue;
     }
     if (now == it->before) continue;  // never changed, or already back
-    if (now != it->after) {
+    const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
+    if (now != it->after && !ours) {
       // Changed by someone else since: theirs now, and left so.
       Note("\"" + destination + "\" was changed by another program: it is left as it is");
       if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});

@@ -109,8 +109,9 @@ class Transaction {
   std::vector<Problem> CleanUp(const std::optional<Record>& record);
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
+  // `misread` names rows this run placed and read back wrong: theirs whatever they hold now.
   std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
-                            std::size_t begun = SIZE_MAX);
+                            std::size_t begun = SIZE_MAX, const std::vector<std::size_t>& misread = {});
   // Carries an uninstall journal through to its end: the asides, the changes, and
   // the commit of what is left recorded (nothing, once all is done).
   struct Finished {
