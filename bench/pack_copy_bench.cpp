@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,49 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < pack_s.size(); ++i) paired.push_back(pack_s[i] / flushed_s[i]);
     std::printf("  median of the repetitions' own ratios (pack copy / CopyFileW + flush): %.2f\n", Median(paired));
   }
+  // The read-back of the four placed files, all at once: each compared byte for byte with its
+  // source through the copy's open handle, against each hashed (as from a removable, optical or
+  // network source).
+  {
+    PackFolderFiles fs(pack.app);
+    std::vector<double> compare_s, hash_s;
+    for (int i = 0; i < repetitions; ++i) {
+      std::vector<std::unique_ptr<files::Copy>> copies;
+      for (const install::PackFile& row : install::kPackFiles) {
+        const std::string temporary = root.Path() + "\\read-back-" + std::to_string(copies.size());
+        DeleteFileW(Raw(temporary).c_str());
+        files::Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(pack.app + "\\" + row.source, temporary);
+        if (!copy.ok()) Fail("start a copy");
+        for (bool done = false; !done;)
+          if ((*copy.value)->Next({}, done)) Fail("copy");
+        if ((*copy.value)->Finish()) Fail("finish a copy");
+        copies.push_back(std::move(*copy.value));
+      }
+      std::vector<files::Task> compare, hash;
+      for (std::size_t row = 0; row < copies.size(); ++row) {
+        const std::string temporary = root.Path() + "\\read-back-" + std::to_string(row);
+        compare.push_back([&copies, row, temporary] {
+          bool same = false;
+          if (copies[row]->CompareBack(temporary, same) || !same) Fail("compare back");
+          return false;
+        });
+        hash.push_back([&fs, temporary] {
+          if (!fs.HashFile(temporary).ok()) Fail("hash back");
+          return false;
+        });
+      }
+      for (int k = 0; k < 2; ++k) {
+        const double start = Seconds();
+        fs.RunAll((i + k) % 2 ? std::move(hash) : std::move(compare));
+        ((i + k) % 2 ? hash_s : compare_s).push_back(Seconds() - start);
+      }
+    }
+    std::printf("\nread-back of the four placed files, all at once\n");
+    std::printf("  compared with the source through its open handle  median %7.3f s\n", Median(compare_s));
+    std::printf("  hashed (SHA-256)                                  median %7.3f s\n", Median(hash_s));
+    std::printf("  ratio compare / hash: %.2f (for information)\n", Median(compare_s) / Median(hash_s));
+  }
+
   // Uninstall of an install over the user's files, against copying those files back.
   const std::string kept = root.Path() + "\\Old files", undone = root.Path() + "\\Uninstalled",
                     back = root.Path() + "\\Copied back";

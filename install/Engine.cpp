@@ -107,14 +107,15 @@ struct Installer::Row {
   bool copied = false;                    // a finished temporary of this run is there
   std::optional<files::Digest> expected;  // what the pack's SHA256SUMS lists for it
   files::Digest digest{};                 // of the bytes copied, or of the content found in place
-  // The row's worker's, read by the caller once every worker has ended.
-  enum class Stage { Look, Start, Chunk, Done } stage = Stage::Look;
+  // The row's workers', read by the caller once every worker has ended: the look at the
+  // destination, then the copy and, beside it on a worker of its own, the hash of the source.
   std::unique_ptr<files::Copy> copy;      // kept open past its finish: the read-back reads its source again
-  std::optional<files::Sha256> hash;      // of the bytes that copy reads
+  std::unique_ptr<files::Reader> reader;  // the source read again for its hash, while the copy holds it
+  std::optional<files::Sha256> hash;      // of the bytes that reader reads
   std::optional<Content> there;           // what the destination held, when it held a file
   bool inPlace = false;                   // the destination holds the pack's content already
   bool kept = false;                      // `there` is in the store
-  std::optional<Problem> problem;
+  std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
 
 Installer::Installer(System fs, std::string route, Progress progress, Log* log,
@@ -358,7 +359,7 @@ bool Installer::StartCopies() {
   slowSource_ = kind == files::DriveKind::Removable || kind == files::DriveKind::CdRom ||
                 kind == files::DriveKind::Network;
   std::vector<files::Task> tasks;
-  for (Row& r : rows_) tasks.push_back([this, &r] { return RowStep(r); });
+  for (Row& r : rows_) tasks.push_back([this, &r] { return Look(r); });
   workers_ = fs_.files.StartWorkers(std::move(tasks));
   Report();
   return true;
@@ -369,111 +370,174 @@ bool Installer::CopyStep() {
   Report();
   if (!ended) return true;
   workers_.reset();
+  if (!copiesOpened_ && OpenCopies()) return true;
+  Report();
   EndCopies();
   return !finished_;
 }
 
-// On the row's worker: one piece of its work a call; false once the row is done, has failed,
-// or stops for a cancel or a lower row's failure. It logs nothing and reports only through atomics.
-bool Installer::RowStep(Row& row) {
-  auto stop = [this, &row] {
-    row.copy.reset();  // its temporary goes with it
-    row.hash.reset();
-    return false;
-  };
-  auto fail = [this, &row, &stop](Problem p) {
-    row.problem = std::move(p);
-    // The lowest failing row is the run's: every row after it stops.
-    for (std::size_t low = failedRow_; row.index < low && !failedRow_.compare_exchange_weak(low, row.index);) {
+// Lowers the run's failing row to this one: every row after it stops.
+void Installer::FailAt(std::size_t row) {
+  for (std::size_t low = failedRow_; row < low && !failedRow_.compare_exchange_weak(low, row);) {
+  }
+}
+
+// On the caller's thread, once every row has looked at its destination: each row to copy opens
+// its copy and, beside it, its source again for the hash (after the copy, which shares only
+// reading: no writer can change the source from then on). Then the copies and the hashes run,
+// each on a worker of its own; false when there is nothing to run.
+bool Installer::OpenCopies() {
+  copiesOpened_ = true;
+  std::vector<files::Task> tasks;
+  for (Row& row : rows_) {
+    if (failedRow_ < row.index || cancelRequested_) break;
+    if (row.inPlace || row.problem) continue;
+    // The source or the destination: the one the failed call names.
+    auto fail = [this, &row](const files::Error& e) {
+      Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+      p.source = row.source;
+      p.destination = row.destination;
+      row.problem = std::move(p);
+      row.copy.reset();
+      row.reader.reset();
+      FailAt(row.index);
+    };
+    files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
+    if (!started.ok()) {
+      fail(started.error);
+      continue;
     }
-    return stop();
-  };
-  // The source or the destination: the one the failed call names.
-  auto copyFailure = [&row](const files::Error& e) {
-    Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+    row.copy = std::move(*started.value);
+    files::Result<std::unique_ptr<files::Reader>> reader = fs_.files.StartRead(row.source);
+    if (!reader.ok()) {
+      fail(reader.error);
+      continue;
+    }
+    row.reader = std::move(*reader.value);
+    files::Result<files::Sha256> hash = files::Sha256::Create();
+    if (!hash.ok()) {
+      fail(hash.error);
+      continue;
+    }
+    row.hash.emplace(std::move(*hash.value));
+    partsLeft_[row.index] = 2;
+    tasks.push_back([this, &row] { return CopyChunk(row); });
+    tasks.push_back([this, &row] { return HashChunk(row); });
+  }
+  if (tasks.empty()) return false;
+  workers_ = fs_.files.StartWorkers(std::move(tasks));
+  return true;
+}
+
+// One of the row's two parts has ended whole: the row is done once both have.
+void Installer::PartDone(Row& row) {
+  if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
+}
+
+// On the row's worker: what its destination holds. Only a file of the pack's size may hold its
+// content: hashed past the cache, it must be the listed digest (without a list, the pack file's
+// own); then the row is done. Any other file is kept first, hashed as it is copied into the
+// store. It logs nothing and reports only through atomics.
+bool Installer::Look(Row& row) {
+  if (cancelRequested_ || failedRow_ < row.index) return false;
+  auto fail = [this, &row](Problem p) {
     p.source = row.source;
     p.destination = row.destination;
-    return p;
+    row.problem = std::move(p);
+    FailAt(row.index);
+    return false;
   };
-  if (cancelRequested_ || failedRow_ < row.index) return stop();
-  switch (row.stage) {
-    case Row::Stage::Look: {
-      row.stage = Row::Stage::Start;
-      if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return true;
-      // Only a file of the pack's size may hold its content: hashed past the cache, it must be the
-      // listed digest (without a list, the pack file's own).
-      files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
-      if (size.ok() && *size.value == row.size) {
-        files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
-        if (!now.ok()) return fail(copyFailure(now.error));
-        row.there = Content{*size.value, *now.value};
-        std::optional<files::Digest> pack = row.expected;
-        if (!pack) {
-          files::Result<files::Digest> source = fs_.files.HashFile(row.source);
-          if (!source.ok()) return fail(copyFailure(source.error));
-          pack = *source.value;
-        }
-        if (*pack == *now.value) {
-          row.inPlace = true;
-          row.digest = *pack;
-          done_ += row.size;
-          row.stage = Row::Stage::Done;
-          rowDone_[row.index] = true;
-          return false;
-        }
+  auto failure = [&row](const files::Error& e) {
+    return FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+  };
+  if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return false;
+  files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
+  if (size.ok() && *size.value == row.size) {
+    files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
+    if (!now.ok()) return fail(failure(now.error));
+    row.there = Content{*size.value, *now.value};
+    std::optional<files::Digest> pack = row.expected;
+    if (!pack) {
+      files::Result<files::Digest> source = fs_.files.HashFile(row.source);
+      if (!source.ok()) {
+        source.error.path = row.source;
+        return fail(failure(source.error));
       }
-      // Replaced: what it holds is kept first, hashed as it is copied into the store.
-      if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) {
-        failed->source = row.source;
-        failed->destination = row.destination;
-        return fail(std::move(*failed));
-      }
-      row.kept = true;
-      return true;
+      pack = *source.value;
     }
-    case Row::Stage::Start: {
-      files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
-      if (!started.ok()) return fail(copyFailure(started.error));
-      row.copy = std::move(*started.value);
-      files::Result<files::Sha256> hash = files::Sha256::Create();
-      if (!hash.ok()) return fail(copyFailure(hash.error));
-      row.hash.emplace(std::move(*hash.value));
-      row.stage = Row::Stage::Chunk;
-      return true;
-    }
-    case Row::Stage::Chunk: {
-      // The digest is taken from the bytes the copy reads anyway, not by a second read.
-      bool done = false;
-      files::Status hashFailed;
-      files::Status failed = row.copy->Next(
-          [this, &row, &hashFailed](const char* data, std::size_t n) {
-            done_ += n;
-            if (!hashFailed) hashFailed = row.hash->Update(data, n);
-          },
-          done);
-      if (!failed) failed = hashFailed;
-      if (failed) return fail(copyFailure(*failed));
-      if (!done) return true;
-      files::Result<files::Digest> digest = row.hash->Final();
-      row.hash.reset();
-      if (!digest.ok()) return fail(copyFailure(digest.error));
-      if (files::Status unflushed = row.copy->Finish()) return fail(copyFailure(*unflushed));
-      row.copied = true;
-      row.digest = *digest.value;
-      if (row.expected && *row.expected != row.digest) {
-        // A damaged download or medium: nothing of it may reach the route.
-        Problem p = Simple(Code::PackDamaged, row.source);
-        p.step = Step::Copy;
-        p.source = row.source;
-        p.destination = row.destination;
-        return fail(std::move(p));
-      }
-      row.stage = Row::Stage::Done;
+    if (*pack == *now.value) {
+      row.inPlace = true;
+      row.digest = *pack;
+      done_ += 2 * row.size;
       rowDone_[row.index] = true;
       return false;
     }
-    case Row::Stage::Done: return false;
   }
+  if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
+  row.kept = true;
+  return false;
+}
+
+// On a worker: the next chunk of the row's copy, to its end and its flush.
+bool Installer::CopyChunk(Row& row) {
+  auto stop = [&row] {
+    row.copy.reset();  // its temporary goes with it
+    return false;
+  };
+  // A failure of this row (its hash's) or of one before it stops the copy.
+  if (cancelRequested_ || failedRow_ <= row.index) return stop();
+  auto fail = [this, &row, &stop](const files::Error& e) {
+    Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+    p.source = row.source;
+    p.destination = row.destination;
+    row.copyProblem = std::move(p);
+    FailAt(row.index);
+    return stop();
+  };
+  bool done = false;
+  if (files::Status failed = row.copy->Next([this](const char*, std::size_t n) { done_ += n; }, done))
+    return fail(*failed);
+  if (!done) return true;
+  if (files::Status unflushed = row.copy->Finish()) return fail(*unflushed);
+  row.copied = true;
+  PartDone(row);
+  return false;
+}
+
+// On a worker of its own beside the copy: the next chunk of the source's hash. The digest is of
+// the bytes the copy reads too: the source cannot change while the copy holds it, and the
+// read-back compares the placed file with it byte for byte.
+bool Installer::HashChunk(Row& row) {
+  auto stop = [&row] {
+    row.reader.reset();
+    row.hash.reset();
+    return false;
+  };
+  if (cancelRequested_ || failedRow_ <= row.index) return stop();
+  auto fail = [this, &row, &stop](const files::Error& e) {
+    Problem p = FromError(e, Step::Copy, row.source);
+    p.source = row.source;
+    p.destination = row.destination;
+    row.hashProblem = std::move(p);
+    FailAt(row.index);
+    return stop();
+  };
+  bool done = false;
+  files::Status hashFailed;
+  files::Status failed = row.reader->Next(
+      [this, &row, &hashFailed](const char* data, std::size_t n) {
+        done_ += n;
+        if (!hashFailed) hashFailed = row.hash->Update(data, n);
+      },
+      done);
+  if (!failed) failed = hashFailed;
+  if (failed) return fail(*failed);
+  if (!done) return true;
+  files::Result<files::Digest> digest = row.hash->Final();
+  if (!digest.ok()) return fail(digest.error);
+  row.digest = *digest.value;
+  stop();
+  PartDone(row);
   return false;
 }
 
@@ -482,6 +546,16 @@ bool Installer::RowStep(Row& row) {
 void Installer::Report() {
   while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
     Row& row = rows_[reported_];
+    if (!row.inPlace && row.expected && *row.expected != row.digest) {
+      // A damaged download or medium: nothing of it may reach the route.
+      Problem p = Simple(Code::PackDamaged, row.source);
+      p.step = Step::Copy;
+      p.source = row.source;
+      p.destination = row.destination;
+      row.problem = std::move(p);
+      FailAt(row.index);
+      break;
+    }
     result_.files.push_back({row.source, row.destination, row.size, row.digest});
     if (row.kept)
       Note("kept the file it replaces, \"" + row.destination + "\", as \"" + store_->Entry().Stored(*row.there) + "\"");
@@ -497,14 +571,15 @@ void Installer::Report() {
     copying_ = reported_;
     if (progress_.copying) progress_.copying(copying_);
   }
-  if (progress_.bytes) progress_.bytes(done_, total_);
+  // Each byte is read twice, by the copy and by the hash.
+  if (progress_.bytes) progress_.bytes(done_ / 2, total_);
 }
 
 // Every worker has ended: the lowest failing row's problem is the run's; else the files go in place.
 void Installer::EndCopies() {
   if (failedRow_ == SIZE_MAX) return;
   Row& row = rows_[failedRow_];
-  Problem problem = std::move(*row.problem);
+  Problem problem = std::move(row.problem ? *row.problem : row.copyProblem ? *row.copyProblem : *row.hashProblem);
   const bool damaged = problem.code == Code::PackDamaged;
   if (damaged)
     Note("the pack file \"" + row.source + "\" is damaged: SHA-256 " + files::ToHex(row.digest) +
@@ -520,6 +595,7 @@ void Installer::Stop() {
   workers_.reset();
   for (Row& r : rows_) {
     r.copy.reset();
+    r.reader.reset();
     r.hash.reset();
   }
   RemoveTemporaries();

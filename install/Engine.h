@@ -67,7 +67,12 @@ class Installer {
   void CheckDestination(const std::string& destination);
   bool StartCopies();
   bool CopyStep();
-  bool RowStep(Row& row);
+  bool OpenCopies();
+  bool Look(Row& row);
+  bool CopyChunk(Row& row);
+  bool HashChunk(Row& row);
+  void PartDone(Row& row);
+  void FailAt(std::size_t row);
   void Report();
   void EndCopies();
   void Stop();
@@ -94,6 +99,7 @@ class Installer {
   std::size_t copying_ = SIZE_MAX;           // the row last told as copying
   bool slowSource_ = false;                  // the pack is on a removable, optical or network drive
   bool entryMade_ = false;                   // the store's folders for the route were made
+  bool copiesOpened_ = false;             // the rows have looked: the copies were opened
   std::optional<Transaction> store_;   // the route's entry in the record store
   std::optional<Record> previous_;     // the record of an earlier install into the route
   std::string finalPath_;              // the route's final path, as the system spells it
@@ -104,7 +110,8 @@ class Installer {
   std::atomic<std::uint64_t> done_{0};                // bytes copied or found in place
   std::atomic<bool> cancelRequested_{false};
   std::atomic<std::size_t> failedRow_{SIZE_MAX};     // the lowest row that failed: the rows after it stop
-  std::array<std::atomic<bool>, kPackFiles.size()> rowDone_{};  // its copy finished whole, or none was needed
+  std::array<std::atomic<bool>, kPackFiles.size()> rowDone_{};  // its copy and hash finished whole, or none was needed
+  std::array<std::atomic<int>, kPackFiles.size()> partsLeft_{};  // of its copy and its hash
   bool begun_ = false, finished_ = false, placing_ = false;
 };
 

@@ -42,6 +42,15 @@ class Copy {
   virtual Status CompareBack(const std::string& placed, bool& same) = 0;
 };
 
+// A file read one chunk at a time, open without write sharing for as long as it lives: no
+// writer held it when it was opened, and none can open it meanwhile.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Hands the next chunk to `seen`; `done` once the file has been read to its end.
+  virtual Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) = 0;
+};
+
 // One step of a piece of work that runs beside the caller; false once the work is over.
 using Task = std::function<bool()>;
 
@@ -96,6 +105,8 @@ class FileOperations {
   // Starts a copy to a new file that no one else sees yet (hidden).
   virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
                                                   const std::string& temporary) = 0;
+  // Opens a file to be read in chunks (see Reader).
+  virtual Result<std::unique_ptr<Reader>> StartRead(const std::string& path) = 0;
   // The whole copy in one call, flushed to disk.
   Status CopyToTemporary(const std::string& source, const std::string& temporary);
   // Puts a finished temporary file in place with a move that writes through,

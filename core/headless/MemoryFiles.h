@@ -134,6 +134,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
+  files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
   files::DriveKind KindOfDrive(const std::string& path) override;
   files::Status Remove(const std::string& path) override;
@@ -238,6 +239,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   Entries flushedMachine_, flushedUser_;  // as of the last flush
   class MemoryCopy;
   class MemoryWorkers;
+  class MemoryReader;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";
   std::string currentFolder_ = "C:\\Setup";

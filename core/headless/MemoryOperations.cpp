@@ -110,6 +110,42 @@ class MemoryFiles::MemoryLock : public files::Lock {
   std::uint64_t token_;
 };
 
+// The file's bytes as they were when it was opened, a chunk a step: no writer could open it meanwhile.
+class MemoryFiles::MemoryReader : public files::Reader {
+ public:
+  MemoryReader(MemoryFiles& fs, std::string data) : fs_(fs), data_(std::move(data)), life_(fs.life_) {}
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    if (fs_.Dead() || life_ != fs_.life_) return Killed();
+    std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
+    done = n == 0;
+    if (!done && seen) seen(data_.data() + at_, n);
+    at_ += n;
+    return std::nullopt;
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string data_;
+  std::size_t at_ = 0;
+  std::size_t life_;
+};
+
+Result<std::unique_ptr<files::Reader>> MemoryFiles::StartRead(const std::string& path) {
+  using R = Result<std::unique_ptr<files::Reader>>;
+  if (Dead()) return R::Fail(Killed());
+  if (auto f = Fault(path)) {
+    f->path = path;
+    return R::Fail(*f);
+  }
+  const Node* n = Find(path);
+  if (!n || n->folder) {
+    Error e = MakeError(files::codes::kFileNotFound, "CreateFileW");
+    e.path = path;
+    return R::Fail(e);
+  }
+  return {std::make_unique<MemoryReader>(*this, n->data), {}};
+}
+
 // Every step on the caller's thread, one a Wait, in the order the test picked.
 class MemoryFiles::MemoryWorkers : public files::Workers {
  public:

@@ -130,10 +130,10 @@ TEST_P(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
   Open(kRoute);
   PressInstall();
 
-  // The copies start as the rows' workers take their steps; the files go in place one at a time,
-  // in row order; then each is read back against its source and flushed, all at once.
+  // The copies are opened in row order, then run on the rows' workers; the files go in place one
+  // at a time, in row order; then each is read back against its source and flushed, all at once.
   std::vector<std::string> expected;
-  for (int row : RowsInStepOrder(GetParam()))
+  for (int row = 0; row < 4; ++row)
     expected.push_back("copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row)));
   for (int row = 0; row < 4; ++row)
     expected.push_back("place " + TemporaryPath(Dest(kRoute, row)) + " -> " + Dest(kRoute, row));

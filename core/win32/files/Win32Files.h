@@ -53,6 +53,7 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
+  files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
   files::DriveKind KindOfDrive(const std::string& path) override;
   files::Status Remove(const std::string& path) override;
