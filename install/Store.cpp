@@ -363,14 +363,20 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   if (content) {
     const std::string stored = entry_.Stored(*content);
     if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
-    return CopyThrough(path, stored + ".tmp", stored, *content);
   }
-  // The name is known once the bytes are read: they go under the row's own temporary first.
+  // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
   files::Result<Content> copied = CopyHashing(fs_, path, temporary);
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
+  if (content && *copied.value != *content) {
+    // Changed while it was read: held by whoever changed it.
+    fs_.files.Remove(temporary);
+    Problem p = Simple(Code::InUse, path, Step::Place);
+    p.holder = fs_.files.HolderOf(path);
+    return p;
+  }
   content = *copied.value;
   const std::string stored = entry_.Stored(*content);
   // Never overwritten: one that is there and whole stays, and the copy goes.
@@ -380,6 +386,8 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   }
   if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
     fs_.files.Remove(temporary);
+    // Another row of the same content may have stored it meanwhile, on its own worker.
+    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
     return FromError(*failed, Step::Place, stored);
   }
   return std::nullopt;
