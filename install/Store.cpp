@@ -582,7 +582,7 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record) {
+Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked) {
   Finished done;
   done.left = record;
   std::array<bool, kPackFiles.size()> failed{};
@@ -600,10 +600,10 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
   std::vector<Outcome> outcomes(journal.changes.size());
   std::vector<files::Task> tasks;
   for (std::size_t i = 0; i < journal.changes.size(); ++i)
-    tasks.push_back([this, &journal, &outcomes, i] {
+    tasks.push_back([this, &journal, &outcomes, looked, i] {
       const Change& c = journal.changes[i];
       Outcome& o = outcomes[i];
-      std::optional<Content> now = ContentOf(Destination(c.row), o.problem);
+      std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
       o.state = c.after ? FileState::Restored : FileState::Removed;
       // A row whose old content was the pack's own holds it already.
       if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);

@@ -3,6 +3,7 @@
 // uninstall change a route and its entry through.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,7 +120,10 @@ class Transaction {
     std::vector<Problem> problems;
     std::optional<Record> left;  // what stays recorded
   };
-  Finished Forward(const Journal& journal, const Record& record);
+  // `looked`: what each route file held when this run planned the journal, under the same lock;
+  // without it (a recovery), each is read again.
+  using Looked = std::array<std::optional<Content>, kPackFiles.size()>;
+  Finished Forward(const Journal& journal, const Record& record, const Looked* looked = nullptr);
 
  private:
   void Note(const std::string& text);

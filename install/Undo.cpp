@@ -106,7 +106,10 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
   if (!journal.asides.empty()) journal.keptFolder = store.NewKeptFolder();
   if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
-  Transaction::Finished done = store.Forward(journal, record);
+  // Just read under this run's lock: not read again.
+  Transaction::Looked now;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = looked[row].now;
+  Transaction::Finished done = store.Forward(journal, record, &now);
   r.files = std::move(done.files);
   if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
   run.Note("uninstalled");
