@@ -113,6 +113,7 @@ struct Installer::Row {
   std::unique_ptr<files::Reader> reader;  // the source read again for its hash, while the copy holds it
   std::optional<files::Sha256> hash;      // of the bytes that reader reads
   std::optional<Content> there;           // what the destination held, when it held a file
+  bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
   bool inPlace = false;                   // the destination holds the pack's content already
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
@@ -358,8 +359,18 @@ bool Installer::StartCopies() {
   const files::DriveKind kind = fs_.files.KindOfDrive(fs_.browsing.AppFolder());
   slowSource_ = kind == files::DriveKind::Removable || kind == files::DriveKind::CdRom ||
                 kind == files::DriveKind::Network;
+  // A row whose destination is missing or of another size than its pack file copies whatever it
+  // holds: its copy and hash start at once, beside the keeping of that file. One of the pack
+  // file's size may hold the pack's content: its copy waits for the look.
   std::vector<files::Task> tasks;
-  for (Row& r : rows_) tasks.push_back([this, &r] { return Look(r); });
+  for (Row& r : rows_) {
+    const bool there = fs_.files.Inspect(r.destination).kind == files::PathKind::File;
+    files::Result<std::uint64_t> size = there ? fs_.files.FileSize(r.destination) : files::Result<std::uint64_t>{};
+    r.copyNow = !there || !size.ok() || *size.value != r.size;
+    partsLeft_[r.index] = there && r.copyNow ? 1 : 0;
+    if (there) tasks.push_back([this, &r] { return Look(r); });
+  }
+  OpenCopies(tasks, true);
   workers_ = fs_.files.StartWorkers(std::move(tasks));
   Report();
   return true;
@@ -370,7 +381,15 @@ bool Installer::CopyStep() {
   Report();
   if (!ended) return true;
   workers_.reset();
-  if (!copiesOpened_ && OpenCopies()) return true;
+  if (!copiesOpened_) {
+    copiesOpened_ = true;
+    std::vector<files::Task> tasks;
+    OpenCopies(tasks, false);
+    if (!tasks.empty()) {
+      workers_ = fs_.files.StartWorkers(std::move(tasks));
+      return true;
+    }
+  }
   Report();
   EndCopies();
   return !finished_;
@@ -382,16 +401,14 @@ void Installer::FailAt(std::size_t row) {
   }
 }
 
-// On the caller's thread, once every row has looked at its destination: each row to copy opens
-// its copy and, beside it, its source again for the hash (after the copy, which shares only
-// reading: no writer can change the source from then on). Then the copies and the hashes run,
-// each on a worker of its own; false when there is nothing to run.
-bool Installer::OpenCopies() {
-  copiesOpened_ = true;
-  std::vector<files::Task> tasks;
+// On the caller's thread, in row order: each row to copy opens its copy and, beside it, its
+// source again for the hash (after the copy, which shares only reading: no writer can change
+// the source from then on), and adds the two tasks that run them. `now`: the rows that copy
+// whatever their destination holds; else those whose look found no pack content there.
+void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
   for (Row& row : rows_) {
     if (failedRow_ < row.index || cancelRequested_) break;
-    if (row.inPlace || row.problem) continue;
+    if (now ? !row.copyNow : row.copyNow || row.inPlace || row.problem) continue;
     // The source or the destination: the one the failed call names.
     auto fail = [this, &row](const files::Error& e) {
       Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
@@ -420,24 +437,23 @@ bool Installer::OpenCopies() {
       continue;
     }
     row.hash.emplace(std::move(*hash.value));
-    partsLeft_[row.index] = 2;
+    partsLeft_[row.index] += 2;
     tasks.push_back([this, &row] { return CopyChunk(row); });
     tasks.push_back([this, &row] { return HashChunk(row); });
   }
-  if (tasks.empty()) return false;
-  workers_ = fs_.files.StartWorkers(std::move(tasks));
-  return true;
 }
 
-// One of the row's two parts has ended whole: the row is done once both have.
+// One of the row's parts (its look where it copies anyway, its copy, its hash) has ended whole:
+// the row is done once all have.
 void Installer::PartDone(Row& row) {
   if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
 }
 
 // On the row's worker: what its destination holds. Only a file of the pack's size may hold its
 // content: hashed past the cache, it must be the listed digest (without a list, the pack file's
-// own); then the row is done. Any other file is kept first, hashed as it is copied into the
-// store. It logs nothing and reports only through atomics.
+// own); then the row is done. Any other file is kept, hashed as it is copied into the store,
+// while the row's copy runs (it writes only the temporary beside it). It logs nothing and
+// reports only through atomics.
 bool Installer::Look(Row& row) {
   if (cancelRequested_ || failedRow_ < row.index) return false;
   auto fail = [this, &row](Problem p) {
@@ -475,6 +491,7 @@ bool Installer::Look(Row& row) {
   }
   if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
   row.kept = true;
+  if (row.copyNow) PartDone(row);
   return false;
 }
 

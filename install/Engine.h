@@ -67,7 +67,7 @@ class Installer {
   void CheckDestination(const std::string& destination);
   bool StartCopies();
   bool CopyStep();
-  bool OpenCopies();
+  void OpenCopies(std::vector<files::Task>& tasks, bool now);
   bool Look(Row& row);
   bool CopyChunk(Row& row);
   bool HashChunk(Row& row);

@@ -398,11 +398,15 @@ def bench_install(build, reps, megabytes, before, display, out):
             out(f"  {line}")
         if before:
             out(f"== the small unattended install against the build in {before} (target <= 1.0)")
-            r = subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"), "--before",
+            # Through a file: Wine's services, started by the installs, would hold a pipe open.
+            report = wine.work / "side-by-side.txt"
+            with open(report, "w") as f:
+                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"), "--before",
                                 str(Path(before).resolve()), "--after", str(build / "dist"), "--prefix",
                                 str(wine.prefix), "--reps", str(max(reps, 15)), "--target", "1.0"],
-                               env=wine.env, capture_output=True, text=True, timeout=3600)
-            for line in (r.stdout + r.stderr).splitlines():
+                               env=wine.env, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                               timeout=3600)
+            for line in report.read_text().splitlines():
                 out(f"  {line}")
 
 
