@@ -466,9 +466,14 @@ bool Installer::Look(Row& row) {
   auto failure = [&row](const files::Error& e) {
     return FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
   };
-  if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return false;
+  // Where the row copies anyway, the look is one of its parts.
+  auto looked = [this, &row] {
+    if (row.copyNow) PartDone(row);
+    return false;
+  };
+  if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return looked();  // gone since
   files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
-  if (size.ok() && *size.value == row.size) {
+  if (!row.copyNow && size.ok() && *size.value == row.size) {
     files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
     if (!now.ok()) return fail(failure(now.error));
     row.there = Content{*size.value, *now.value};
@@ -491,8 +496,7 @@ bool Installer::Look(Row& row) {
   }
   if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
   row.kept = true;
-  if (row.copyNow) PartDone(row);
-  return false;
+  return looked();
 }
 
 // On a worker: the next chunk of the row's copy, to its end and its flush.
