@@ -3,7 +3,7 @@
 repetition installs with one build, then the other, into a new route folder, and the medians of
 start to exit are compared.
 
-usage: bench/install_side_by_side.py --before DIST --after DIST [--prefix WINEPREFIX] [--reps N]
+usage: bench/install_side_by_side.py --before DIST --after DIST [--prefix WINEPREFIX] [--reps N] [--target R]
 """
 
 import argparse
@@ -22,6 +22,7 @@ def main():
     parser.add_argument("--after", required=True, type=Path, help="the dist folder of the later build")
     parser.add_argument("--prefix", default="build/win/wineprefix", type=Path)
     parser.add_argument("--reps", default=15, type=int)
+    parser.add_argument("--target", default=1.0, type=float, help="the ratio after / before to stay under")
     args = parser.parse_args()
     env = dict(os.environ, WINEPREFIX=str(args.prefix.resolve()), WINEDEBUG="-all")
     subprocess.run(["wineserver", "-p"], env=env)  # one server for the whole run; 2 when one runs already
@@ -45,7 +46,8 @@ def main():
                 shutil.rmtree(route)
     for name, got in times.items():
         print(f"{name}: median {statistics.median(got):.3f} s, fastest {min(got):.3f} s over {len(got)} installs")
-    print(f"after / before: {statistics.median(times['after']) / statistics.median(times['before']):.3f}")
+    ratio = statistics.median(times['after']) / statistics.median(times['before'])
+    print(f"after / before: {ratio:.3f} (target <= {args.target:.1f}: {'met' if ratio <= args.target else 'NOT met'})")
 
 
 if __name__ == "__main__":

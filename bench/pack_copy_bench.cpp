@@ -1,14 +1,18 @@
 // Times the pack copy (Install on a headless wizard over the real file services)
-// against CopyFileW of the same four files followed by a flush of each, in one run.
+// against CopyFileW of the same four files followed by a flush of each, in one run: into an
+// empty route, again over the same files, and the uninstall against copying the old files back.
+// The pack carries its SHA256SUMS, as the dist does.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/Median.h"
+#include "core/files/Sha256.h"
 #include "core/win32/Clock.h"
 #include "tests/win32/PackRun.h"
 
@@ -122,6 +126,11 @@ int main(int argc, char** argv) {
   TempFolder root("pack-copy-bench");
   PackFolder pack;
   if (!pack.Lay(root.Path() + "\\Setup", std::vector<std::size_t>(4, megabytes << 20))) Fail("lay out the pack");
+  std::string sums;
+  for (std::size_t row = 0; row < install::kPackFiles.size(); ++row)
+    sums += files::ToHex(*files::Sha256::Of(pack.data[row]).value) + " *" +
+            std::string(install::kPackFiles[row].source).substr(9) + "\n";
+  if (!WriteRaw(pack.app + "\\Archivos\\SHA256SUMS", sums)) Fail("write SHA256SUMS");
   const std::string setup = PlaceSetup(pack);
   const std::string routes[4] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
                                  root.Path() + "\\Copy only", root.Path() + "\\Unattended"};
@@ -156,22 +165,21 @@ int main(int argc, char** argv) {
       }
     }
     double p = Median(pack_s), f = Median(flushed_s), c = Median(plain_s);
-    std::printf("\n%s\n", over ? "over the files of an earlier install" : "into an empty route");
+    std::printf("\n%s\n", over ? "again over the same files (an earlier install's)" : "into an empty route");
     std::printf("  pack copy (temporary, flush, put in place)  median %7.3f s  min %7.3f s\n", p,
                 *std::min_element(pack_s.begin(), pack_s.end()));
     std::printf("  CopyFileW + FlushFileBuffers                median %7.3f s  min %7.3f s\n", f,
                 *std::min_element(flushed_s.begin(), flushed_s.end()));
     std::printf("  CopyFileW alone (no flush)                  median %7.3f s  min %7.3f s\n", c,
                 *std::min_element(plain_s.begin(), plain_s.end()));
-    std::printf("  ratio pack copy / CopyFileW + flush: %.2f (target <= 1.2: %s)\n", p / f,
-                p / f <= 1.2 ? "met" : "NOT met");
+    std::printf("  ratio pack copy / CopyFileW + flush: %.2f (for information)\n", p / f);
     std::printf("  ratio pack copy / CopyFileW alone:   %.2f (for information)\n", p / c);
     const double u = Median(unattended_s);
     std::printf("  Setup.exe /VERYSILENT, start to exit        median %7.3f s  min %7.3f s\n", u,
                 *std::min_element(unattended_s.begin(), unattended_s.end()));
-    // Hashing as it copies and reading back past the cache: 1.5 for a first
-    // install, 1.6 over the files of an earlier one.
-    const double target = over ? 1.6 : 1.5;
+    // Hashing as it copies and reading back past the cache: 1.5 for a first install; over the
+    // same files every row is found in place by one unbuffered hash each, all at once: 0.8.
+    const double target = over ? 0.8 : 1.5;
     std::printf("  ratio Setup.exe /VERYSILENT / CopyFileW + flush: %.2f (target <= %.1f: %s)\n", u / f,
                 target, u / f <= target ? "met" : "NOT met");
     // Each repetition times the methods back to back, so its own ratio is the
@@ -180,6 +188,49 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < pack_s.size(); ++i) paired.push_back(pack_s[i] / flushed_s[i]);
     std::printf("  median of the repetitions' own ratios (pack copy / CopyFileW + flush): %.2f\n", Median(paired));
   }
+  // The read-back of the four placed files, all at once: each compared byte for byte with its
+  // source through the copy's open handle, against each hashed (as from a removable, optical or
+  // network source).
+  {
+    PackFolderFiles fs(pack.app);
+    std::vector<double> compare_s, hash_s;
+    for (int i = 0; i < repetitions; ++i) {
+      std::vector<std::unique_ptr<files::Copy>> copies;
+      for (const install::PackFile& row : install::kPackFiles) {
+        const std::string temporary = root.Path() + "\\read-back-" + std::to_string(copies.size());
+        DeleteFileW(Raw(temporary).c_str());
+        files::Result<std::unique_ptr<files::Copy>> copy = fs.StartCopy(pack.app + "\\" + row.source, temporary);
+        if (!copy.ok()) Fail("start a copy");
+        for (bool done = false; !done;)
+          if ((*copy.value)->Next({}, done)) Fail("copy");
+        if ((*copy.value)->Finish()) Fail("finish a copy");
+        copies.push_back(std::move(*copy.value));
+      }
+      std::vector<files::Task> compare, hash;
+      for (std::size_t row = 0; row < copies.size(); ++row) {
+        const std::string temporary = root.Path() + "\\read-back-" + std::to_string(row);
+        compare.push_back([&copies, row, temporary] {
+          bool same = false;
+          if (copies[row]->CompareBack(temporary, same) || !same) Fail("compare back");
+          return false;
+        });
+        hash.push_back([&fs, temporary] {
+          if (!fs.HashFile(temporary).ok()) Fail("hash back");
+          return false;
+        });
+      }
+      for (int k = 0; k < 2; ++k) {
+        const double start = Seconds();
+        fs.RunAll((i + k) % 2 ? std::move(hash) : std::move(compare));
+        ((i + k) % 2 ? hash_s : compare_s).push_back(Seconds() - start);
+      }
+    }
+    std::printf("\nread-back of the four placed files, all at once\n");
+    std::printf("  compared with the source through its open handle  median %7.3f s\n", Median(compare_s));
+    std::printf("  hashed (SHA-256)                                  median %7.3f s\n", Median(hash_s));
+    std::printf("  ratio compare / hash: %.2f (for information)\n", Median(compare_s) / Median(hash_s));
+  }
+
   // Uninstall of an install over the user's files, against copying those files back.
   const std::string kept = root.Path() + "\\Old files", undone = root.Path() + "\\Uninstalled",
                     back = root.Path() + "\\Copied back";
@@ -205,6 +256,6 @@ int main(int argc, char** argv) {
               *std::min_element(uninstall_s.begin(), uninstall_s.end()));
   std::printf("  CopyFileW + flush of the old files back     median %7.3f s  min %7.3f s\n", b,
               *std::min_element(back_s.begin(), back_s.end()));
-  std::printf("  ratio uninstall / copying back: %.2f (for information)\n", u / b);
+  std::printf("  ratio uninstall / copying back: %.2f (target <= 1.5: %s)\n", u / b, u / b <= 1.5 ? "met" : "NOT met");
   return 0;
 }

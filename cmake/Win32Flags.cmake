@@ -4,7 +4,10 @@
 #   target_link_libraries(NAME PRIVATE win32_flags)
 # No code of the Win32 build catches an exception, so none is thrown: the library's throw helpers and
 # operator new end the process (core/win32/Runtime.cpp), and neither exception classes nor RTTI are
-# linked. Everything runs on one thread, so function-local statics need no guard. The unwind tables
+# linked. Function-local statics have no guard (-fno-threadsafe-statics): the install's workers
+# (CreateThread, core/win32/files/Workers.cpp) may reach only those already set up on the main
+# thread before they start (Win32FileOperations::StartWorkers does so); none may be first reached
+# on a worker, and no thread library is linked. The unwind tables
 # stay: x64 exception dispatch through window procedures and crash dumps need them.
 set(WIN32_CODE_FLAGS -Oz -fno-exceptions
     # One partition lets LTO see the whole program at once: smaller than several.

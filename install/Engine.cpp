@@ -104,9 +104,20 @@ bool IsFullPath(const std::string& s) {
 struct Installer::Row {
   std::size_t index;
   std::string source, destination, temporary;
-  bool copied = false;
+  std::uint64_t size = 0;                 // the source's, as the checks found it
+  bool copied = false;                    // a finished temporary of this run is there
   std::optional<files::Digest> expected;  // what the pack's SHA256SUMS lists for it
-  files::Digest digest{};                 // of the bytes copied
+  files::Digest digest{};                 // of the bytes copied, or of the content found in place
+  // The row's workers', read by the caller once every worker has ended: the look at the
+  // destination, then the copy and, beside it on a worker of its own, the hash of the source.
+  std::unique_ptr<files::Copy> copy;      // kept open past its finish: the read-back reads its source again
+  std::unique_ptr<files::Reader> reader;  // the source read again for its hash, while the copy holds it
+  std::optional<files::Sha256> hash;      // of the bytes that reader reads
+  std::optional<Content> there;           // what the destination held, when it held a file
+  bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
+  bool inPlace = false;                   // the destination holds the pack's content already
+  bool kept = false;                      // `there` is in the store
+  std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
 
 Installer::Installer(System fs, std::string route, Progress progress, Log* log,
@@ -115,7 +126,11 @@ Installer::Installer(System fs, std::string route, Progress progress, Log* log,
   result_.route = route_;
 }
 
-Installer::~Installer() = default;
+// A run dropped midway stops its workers first: they use its rows.
+Installer::~Installer() {
+  cancelRequested_ = true;
+  workers_.reset();
+}
 
 void Installer::Note(const std::string& text) {
   if (log_) log_->Line(text);
@@ -209,7 +224,7 @@ void Installer::Check() {
   }
 
   std::uint64_t needed = 0;
-  for (const Row& r : rows_) {
+  for (Row& r : rows_) {
     files::PathFacts facts = fs_.files.Inspect(r.source);
     if (facts.kind == files::PathKind::None) {
       problems.push_back(Simple(Code::PackFileMissing, r.source));
@@ -226,6 +241,7 @@ void Installer::Check() {
       problems.push_back(std::move(p));
       continue;
     }
+    r.size = *size.value;
     needed += *size.value;
   }
 
@@ -326,93 +342,299 @@ bool Installer::Advance() {
   if (!begun_ && !Begin()) return false;
   if (finished_) return false;
   if (cancelRequested_ && !placing_) {
-    copy_.reset();  // its temporary goes with it
-    hash_.reset();
-    RemoveTemporaries();
+    Stop();
     result_.outcome = Outcome::Cancelled;
     finished_ = true;
     Note(result_.copyStarted ? "cancelled during the copy: the route is as it was"
                              : "cancelled before the copy");
     return false;
   }
-  if (current_ < rows_.size()) return CopyStep();
+  if (!result_.copyStarted) return StartCopies();
+  if (workers_) return CopyStep();
   PlaceAll();
   return false;
 }
 
+// Every row on a worker of its own: each first looks at what its destination holds (kept in
+// the store, or found to be the pack's content already), then copies its pack file.
+bool Installer::StartCopies() {
+  result_.copyStarted = true;
+  // A file there is kept in the store as the copies run: the route's entry first.
+  for (const Row& r : rows_)
+    if (!entryMade_ && fs_.files.Inspect(r.destination).kind == files::PathKind::File) {
+      if (std::optional<Problem> failed = store_->MakeEntry()) {
+        Fail(std::move(*failed));
+        return false;
+      }
+      entryMade_ = true;
+    }
+  // Read back where the pack's own source is no slower than the route: else the placed file is hashed.
+  const files::DriveKind kind = fs_.files.KindOfDrive(fs_.browsing.AppFolder());
+  slowSource_ = kind == files::DriveKind::Removable || kind == files::DriveKind::CdRom ||
+                kind == files::DriveKind::Network;
+  // A row whose destination is missing or of another size than its pack file copies whatever it
+  // holds: its copy and hash start at once, beside the keeping of that file. One of the pack
+  // file's size may hold the pack's content: its copy waits for the look.
+  std::vector<files::Task> tasks;
+  for (Row& r : rows_) {
+    const bool there = fs_.files.Inspect(r.destination).kind == files::PathKind::File;
+    files::Result<std::uint64_t> size = there ? fs_.files.FileSize(r.destination) : files::Result<std::uint64_t>{};
+    r.copyNow = !there || !size.ok() || *size.value != r.size;
+    partsLeft_[r.index] = there && r.copyNow ? 1 : 0;
+    if (there) tasks.push_back([this, &r] { return Look(r); });
+  }
+  OpenCopies(tasks, true);
+  workers_ = fs_.files.StartWorkers(std::move(tasks));
+  Report();
+  return true;
+}
+
 bool Installer::CopyStep() {
-  Row& row = rows_[current_];
-  // The source or the destination: the one the failed call names.
-  auto copyFailure = [&row](const files::Error& e) {
+  const bool ended = workers_->Wait(kStepWait);
+  Report();
+  if (!ended) return true;
+  workers_.reset();
+  if (!copiesOpened_) {
+    copiesOpened_ = true;
+    std::vector<files::Task> tasks;
+    OpenCopies(tasks, false);
+    if (!tasks.empty()) {
+      workers_ = fs_.files.StartWorkers(std::move(tasks));
+      return true;
+    }
+  }
+  Report();
+  EndCopies();
+  return !finished_;
+}
+
+// Lowers the run's failing row to this one: every row after it stops.
+void Installer::FailAt(std::size_t row) {
+  for (std::size_t low = failedRow_; row < low && !failedRow_.compare_exchange_weak(low, row);) {
+  }
+}
+
+// On the caller's thread, in row order: each row to copy opens its copy and, beside it, its
+// source again for the hash (after the copy, which shares only reading: no writer can change
+// the source from then on), and adds the two tasks that run them. `now`: the rows that copy
+// whatever their destination holds; else those whose look found no pack content there.
+void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
+  for (Row& row : rows_) {
+    if (failedRow_ < row.index || cancelRequested_) break;
+    if (now ? !row.copyNow : row.copyNow || row.inPlace || row.problem) continue;
+    // The source or the destination: the one the failed call names.
+    auto fail = [this, &row](const files::Error& e) {
+      Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+      p.source = row.source;
+      p.destination = row.destination;
+      row.problem = std::move(p);
+      row.copy.reset();
+      row.reader.reset();
+      FailAt(row.index);
+    };
+    files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
+    if (!started.ok()) {
+      fail(started.error);
+      continue;
+    }
+    row.copy = std::move(*started.value);
+    files::Result<std::unique_ptr<files::Reader>> reader = fs_.files.StartRead(row.source);
+    if (!reader.ok()) {
+      fail(reader.error);
+      continue;
+    }
+    row.reader = std::move(*reader.value);
+    files::Result<files::Sha256> hash = files::Sha256::Create();
+    if (!hash.ok()) {
+      fail(hash.error);
+      continue;
+    }
+    row.hash.emplace(std::move(*hash.value));
+    partsLeft_[row.index] += 2;
+    tasks.push_back([this, &row] { return CopyChunk(row); });
+    tasks.push_back([this, &row] { return HashChunk(row); });
+  }
+}
+
+// One of the row's parts (its look where it copies anyway, its copy, its hash) has ended whole:
+// the row is done once all have.
+void Installer::PartDone(Row& row) {
+  if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
+}
+
+// On the row's worker: what its destination holds. Only a file of the pack's size may hold its
+// content: hashed past the cache, it must be the listed digest (without a list, the pack file's
+// own); then the row is done. Any other file is kept, hashed as it is copied into the store,
+// while the row's copy runs (it writes only the temporary beside it). It logs nothing and
+// reports only through atomics.
+bool Installer::Look(Row& row) {
+  if (cancelRequested_ || failedRow_ < row.index) return false;
+  auto fail = [this, &row](Problem p) {
+    p.source = row.source;
+    p.destination = row.destination;
+    row.problem = std::move(p);
+    FailAt(row.index);
+    return false;
+  };
+  auto failure = [&row](const files::Error& e) {
+    return FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
+  };
+  // Where the row copies anyway, the look is one of its parts.
+  auto looked = [this, &row] {
+    if (row.copyNow) PartDone(row);
+    return false;
+  };
+  if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return looked();  // gone since
+  files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
+  if (!row.copyNow && size.ok() && *size.value == row.size) {
+    files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
+    if (!now.ok()) return fail(failure(now.error));
+    row.there = Content{*size.value, *now.value};
+    std::optional<files::Digest> pack = row.expected;
+    if (!pack) {
+      files::Result<files::Digest> source = fs_.files.HashFile(row.source);
+      if (!source.ok()) {
+        source.error.path = row.source;
+        return fail(failure(source.error));
+      }
+      pack = *source.value;
+    }
+    if (*pack == *now.value) {
+      row.inPlace = true;
+      row.digest = *pack;
+      done_ += 2 * row.size;
+      rowDone_[row.index] = true;
+      return false;
+    }
+  }
+  if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
+  row.kept = true;
+  return looked();
+}
+
+// On a worker: the next chunk of the row's copy, to its end and its flush.
+bool Installer::CopyChunk(Row& row) {
+  auto stop = [&row] {
+    row.copy.reset();  // its temporary goes with it
+    return false;
+  };
+  // A failure of this row (its hash's) or of one before it stops the copy.
+  if (cancelRequested_ || failedRow_ <= row.index) return stop();
+  auto fail = [this, &row, &stop](const files::Error& e) {
     Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
     p.source = row.source;
     p.destination = row.destination;
-    return p;
+    row.copyProblem = std::move(p);
+    FailAt(row.index);
+    return stop();
   };
-  if (!copy_) {
-    if (progress_.copying) progress_.copying(row.index);
-    result_.copyStarted = true;
-    files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
-    if (!started.ok()) {
-      Fail(copyFailure(started.error));
-      return false;
-    }
-    copy_ = std::move(*started.value);
-    files::Result<files::Sha256> hash = files::Sha256::Create();
-    if (!hash.ok()) {
-      copy_.reset();
-      Fail(copyFailure(hash.error));
-      return false;
-    }
-    hash_.emplace(std::move(*hash.value));
-  }
-  // The digest is taken from the bytes the copy reads anyway, not by a second read.
+  bool done = false;
+  if (files::Status failed = row.copy->Next([this](const char*, std::size_t n) { done_ += n; }, done))
+    return fail(*failed);
+  if (!done) return true;
+  if (files::Status unflushed = row.copy->Finish()) return fail(*unflushed);
+  row.copied = true;
+  PartDone(row);
+  return false;
+}
+
+// On a worker of its own beside the copy: the next chunk of the source's hash. The digest is of
+// the bytes the copy reads too: the source cannot change while the copy holds it, and the
+// read-back compares the placed file with it byte for byte.
+bool Installer::HashChunk(Row& row) {
+  auto stop = [&row] {
+    row.reader.reset();
+    row.hash.reset();
+    return false;
+  };
+  if (cancelRequested_ || failedRow_ <= row.index) return stop();
+  auto fail = [this, &row, &stop](const files::Error& e) {
+    Problem p = FromError(e, Step::Copy, row.source);
+    p.source = row.source;
+    p.destination = row.destination;
+    row.hashProblem = std::move(p);
+    FailAt(row.index);
+    return stop();
+  };
   bool done = false;
   files::Status hashFailed;
-  files::Status failed = copy_->Next(
-      [this, &hashFailed](const char* data, std::size_t n) {
+  files::Status failed = row.reader->Next(
+      [this, &row, &hashFailed](const char* data, std::size_t n) {
         done_ += n;
-        if (!hashFailed) hashFailed = hash_->Update(data, n);
+        if (!hashFailed) hashFailed = row.hash->Update(data, n);
       },
       done);
   if (!failed) failed = hashFailed;
-  files::Result<files::Digest> digest;
-  if (!failed && done) {
-    digest = hash_->Final();
-    if (!digest.ok()) failed = digest.error;
-  }
-  if (!failed && done) failed = copy_->Finish();
-  if (failed) {
-    copy_.reset();
-    hash_.reset();
-    Fail(copyFailure(*failed));
-    return false;
-  }
-  if (progress_.bytes) progress_.bytes(done_, total_);
+  if (failed) return fail(*failed);
   if (!done) return true;
-  const std::uint64_t bytes = copy_->Size();
-  copy_.reset();
-  hash_.reset();
-  row.copied = true;
+  files::Result<files::Digest> digest = row.hash->Final();
+  if (!digest.ok()) return fail(digest.error);
   row.digest = *digest.value;
-  if (row.expected && *row.expected != row.digest) {
-    // A damaged download or medium: nothing of it may reach the route.
-    Problem p = Simple(Code::PackDamaged, row.source);
-    p.step = Step::Copy;
-    p.source = row.source;
-    p.destination = row.destination;
+  stop();
+  PartDone(row);
+  return false;
+}
+
+// On the caller's thread: the bytes so far, each row done in order from the first (with its log
+// line), and the lowest row still copying. A row after a failed one is never told as copied.
+void Installer::Report() {
+  while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
+    Row& row = rows_[reported_];
+    if (!row.inPlace && row.expected && *row.expected != row.digest) {
+      // A damaged download or medium: nothing of it may reach the route.
+      Problem p = Simple(Code::PackDamaged, row.source);
+      p.step = Step::Copy;
+      p.source = row.source;
+      p.destination = row.destination;
+      row.problem = std::move(p);
+      FailAt(row.index);
+      break;
+    }
+    result_.files.push_back({row.source, row.destination, row.size, row.digest});
+    if (row.kept)
+      Note("kept the file it replaces, \"" + row.destination + "\", as \"" + store_->Entry().Stored(*row.there) + "\"");
+    if (row.inPlace)
+      Note("already in place \"" + row.destination + "\" (SHA-256 " + files::ToHex(row.digest) + ")");
+    else
+      Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(row.size) +
+           " bytes, SHA-256 " + files::ToHex(row.digest) + ")");
+    if (progress_.copied) progress_.copied(row.index);
+    ++reported_;
+  }
+  if (reported_ < rows_.size() && reported_ != copying_ && reported_ < failedRow_) {
+    copying_ = reported_;
+    if (progress_.copying) progress_.copying(copying_);
+  }
+  // Each byte is read twice, by the copy and by the hash.
+  if (progress_.bytes) progress_.bytes(done_ / 2, total_);
+}
+
+// Every worker has ended: the lowest failing row's problem is the run's; else the files go in place.
+void Installer::EndCopies() {
+  if (failedRow_ == SIZE_MAX) return;
+  Row& row = rows_[failedRow_];
+  Problem problem = std::move(row.problem ? *row.problem : row.copyProblem ? *row.copyProblem : *row.hashProblem);
+  const bool damaged = problem.code == Code::PackDamaged;
+  if (damaged)
     Note("the pack file \"" + row.source + "\" is damaged: SHA-256 " + files::ToHex(row.digest) +
          ", SHA256SUMS lists " + files::ToHex(*row.expected));
-    Fail(std::move(p));
-    result_.outcome = Outcome::Refused;
-    return false;
+  Stop();
+  Fail(std::move(problem));
+  if (damaged) result_.outcome = Outcome::Refused;
+}
+
+// The copies dropped (their temporaries go), the finished temporaries removed, and what the
+// rows kept in the store and no record names removed: the route and the entry as they were.
+void Installer::Stop() {
+  workers_.reset();
+  for (Row& r : rows_) {
+    r.copy.reset();
+    r.reader.reset();
+    r.hash.reset();
   }
-  result_.files.push_back({row.source, row.destination, bytes, row.digest});
-  Note("copied \"" + row.source + "\" to \"" + row.temporary + "\" (" + std::to_string(bytes) +
-       " bytes, SHA-256 " + files::ToHex(row.digest) + ")");
-  if (progress_.copied) progress_.copied(row.index);
-  ++current_;
-  return true;
+  RemoveTemporaries();
+  for (Row& r : rows_) r.copied = false;
+  if (entryMade_) store_->CleanUp(previous_);
 }
 
 // The store's side of the checks: the record read, and the room for the old files counted.
@@ -446,12 +668,10 @@ void Installer::PlaceAll() {
     Fail(std::move(*failed));
     return;
   }
+  entryMade_ = true;
   Journal journal;
   Record record;
-  if (!Plan(journal, record)) {
-    store_->CleanUp(previous_);
-    return;
-  }
+  Plan(journal, record);
   // Only now does anything change for good: the journal first, whole and flushed.
   if (std::optional<Problem> failed = store_->Begin(journal)) {
     Fail(std::move(*failed));
@@ -463,7 +683,7 @@ void Installer::PlaceAll() {
       Undo(journal, std::move(*failed), 0);
       return;
     }
-  // One file at a time, each whole, read back past the cache and flushed.
+  // One file at a time, each whole.
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& change = journal.changes[i];
     Row& row = rows_[change.row];
@@ -476,9 +696,27 @@ void Installer::PlaceAll() {
       return;
     }
     row.copied = false;
-    Note("put in place \"" + row.destination + "\" (" + std::to_string(result_.files[change.row].bytes) +
-         " bytes)");
+    Note("put in place \"" + row.destination + "\" (" + std::to_string(row.size) + " bytes)");
   }
+  // Then each read back past the cache and flushed, all at once; the lowest row that fails is told.
+  std::vector<std::optional<Problem>> readBack(journal.changes.size());
+  std::vector<files::Task> tasks;
+  for (std::size_t i = 0; i < journal.changes.size(); ++i)
+    tasks.push_back([this, &journal, &readBack, i] {
+      readBack[i] = ReadBack(rows_[journal.changes[i].row]);
+      return false;
+    });
+  fs_.files.RunAll(std::move(tasks));
+  for (Row& r : rows_) r.copy.reset();  // the sources close
+  // A row read back wrong holds what this run wrote, whatever the disk made of it: it goes back too.
+  std::vector<std::size_t> misread;
+  for (std::size_t i = 0; i < readBack.size(); ++i)
+    if (readBack[i] && readBack[i]->code == Code::ReadBackDiffers) misread.push_back(journal.changes[i].row);
+  for (std::optional<Problem>& failed : readBack)
+    if (failed) {
+      Undo(journal, std::move(*failed), SIZE_MAX, misread);
+      return;
+    }
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
@@ -497,9 +735,38 @@ void Installer::PlaceAll() {
   Note("installed");
 }
 
+// On a worker: the placed file as the disk holds it, past the cache, must be what was copied:
+// compared byte for byte with its source, read again through the handle its copy kept open,
+// or, from a removable, optical or network source, hashed. Then its new name is flushed.
+std::optional<Problem> Installer::ReadBack(const Row& row) {
+  auto failure = [&row](const files::Error& e) {
+    Problem p = FromError(e, Step::Place, row.destination);
+    p.source = row.source;
+    p.destination = row.destination;
+    return p;
+  };
+  bool same = false;
+  if (slowSource_) {
+    files::Result<files::Digest> back = fs_.files.HashFile(row.destination);
+    if (!back.ok()) return failure(back.error);
+    same = *back.value == row.digest;
+  } else if (files::Status failed = row.copy->CompareBack(row.destination, same)) {
+    return failure(*failed);
+  }
+  if (!same) {
+    Problem p = Simple(Code::ReadBackDiffers, row.destination, Step::Place);
+    p.source = row.source;
+    p.destination = row.destination;
+    return p;
+  }
+  if (files::Status failed = fs_.files.FlushFile(row.destination)) return failure(*failed);
+  return std::nullopt;
+}
+
 // What each row goes from and to, the old contents kept in the store, and the
-// record this install commits.
-bool Installer::Plan(Journal& journal, Record& record) {
+// record this install commits. A row that holds the pack's content already is left
+// as it is, out of the journal.
+void Installer::Plan(Journal& journal, Record& record) {
   const EntryPlace& entry = store_->Entry();
   journal.key = entry.key;
   journal.kind = JournalKind::Install;
@@ -514,34 +781,21 @@ bool Installer::Plan(Journal& journal, Record& record) {
   record.language = language_ == flow::Language::English ? flow::Language::English : flow::Language::Spanish;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
-    const Content installed{result_.files[i].bytes, row.digest};
-    std::optional<Problem> unreadable;
-    std::optional<Content> there = store_->ContentOf(row.destination, unreadable);
-    if (unreadable) {
-      unreadable->step = Step::Place;
-      Fail(std::move(*unreadable));
-      return false;
-    }
+    const Content installed{row.size, row.digest};
+    const std::optional<Content> there = row.inPlace ? std::optional<Content>(installed) : row.there;
     // Only what a file held just before this pack last wrote it is kept: over
     // the pack's own content, what that install kept stays kept. A file another
     // pack changed in between keeps its new content, and what the record kept
-    // for it goes to the user's kept folder.
+    // for it goes to the user's kept folder (unless that was the pack's own
+    // content, which was never stored a second time). A file that held the pack's
+    // content already keeps that content, named by its SHA-256 and not stored again.
     const std::optional<RowFiles>& before = previous_ ? previous_->rows[i] : std::nullopt;
     std::optional<Content> kept = there;
     if (before && there == before->installed) kept = before->kept;
-    else if (before && before->kept) journal.asides.push_back(Aside{i, *before->kept});
-    if (there && (there != installed || kept == there))
-      if (std::optional<Problem> failed = store_->Store(row.destination, *there)) {
-        Fail(std::move(*failed));
-        return false;
-      }
+    else if (before && before->kept && before->kept != before->installed)
+      journal.asides.push_back(Aside{i, *before->kept});
     record.rows[i] = RowFiles{installed, kept};
-    if (there == installed) {
-      store_->Discard(row.temporary, Step::Place);
-      row.copied = false;
-      Note("already in place \"" + row.destination + "\"");
-      continue;
-    }
+    if (row.inPlace) continue;
     journal.changes.push_back(Change{i, there, installed});
   }
   if (!journal.asides.empty()) {
@@ -549,16 +803,16 @@ bool Installer::Plan(Journal& journal, Record& record) {
     for (const Aside& a : journal.asides) result_.files[a.row].keptAt = store_->AsidePath(journal.keptFolder, a.row);
   }
   journal.record = Write(record);
-  return true;
 }
 
 // A failure once the journal is written: the route gets back what it held, the
 // entry what the record on disk says, so that all is exactly as it was.
-void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun) {
-  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun);
+void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
+                     const std::vector<std::size_t>& misread) {
+  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun, misread);
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
-  if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome in Fail
+  if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
   for (Problem& p : stuck) {
     std::string kept;
     for (const Change& c : journal.changes)

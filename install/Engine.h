@@ -1,12 +1,13 @@
-// The install engine: checks, then copies the pack to hidden temporary files a
-// chunk at a time, then puts all four in place. It knows no screen: a caller
-// follows it through the progress callbacks and renders the outcome.
+// The install engine: checks, then copies the pack to hidden temporary files, every row at once
+// on workers of its own, then puts all four in place. It knows no screen: a caller follows it
+// through the progress callbacks, called on the caller's thread from Step, and renders the outcome.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +22,9 @@
 namespace install {
 
 struct Progress {
-  std::function<void(std::size_t row)> copying;  // the row's copy is about to start
-  std::function<void(std::size_t row)> copied;   // the row's temporary file is complete
-  std::function<void(std::uint64_t done, std::uint64_t total)> bytes;  // after each chunk
+  std::function<void(std::size_t row)> copying;  // the lowest row still copying, as it changes
+  std::function<void(std::size_t row)> copied;   // the row's temporary is complete (or it needs none), in row order
+  std::function<void(std::uint64_t done, std::uint64_t total)> bytes;  // at each step
   std::function<void()> placing;  // the files go in place now: cancelling is over
 };
 
@@ -48,11 +49,12 @@ class Installer {
 
   // Runs every check; false when the install is refused (the outcome says why).
   bool Begin();
-  // Copies one chunk, or puts the files in place once all are copied; false
-  // once the outcome is known.
+  // Starts the rows' copies, or waits for them at most kStepWait ms, or puts the files in place
+  // once all are copied; false once the outcome is known.
   bool Step();
-  // Asks to stop: honoured at the next step, until the files start going in place.
+  // Asks to stop: the workers stop at their next chunk, until the files start going in place.
   void Cancel() { cancelRequested_ = true; }
+  static constexpr unsigned kStepWait = 50;
   bool Placing() const { return placing_; }
   const InstallResult& Outcome() const { return result_; }
 
@@ -64,16 +66,28 @@ class Installer {
   void Check();
   void CheckDestination(const std::string& destination);
   bool Advance();
-  bool CopyStep();
   void KeepLeftovers();
+  bool StartCopies();
+  bool CopyStep();
+  void OpenCopies(std::vector<files::Task>& tasks, bool now);
+  bool Look(Row& row);
+  bool CopyChunk(Row& row);
+  bool HashChunk(Row& row);
+  void PartDone(Row& row);
+  void FailAt(std::size_t row);
+  void Report();
+  void EndCopies();
+  void Stop();
   void PlaceAll();
+  std::optional<Problem> ReadBack(const Row& row);
   void Fail(Problem problem);
   void Note(const std::string& text);
   void RemoveTemporaries();
   void ReadSums();
   void ReadStore(std::uint64_t needed);
-  bool Plan(Journal& journal, Record& record);
-  void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX);
+  void Plan(Journal& journal, Record& record);
+  void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX,
+            const std::vector<std::size_t>& misread = {});
 
   System fs_;
   const std::string route_;
@@ -82,16 +96,25 @@ class Installer {
   InstallResult result_;
   std::unique_ptr<files::Lock> lock_;
   std::vector<Row> rows_;
-  std::size_t current_ = 0;           // the row being copied
-  std::unique_ptr<files::Copy> copy_;  // its copy under way
-  std::optional<files::Sha256> hash_;  // of the bytes that copy reads
+  std::unique_ptr<files::Workers> workers_;  // the rows' copies under way
+  std::size_t reported_ = 0;                 // the rows told as copied, from the first
+  std::size_t copying_ = SIZE_MAX;           // the row last told as copying
+  bool slowSource_ = false;                  // the pack is on a removable, optical or network drive
+  bool entryMade_ = false;                   // the store's folders for the route were made
+  bool copiesOpened_ = false;             // the rows have looked: the copies were opened
   std::optional<Transaction> store_;   // the route's entry in the record store
   std::optional<Record> previous_;     // the record of an earlier install into the route
   std::string finalPath_;              // the route's final path, as the system spells it
   bool entryWritten_ = false;          // the uninstaller and the programs-list entry were written
   flow::Language language_;
-  std::uint64_t total_ = 0, done_ = 0;
-  bool begun_ = false, finished_ = false, placing_ = false, cancelRequested_ = false;
+  std::uint64_t total_ = 0;
+  // Shared with the workers.
+  std::atomic<std::uint64_t> done_{0};                // bytes copied or found in place
+  std::atomic<bool> cancelRequested_{false};
+  std::atomic<std::size_t> failedRow_{SIZE_MAX};     // the lowest row that failed: the rows after it stop
+  std::array<std::atomic<bool>, kPackFiles.size()> rowDone_{};  // its copy and hash finished whole, or none was needed
+  std::array<std::atomic<int>, kPackFiles.size()> partsLeft_{};  // of its copy and its hash
+  bool begun_ = false, finished_ = false, placing_ = false;
 };
 
 }  // namespace install

@@ -333,6 +333,10 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 // never stays behind a failure; the bytes read must be `expected`. A stored content that is
 // missing or not what its name says is store-damaged; a route file that changed while it was
 // read is held by whoever changed it.
+// After a failed step, on any thread: the failure said is the step's, and a temporary that
+// cannot go now goes with the next run's recovery, which removes every temporary of the route and the entry.
+void Transaction::DropTemporary(const std::string& temporary) { static_cast<void>(fs_.files.Remove(temporary)); }
+
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected) {
   const bool fromStore = from == entry_.Stored(expected);
@@ -346,38 +350,61 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
     return FromError(copied.error, Step::Place, atSource ? from : to);
   }
   if (*copied.value != expected) {
-    Discard(temporary, Step::Place);
-    if (fromStore) {
-      Note("the stored content \"" + from + "\" is not what was stored: it is not put back");
-      return Simple(Code::StoreDamaged, from, Step::Place);
-    }
+    DropTemporary(temporary);
+    if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
     Problem p = Simple(Code::InUse, from, Step::Place);
     p.holder = fs_.files.HolderOf(from);
     return p;
   }
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
-    Discard(temporary, Step::Place);
+    DropTemporary(temporary);
     return Refusal(*failed, to);
   }
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::Store(const std::string& path, const Content& expected) {
-  const std::string stored = entry_.Stored(expected);
-  if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(expected)) return std::nullopt;
-  if (std::optional<Problem> failed = CopyThrough(path, stored + ".tmp", stored, expected)) return failed;
-  Note("kept the file it replaces, \"" + path + "\", as \"" + stored + "\"");
+std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content) {
+  if (content) {
+    const std::string stored = entry_.Stored(*content);
+    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
+  }
+  // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
+  const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, path, temporary);
+  if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
+  if (content && *copied.value != *content) {
+    // Changed while it was read: held by whoever changed it.
+    DropTemporary(temporary);
+    Problem p = Simple(Code::InUse, path, Step::Place);
+    p.holder = fs_.files.HolderOf(path);
+    return p;
+  }
+  content = *copied.value;
+  const std::string stored = entry_.Stored(*content);
+  // Never overwritten: one that is there and whole stays, and the copy goes.
+  if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) {
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+    return std::nullopt;
+  }
+  if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
+    DropTemporary(temporary);
+    // Another row of the same content may have stored it meanwhile, on its own worker.
+    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
+    return FromError(*failed, Step::Place, stored);
+  }
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::CheckStored(const Content& content) {
+std::optional<Problem> Transaction::CheckStored(const Content& content, bool note) {
   const std::string stored = entry_.Stored(content);
   files::Result<std::uint64_t> size = fs_.files.FileSize(stored);
   files::Result<files::Digest> digest = size.ok() ? fs_.files.HashFile(stored) : files::Result<files::Digest>::Fail(size.error);
   if (digest.ok() && *size.value == content.size && *digest.value == content.sha256) return std::nullopt;
   if (!digest.ok() && digest.error.code != files::codes::kFileNotFound)
     return FromError(digest.error, Step::Check, stored);
-  Note("the stored content \"" + stored + "\" is not what was stored");
+  if (note) Note("the stored content \"" + stored + "\" is not what was stored");
   return Simple(Code::StoreDamaged, stored);
 }
 
@@ -417,8 +444,11 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
     return failed;
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content))
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content)) {
+    if (failed->code == Code::StoreDamaged)
+      Note("the stored content \"" + failed->path + "\" is not what was stored: it is not put back");
     return failed;
+  }
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
   return std::nullopt;
@@ -456,11 +486,6 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
   if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
-  // What the disk holds, past its cache, must be what was copied.
-  files::Result<files::Digest> back = fs_.files.HashFile(destination);
-  if (!back.ok()) return FromError(back.error, Step::Place, destination);
-  if (*back.value != change.after->sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
-  if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
   return std::nullopt;
 }
 
@@ -526,7 +551,8 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) static_cast<void>(fs_.files.RemoveFolder(entry_.store + "\\routes"));
 }
 
-std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun) {
+std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun,
+                                       const std::vector<std::size_t>& misread) {
   std::vector<Problem> problems;
   const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
   for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
@@ -538,7 +564,8 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
       continue;
     }
     if (now == it->before) continue;  // never changed, or already back
-    if (now != it->after) {
+    const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
+    if (now != it->after && !ours) {
       // Changed by someone else since: theirs now, and left so.
       Note("\"" + destination + "\" was changed by another program: it is left as it is");
       if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});
@@ -563,7 +590,7 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record) {
+Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked) {
   Finished done;
   done.left = record;
   std::array<bool, kPackFiles.size()> failed{};
@@ -573,20 +600,35 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
       failed[a.row] = true;
     }
   std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
-  for (const Change& c : journal.changes) {
-    const std::string destination = Destination(c.row);
-    std::optional<Problem> unreadable;
-    std::optional<Content> now = ContentOf(destination, unreadable);
-    std::optional<Problem> p = unreadable;
-    FileState state = c.after ? FileState::Restored : FileState::Removed;
-    if (!p && now == c.before) p = Apply(c);
-    else if (!p && now != c.after) state = FileState::LeftChanged;  // another's since the plan
-    if (p) {
-      done.problems.push_back(std::move(*p));
+  // Each row's change on a worker of its own: the rows' files and their temporaries are apart.
+  struct Outcome {
+    std::optional<Problem> problem;
+    FileState state = FileState::Restored;
+  };
+  std::vector<Outcome> outcomes(journal.changes.size());
+  std::vector<files::Task> tasks;
+  for (std::size_t i = 0; i < journal.changes.size(); ++i)
+    tasks.push_back([this, &journal, &outcomes, looked, i] {
+      const Change& c = journal.changes[i];
+      Outcome& o = outcomes[i];
+      std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
+      o.state = c.after ? FileState::Restored : FileState::Removed;
+      // A row whose old content was the pack's own holds it already.
+      if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
+      else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
+      return false;
+    });
+  fs_.files.RunAll(std::move(tasks));
+  for (std::size_t i = 0; i < journal.changes.size(); ++i) {
+    const Change& c = journal.changes[i];
+    if (outcomes[i].problem) {
+      if (outcomes[i].problem->code == Code::StoreDamaged)
+        Note("the stored content \"" + outcomes[i].problem->path + "\" is not what was stored: it is not put back");
+      done.problems.push_back(std::move(*outcomes[i].problem));
       failed[c.row] = true;
       continue;
     }
-    states[c.row] = UndoneFile{destination, state};
+    states[c.row] = UndoneFile{Destination(c.row), outcomes[i].state};
   }
   for (const Aside& a : journal.asides)
     if (!failed[a.row])

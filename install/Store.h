@@ -3,6 +3,7 @@
 // uninstall change a route and its entry through.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,10 +83,12 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> MakeEntry();
   // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
-  // Copies a file into the store under its SHA-256, which must be `expected`.
-  [[nodiscard]] std::optional<Problem> Store(const std::string& path, const Content& expected);
-  // Reads a stored content through, checking it against its name.
-  [[nodiscard]] std::optional<Problem> CheckStored(const Content& content);
+  // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
+  // `content` gives (and must then be) or receives. Logs nothing: it runs on the row's worker.
+  [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content);
+  // Reads a stored content through, checking it against its name; `note` logs a damaged one
+  // (a caller on a worker logs nothing).
+  [[nodiscard]] std::optional<Problem> CheckStored(const Content& content, bool note = true);
   // A new folder for this run's old contents: "<kept>\YYYY-MM-DD HH-MM-SS", " (2)" and on when taken.
   std::string NewKeptFolder();
   // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
@@ -94,8 +97,9 @@ class Transaction {
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
   [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
-  // One route file from `before` to `after`: placed from `temporary` (a finished
-  // copy of `after`), or from the store, or removed; read back and flushed.
+  // One route file from `before` to `after`: moved in place from `temporary` (a finished copy of
+  // `after`, which the caller then reads back and flushes), or put back from the store, read back
+  // and flushed, or removed durably. Logs nothing, so that rows may run on workers.
   [[nodiscard]] std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
   [[nodiscard]] std::optional<Problem> SyncListing(const std::optional<Record>& record);
@@ -111,8 +115,9 @@ class Transaction {
   std::vector<Problem> TakeLeftovers() { return std::move(leftovers_); }
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
+  // `misread` names rows this run placed and read back wrong: theirs whatever they hold now.
   [[nodiscard]] std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
-                            std::size_t begun = SIZE_MAX);
+                                          std::size_t begun = SIZE_MAX, const std::vector<std::size_t>& misread = {});
   // Carries an uninstall journal through to its end: the asides, the changes, and
   // the commit of what is left recorded (nothing, once all is done).
   struct Finished {
@@ -120,7 +125,10 @@ class Transaction {
     std::vector<Problem> problems;
     std::optional<Record> left;  // what stays recorded
   };
-  Finished Forward(const Journal& journal, const Record& record);
+  // `looked`: what each route file held when this run planned the journal, under the same lock;
+  // without it (a recovery), each is read again.
+  using Looked = std::array<std::optional<Content>, kPackFiles.size()>;
+  Finished Forward(const Journal& journal, const Record& record, const Looked* looked = nullptr);
 
  private:
   void Note(const std::string& text);
@@ -133,6 +141,7 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
   std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
+  void DropTemporary(const std::string& temporary);
 
   System fs_;
   EntryPlace entry_;

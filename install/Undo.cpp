@@ -2,7 +2,9 @@
 // route plus the pack's rows, and kept contents are named by row.
 #include "install/Undo.h"
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "install/Pack.h"
 #include "install/Record.h"
@@ -66,23 +68,47 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   Journal journal;
   journal.key = store.Entry().key;
   journal.kind = JournalKind::Uninstall;
+  // Each row's file and its stored content read on a worker of its own.
+  struct Looked {
+    std::optional<Content> now;
+    std::optional<Problem> unreadable, damaged;
+  };
+  std::array<Looked, kPackFiles.size()> looked;
+  std::vector<files::Task> tasks;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    if (!record.rows[row]) continue;
+    tasks.push_back([&, row] {
+      const RowFiles& rf = *record.rows[row];
+      Looked& l = looked[row];
+      if (routeThere) l.now = store.ContentOf(store.Destination(row), l.unreadable);
+      // An old content that was the pack's own was never stored a second time.
+      if (rf.kept && rf.kept != rf.installed) l.damaged = store.CheckStored(*rf.kept, false);
+      return false;
+    });
+  }
+  run.fs_.files.RunAll(std::move(tasks));
   std::vector<Problem> problems;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
     const RowFiles& rf = *record.rows[row];
-    std::optional<Problem> unreadable;
-    std::optional<Content> now = routeThere ? store.ContentOf(store.Destination(row), unreadable) : std::nullopt;
-    if (unreadable) problems.push_back(std::move(*unreadable));
+    Looked& l = looked[row];
+    if (l.unreadable) problems.push_back(std::move(*l.unreadable));
     // Holding what the pack installed, or already its old content again: either way it ends with that.
-    else if (now == rf.installed || (now && now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
-    else if (rf.kept) journal.asides.push_back(Aside{row, *rf.kept});  // changed or gone: its old content to the user
-    if (rf.kept)
-      if (std::optional<Problem> damaged = store.CheckStored(*rf.kept)) problems.push_back(std::move(*damaged));
+    else if (l.now == rf.installed || (l.now && l.now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
+    // Changed or gone: its old content to the user, unless it was the pack's own.
+    else if (rf.kept && rf.kept != rf.installed) journal.asides.push_back(Aside{row, *rf.kept});
+    if (l.damaged) {
+      if (l.damaged->code == Code::StoreDamaged) run.Note("the stored content \"" + l.damaged->path + "\" is not what was stored");
+      problems.push_back(std::move(*l.damaged));
+    }
   }
   if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
   if (!journal.asides.empty()) journal.keptFolder = store.NewKeptFolder();
   if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
-  Transaction::Finished done = store.Forward(journal, record);
+  // Just read under this run's lock: not read again.
+  Transaction::Looked now;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = looked[row].now;
+  Transaction::Finished done = store.Forward(journal, record, &now);
   r.files = std::move(done.files);
   if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
   run.Note("uninstalled");
@@ -221,22 +247,32 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record, true)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
   if (record) r.language = record->language;
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
-    std::optional<files::Digest> wanted;
-    if (record) {
-      if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
-    } else {
-      // No record: the pack beside Setup.exe says what the route should hold.
-      files::Result<files::Digest> pack = fs.files.HashFile(fs.browsing.AppFolder() + "\\" + kPackFiles[row].source);
-      if (pack.ok()) wanted = *pack.value;
-    }
-    UndoneFile f{store.Destination(row)};
-    if (fs.files.Inspect(f.destination).kind != PathKind::File) {
-      f.state = FileState::Missing;
-    } else {
-      files::Result<files::Digest> now = fs.files.HashFile(f.destination);
-      f.state = now.ok() && wanted && *now.value == *wanted ? FileState::Intact : FileState::Changed;
-    }
+  const std::string app = fs.browsing.AppFolder();
+  std::array<UndoneFile, kPackFiles.size()> rows;
+  std::vector<files::Task> tasks;
+  // Each row on a worker of its own.
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    tasks.push_back([&, row] {
+      std::optional<files::Digest> wanted;
+      if (record) {
+        if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
+      } else {
+        // No record: the pack beside Setup.exe says what the route should hold.
+        files::Result<files::Digest> pack = fs.files.HashFile(app + "\\" + kPackFiles[row].source);
+        if (pack.ok()) wanted = *pack.value;
+      }
+      UndoneFile& f = rows[row];
+      f.destination = store.Destination(row);
+      if (fs.files.Inspect(f.destination).kind != PathKind::File) {
+        f.state = FileState::Missing;
+      } else {
+        files::Result<files::Digest> now = fs.files.HashFile(f.destination);
+        f.state = now.ok() && wanted && *now.value == *wanted ? FileState::Intact : FileState::Changed;
+      }
+      return false;
+    });
+  fs.files.RunAll(std::move(tasks));
+  for (UndoneFile& f : rows) {
     run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"");
     r.files.push_back(std::move(f));
   }

@@ -62,8 +62,9 @@ void FrmProgreso::OnLoad() {
 
 void FrmProgreso::Timer1_Tick() {
   if (!installer_) return;  // finished: the window is on its way out
-  for (int i = 0; i < kStepsPerTick; ++i)
-    if (!installer_->Step()) return Finish();
+  // One step: the rows copy on their own workers, and a step waits for them at most
+  // Installer::kStepWait ms, so that Cancel and the window answer within it.
+  if (!installer_->Step()) return Finish();
 }
 
 void FrmProgreso::CmdCancelar_Click() {

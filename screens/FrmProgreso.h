@@ -23,17 +23,14 @@ class FrmProgreso : public tk::Form {
  public:
   FrmProgreso(tk::Application& app, install::System system, SilentInstall run);
 
-  tk::Timer Timer1{*this, "Timer1"};  // runs the copy, a few chunks a tick
+  tk::Timer Timer1{*this, "Timer1"};  // runs the install, a step a tick
   tk::CommandButton CmdCancelar{*this, "CmdCancelar"};
   tk::ProgressBar Progreso1{*this, "Progreso1"};
-  tk::Label lblarchivo{*this, "lblarchivo"};  // the file being copied
+  tk::Label lblarchivo{*this, "lblarchivo"};  // the lowest row still copying
 
   // The install's outcome once the window has gone.
   const install::InstallResult& Outcome() const { return result_; }
 
-  // Chunks copied per tick: large enough to keep pace with a plain copy, small
-  // enough that Cancel answers at once.
-  static constexpr int kStepsPerTick = 16;
   static constexpr int kProgressEnd = 1000;  // the bar's steps, for a smooth fill
 
  private:

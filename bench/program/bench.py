@@ -6,9 +6,13 @@
             button (median of the rounds' own ratios), and the plain minimal window for information
   memory    peak working set at the welcome screen and after a whole walk, against minimal_window.exe
   idle      CPU used while each screen sits idle with its poll timers running
+  install   Setup.exe /VERYSILENT installing 4 x 64 MB with SHA256SUMS (first, then again over the same
+            files) and uninstalling, against CopyFileW + flush (bench/pack_copy_bench.exe); with
+            --install-before DIST, the small unattended install against that earlier build
 
 usage: bench.py --build BUILD_DIR [--reps N] [--idle-seconds S] [--startup-display N] [--walk-displays A-B]
-               [--also OTHER.exe ...] [size startup memory idle]   (all four when none is named)
+               [--install-megabytes N] [--install-before DIST]
+               [--also OTHER.exe ...] [size startup memory idle install]   (all when none is named)
 """
 
 import argparse
@@ -380,6 +384,32 @@ def bench_others(build, programs, display, out):
             out(f"  ({program.name} exited with {r.returncode} after {time.monotonic() - started:.0f} s)")
 
 
+def bench_install(build, reps, megabytes, before, display, out):
+    """The install's figures, each beside its yardstick and target, in a prefix and display of our own."""
+    program = build / "bench" / "pack_copy_bench.exe"
+    if not program.exists():
+        out(f"== install: {program} is not built; its figures are left out")
+        return
+    with Wine(build, display) as wine:
+        out(f"== install ({program.name} {reps} {megabytes}: targets first install <= 1.5, again over the "
+            f"same files <= 0.8, uninstall <= 1.5 of CopyFileW + flush)")
+        r = wine.run(program, reps, megabytes, timeout=3600)
+        for line in (r.stdout + r.stderr).splitlines():
+            out(f"  {line}")
+        if before:
+            out(f"== the small unattended install against the build in {before} (target <= 1.0)")
+            # Through a file: Wine's services, started by the installs, would hold a pipe open.
+            report = wine.work / "side-by-side.txt"
+            with open(report, "w") as f:
+                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"), "--before",
+                                str(Path(before).resolve()), "--after", str(build / "dist"), "--prefix",
+                                str(wine.prefix), "--reps", str(max(reps, 15)), "--target", "1.0"],
+                               env=wine.env, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                               timeout=3600)
+            for line in report.read_text().splitlines():
+                out(f"  {line}")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--build", required=True)
@@ -387,11 +417,14 @@ def main():
     ap.add_argument("--idle-seconds", type=float, default=10.0)
     ap.add_argument("--startup-display", type=int, default=14)
     ap.add_argument("--walk-displays", default="15")
+    ap.add_argument("--install-megabytes", type=int, default=64, help="each pack file's size for install")
+    ap.add_argument("--install-before", metavar="DIST",
+                    help="an earlier build's dist folder: the small unattended install is compared with it")
     ap.add_argument("--also", action="append", default=[], metavar="EXE",
                     help="another benchmark program to run under Wine afterwards (repeatable)")
-    ap.add_argument("what", nargs="*", help="size, startup, memory, idle (all when none is named)")
+    ap.add_argument("what", nargs="*", help="size, startup, memory, idle, install (all when none is named)")
     args = ap.parse_args()
-    every = ["size", "startup", "memory", "idle"]
+    every = ["size", "startup", "memory", "idle", "install"]
     what = set(args.what or every)
     if what - set(every):
         ap.error(f"unknown benchmark {' '.join(sorted(what - set(every)))}; pick from {' '.join(every)}")
@@ -418,6 +451,8 @@ def main():
         if what & {"idle", "memory"} else None
     if "memory" in what:
         report_memory(startup, idle, out)
+    if "install" in what:
+        bench_install(build, args.reps, args.install_megabytes, args.install_before, args.startup_display, out)
     if args.also:
         bench_others(build, [Path(p).resolve() for p in args.also], args.startup_display, out)
     return 0

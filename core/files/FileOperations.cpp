@@ -11,4 +11,10 @@ Status FileOperations::CopyToTemporary(const std::string& source, const std::str
   return (*copy.value)->Finish();
 }
 
+void FileOperations::RunAll(std::vector<Task> tasks) {
+  std::unique_ptr<Workers> workers = StartWorkers(std::move(tasks));
+  while (!workers->Wait(1000)) {
+  }
+}
+
 }  // namespace files

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/files/Browsing.h"
 #include "core/files/FileServices.h"
 
 namespace files {
@@ -32,8 +34,33 @@ class Copy {
   // Copies the next chunk and hands the bytes read to `seen` (if set); `done`
   // once the source has been read to its end.
   virtual Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) = 0;
-  // Flushes the finished temporary file to disk and leaves it there.
+  // Flushes the finished temporary file to disk and leaves it there; the source stays open.
   virtual Status Finish() = 0;
+  // After Finish: whether the file at `placed` (the temporary, wherever it was moved), read past
+  // the system's cache, holds byte for byte what the source holds, read again through the handle
+  // the copy kept open. The source is open without write sharing, so no writer changed it meanwhile.
+  virtual Status CompareBack(const std::string& placed, bool& same) = 0;
+};
+
+// A file read one chunk at a time, open without write sharing for as long as it lives: no
+// writer held it when it was opened, and none can open it meanwhile.
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Hands the next chunk to `seen`; `done` once the file has been read to its end.
+  virtual Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) = 0;
+};
+
+// One step of a piece of work that runs beside the caller; false once the work is over.
+using Task = std::function<bool()>;
+
+// Tasks under way, each on a thread of its own where the system has threads. A task touches
+// nothing its caller reads before it ends, but atomics; it logs nothing.
+class Workers {
+ public:
+  virtual ~Workers() = default;  // waits for every task to end
+  // Waits up to `milliseconds` for the tasks; true once every one has ended.
+  virtual bool Wait(unsigned milliseconds) = 0;
 };
 
 // Held while it lives: another holder of the same name is kept out, in this
@@ -68,9 +95,18 @@ class FileOperations {
   // The lock of that name, or nullptr while another holds it.
   virtual std::unique_ptr<Lock> TryLock(const std::string& name) = 0;
 
+  // Starts the tasks beside the caller (see Workers).
+  virtual std::unique_ptr<Workers> StartWorkers(std::vector<Task> tasks) = 0;
+  // The tasks run to their end, all at once.
+  void RunAll(std::vector<Task> tasks);
+  // The kind of drive the path is on; a share's is Network.
+  virtual DriveKind KindOfDrive(const std::string& path) = 0;
+
   // Starts a copy to a new file that no one else sees yet (hidden).
   virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
                                                   const std::string& temporary) = 0;
+  // Opens a file to be read in chunks (see Reader).
+  virtual Result<std::unique_ptr<Reader>> StartRead(const std::string& path) = 0;
   // The whole copy in one call, flushed to disk.
   Status CopyToTemporary(const std::string& source, const std::string& temporary);
   // Puts a finished temporary file in place with a move that writes through,

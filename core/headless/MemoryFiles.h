@@ -48,6 +48,10 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::optional<files::Error> registryFault;  // set: Register and Unregister fail so
   int exitCode = 0;                           // what RunAndWait returns
   files::Moment now{1798761600, 2027, 1, 1, 9, 30, 0};  // what Now() returns
+  // How the steps of tasks run beside the caller interleave: each Wait runs one step, of the
+  // first unfinished task (InOrder), the last (Reverse), or each in turn (RoundRobin).
+  enum class WorkerOrder { InOrder, Reverse, RoundRobin };
+  WorkerOrder workerOrder = WorkerOrder::InOrder;
   // Runs as a file is about to be put in place: another program may act then.
   std::function<void(const std::string& destination)> beforePlace;
 
@@ -130,6 +134,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
+  files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
+  std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
+  files::DriveKind KindOfDrive(const std::string& path) override;
   files::Status Remove(const std::string& path) override;
   files::Result<std::string> FolderKey(const std::string& folder) override;
   files::Result<std::string> FinalPath(const std::string& folder) override;
@@ -231,6 +238,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   Entries machineEntries_, userEntries_;
   Entries flushedMachine_, flushedUser_;  // as of the last flush
   class MemoryCopy;
+  class MemoryWorkers;
+  class MemoryReader;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";
   std::string currentFolder_ = "C:\\Setup";

@@ -71,6 +71,17 @@ class MemoryFiles::MemoryCopy : public files::Copy {
     if (!fs_.Changed("flush " + shown_)) return Killed();
     return std::nullopt;
   }
+  // The source as it was read: no writer could open it while the copy held it.
+  Status CompareBack(const std::string& placed, bool& same) override {
+    same = false;
+    if (Gone()) return Killed();
+    fs_.ops.push_back("compare " + placed);
+    if (auto f = fs_.Fault(placed)) return f;
+    const Node* n = fs_.Find(placed);
+    if (!n || n->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
+    same = n->data == data_;
+    return std::nullopt;
+  }
 
  private:
   bool Gone() const { return fs_.Dead() || life_ != fs_.life_; }
@@ -98,6 +109,82 @@ class MemoryFiles::MemoryLock : public files::Lock {
   std::string name_;
   std::uint64_t token_;
 };
+
+// The file's bytes as they were when it was opened, a chunk a step: no writer could open it meanwhile.
+class MemoryFiles::MemoryReader : public files::Reader {
+ public:
+  MemoryReader(MemoryFiles& fs, std::string data) : fs_(fs), data_(std::move(data)), life_(fs.life_) {}
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    if (fs_.Dead() || life_ != fs_.life_) return Killed();
+    std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
+    done = n == 0;
+    if (!done && seen) seen(data_.data() + at_, n);
+    at_ += n;
+    return std::nullopt;
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string data_;
+  std::size_t at_ = 0;
+  std::size_t life_;
+};
+
+Result<std::unique_ptr<files::Reader>> MemoryFiles::StartRead(const std::string& path) {
+  using R = Result<std::unique_ptr<files::Reader>>;
+  if (Dead()) return R::Fail(Killed());
+  if (auto f = Fault(path)) {
+    f->path = path;
+    return R::Fail(*f);
+  }
+  const Node* n = Find(path);
+  if (!n || n->folder) {
+    Error e = MakeError(files::codes::kFileNotFound, "CreateFileW");
+    e.path = path;
+    return R::Fail(e);
+  }
+  return {std::make_unique<MemoryReader>(*this, n->data), {}};
+}
+
+// Every step on the caller's thread, one a Wait, in the order the test picked.
+class MemoryFiles::MemoryWorkers : public files::Workers {
+ public:
+  MemoryWorkers(std::vector<files::Task> tasks, WorkerOrder order)
+      : tasks_(std::move(tasks)), running_(tasks_.size(), true), order_(order) {}
+  ~MemoryWorkers() override {
+    while (!Wait(0)) {
+    }
+  }
+  bool Wait(unsigned) override {
+    const std::size_t n = tasks_.size();
+    std::size_t pick = n;
+    for (std::size_t i = 0; i < n && pick == n; ++i) {
+      std::size_t at = order_ == WorkerOrder::InOrder   ? i
+                       : order_ == WorkerOrder::Reverse ? n - 1 - i
+                                                        : (last_ + 1 + i) % n;
+      if (running_[at]) pick = at;
+    }
+    if (pick == n) return true;
+    last_ = pick;
+    running_[pick] = tasks_[pick]();
+    return std::find(running_.begin(), running_.end(), true) == running_.end();
+  }
+
+ private:
+  std::vector<files::Task> tasks_;
+  std::vector<bool> running_;
+  WorkerOrder order_;
+  std::size_t last_ = SIZE_MAX;
+};
+
+std::unique_ptr<files::Workers> MemoryFiles::StartWorkers(std::vector<files::Task> tasks) {
+  return std::make_unique<MemoryWorkers>(std::move(tasks), workerOrder);
+}
+
+files::DriveKind MemoryFiles::KindOfDrive(const std::string& path) {
+  auto key = Key(path);
+  return key ? drives_.at((*key)[0]).kind : files::DriveKind::Network;
+}
 
 Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
                                                             const std::string& temporary) {

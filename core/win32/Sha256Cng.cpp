@@ -16,9 +16,15 @@ namespace {
 
 // The Win32 error an NTSTATUS stands for, so its reason reads like every other
 // API's; ntdll is in every process, so looking it up adds no import.
-files::Error StatusError(const char* api, NTSTATUS status) {
-  using ToDosError = ULONG(WINAPI*)(NTSTATUS);
+using ToDosError = ULONG(WINAPI*)(NTSTATUS);
+
+ToDosError ToDos() {
   static const auto toDos = win32::Lookup<ToDosError>(GetModuleHandleW(L"ntdll.dll"), "RtlNtStatusToDosError");
+  return toDos;
+}
+
+files::Error StatusError(const char* api, NTSTATUS status) {
+  const ToDosError toDos = ToDos();
   DWORD code = toDos ? toDos(status) : static_cast<DWORD>(status);
   return win32::ErrorFromCode(api, code);
 }
@@ -101,3 +107,13 @@ Result<Digest> Sha256::Final() {
 }
 
 }  // namespace files
+
+namespace win32 {
+
+// Before any worker hashes: the statics above have no guard in this build.
+void PrepareHashing() {
+  files::ToDos();
+  files::Cng();
+}
+
+}  // namespace win32

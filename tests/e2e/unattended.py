@@ -329,8 +329,9 @@ def incomplete_sums(s):
             raise StepFailed("the log says the pack is checked")
 
 
-# Some ten seconds of copying under Wine: time to photograph the window and press Cancel.
-@test("silent-cancel", big_pack_mb=256,
+# Some seven seconds of copying under Wine, the four rows at once (256 MB each went by in under two):
+# time to photograph the window and press Cancel.
+@test("silent-cancel", big_pack_mb=1024,
       switches=lambda s: ["/SILENT", f"/DIR={windows_path(s.route)}", "/LANG=en",
                           f"/LOG={in_work(s, 'setup-log.txt')}",
                           f"/RESULT={in_work(s, 'result.json')}"])
@@ -341,9 +342,10 @@ def silent_cancel(s):
     s.attach(TITLE)
     s.wait_control(TITLE, "Button", "&Cancel")
     s.d("wait-control", TITLE, "msctls_progress32", "#0", 5000)
+    s.shot("copying")
+    # The lowest row still copying, the four at once: Cancel follows at once.
     s.expect("the label names the file being copied",
              lambda: s.text(TITLE, "Static", "#0").startswith("Copying Shapes\\Sorvane6y."))
-    s.shot("copying")
     step("Cancel")
     s.click(TITLE, "Button", "&Cancel")
     s.check_run_ended(EXIT_CANCELLED_DURING)

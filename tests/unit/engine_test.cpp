@@ -1,7 +1,10 @@
 // The install engine on its own, over the in-memory machine: checks, steps, cancelling, exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "install/Messages.h"
 #include "install/Pack.h"
 #include "install/Store.h"
+#include "install/Record.h"
+#include "install/Undo.h"
 #include "core/files/Sha256.h"
 
 namespace {
@@ -177,30 +182,51 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
   EXPECT_EQ(Codes(Installer(m.files, "c:/new/").Run()), std::vector<Code>(3, Code::MissingFolder));
 }
 
+// Each step copies at most one chunk of one row, however the rows' steps interleave; the rows are
+// told as copied in row order, and the lowest row still copying is the one told as copying.
 TEST(Steps, CopyAChunkAtATimeThenPlaceAll) {
-  Machine m;
-  m.files.chunkSize = 2000;  // three chunks a file
-  std::vector<std::string> seen;
-  install::Progress progress;
-  progress.copying = [&](std::size_t row) { seen.push_back("copying " + std::to_string(row)); };
-  progress.copied = [&](std::size_t row) { seen.push_back("copied " + std::to_string(row)); };
-  progress.bytes = [&](std::uint64_t done, std::uint64_t total) {
-    EXPECT_LE(done, total);
-    EXPECT_EQ(total, 20000u);
+  using Order = MemoryFiles::WorkerOrder;
+  struct Case {
+    Order order;
+    std::vector<std::string> seen;
   };
-  progress.placing = [&] { seen.push_back("placing"); };
-  Installer run(m.files, kRoute, progress);
-  ASSERT_TRUE(run.Begin());
-  int steps = 0;
-  while (run.Step()) ++steps;
-  EXPECT_EQ(steps, 4 * 4);  // three chunks and the end of each file
-  EXPECT_EQ(seen, (std::vector<std::string>{"copying 0", "copied 0", "copying 1", "copied 1",
-                                            "copying 2", "copied 2", "copying 3", "copied 3",
-                                            "placing"}));
-  EXPECT_EQ(run.Outcome().outcome, Outcome::Installed);
-  EXPECT_EQ(install::ExitCode(run.Outcome()), 0);
-  ASSERT_EQ(run.Outcome().files.size(), 4u);
-  EXPECT_EQ(run.Outcome().files[3].bytes, 5000u);
+  const Case cases[] = {
+      {Order::InOrder, {"copying 0", "copied 0", "copying 1", "copied 1", "copying 2", "copied 2", "copying 3",
+                        "copied 3", "placing"}},
+      // Row 0 is copied last: it is the one told as copying all along.
+      {Order::Reverse, {"copying 0", "copied 0", "copied 1", "copied 2", "copied 3", "placing"}},
+      // Row 0 ends first, one step ahead of row 1, and so on.
+      {Order::RoundRobin, {"copying 0", "copied 0", "copying 1", "copied 1", "copying 2", "copied 2",
+                           "copying 3", "copied 3", "placing"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order));
+    Machine m;
+    m.files.chunkSize = 2000;  // three chunks a file
+    m.files.workerOrder = c.order;
+    std::vector<std::string> seen;
+    std::uint64_t last = 0;
+    install::Progress progress;
+    progress.copying = [&](std::size_t row) { seen.push_back("copying " + std::to_string(row)); };
+    progress.copied = [&](std::size_t row) { seen.push_back("copied " + std::to_string(row)); };
+    progress.bytes = [&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_LE(done - last, 2000u) << "more than one chunk in a step";
+      EXPECT_LE(done, total);
+      EXPECT_EQ(total, 20000u);
+      last = done;
+    };
+    progress.placing = [&] { seen.push_back("placing"); };
+    Installer run(m.files, kRoute, progress);
+    ASSERT_TRUE(run.Begin());
+    while (run.Step()) {
+    }
+    EXPECT_EQ(last, 20000u);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(run.Outcome().outcome, Outcome::Installed);
+    EXPECT_EQ(install::ExitCode(run.Outcome()), 0);
+    ASSERT_EQ(run.Outcome().files.size(), 4u);
+    EXPECT_EQ(run.Outcome().files[3].bytes, 5000u);
+  }
 }
 
 // Cancelled before the first copy it is exit 2, during the copy 5; the route is as it was.
@@ -306,6 +332,127 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
             "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "
             "the one SHA256SUMS gives. Download or copy the pack again.");
+}
+
+// A placed file whose bytes on disk are not its source's is caught by the read-back, whether it is
+// compared with the source through the copy's open handle or, from a removable, optical or network
+// drive, hashed; the files placed before it get their old content back.
+TEST(ReadBack, APlacedFileThatDiffersGivesTheRouteBack) {
+  struct Case {
+    const char* what;
+    files::DriveKind source;  // the pack's drive
+    bool compared;            // read back against the source, not hashed
+  };
+  const Case cases[] = {
+      {"a fixed drive: compared with the source", files::DriveKind::Fixed, true},
+      {"a CD-ROM: hashed", files::DriveKind::CdRom, false},
+      {"a removable drive: hashed", files::DriveKind::Removable, false},
+      {"a network drive: hashed", files::DriveKind::Network, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.files.AddDrive('E', true, "PACK", c.source);
+    m.files.SetAppFolder("E:\\Setup");
+    for (const auto& row : kPackFiles) m.files.AddFile("E:\\Setup\\" + std::string(row.source), std::string(5000, 'n'));
+    for (int row = 0; row < 4; ++row) m.files.AddFile(m.Dest(row), "old " + std::to_string(row));
+    const auto before = m.files.FilesUnder(kRoute);
+    // The bytes that reach the disk for row 2 are not the ones copied.
+    bool spoilt = false;
+    m.files.beforePlace = [&](const std::string& destination) {
+      if (destination != m.Dest(2) || std::exchange(spoilt, true)) return;
+      m.files.AddFile(install::TemporaryPath(destination), std::string(4999, 'n') + "x");
+    };
+    install::InstallResult r = Installer(m.files, kRoute).Run();
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    ASSERT_EQ(Codes(r), std::vector<Code>{Code::ReadBackDiffers});
+    EXPECT_EQ(r.problems[0].path, m.Dest(2));
+    EXPECT_TRUE(r.leftChanged.empty());
+    EXPECT_EQ(m.files.FilesUnder(kRoute), before);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(m.files.Contents(m.Dest(row)), "old " + std::to_string(row)) << row;
+    EXPECT_EQ(std::count(m.files.ops.begin(), m.files.ops.end(), "compare " + m.Dest(2)), c.compared ? 1 : 0);
+    EXPECT_FALSE(m.files.Contents("C:\\ProgramData\\Pack Maruvel Sorvane 6\\routes\\" +
+                                  install::LocateEntry(m.files, kRoute).value->id + "\\record"))
+        << "no record for an install that was given back";
+  }
+}
+
+// A destination that holds the pack's content already is left as it is: never copied, not in the
+// journal, and kept as that content without a second copy in the store, so that uninstall leaves
+// it. Without SHA256SUMS the pack file is hashed to tell; a file of the pack's size with other
+// bytes is copied over and kept.
+TEST(InPlace, AFileHoldingThePacksContentIsLeftAsItIs) {
+  const std::string pack(5000, 'n');
+  const std::string sums = "C:\\Setup\\Archivos\\SHA256SUMS";
+  struct Case {
+    const char* what;
+    bool listed;  // the pack carries SHA256SUMS
+    std::array<std::string, 4> there;  // each destination's bytes before; empty: none
+    std::array<bool, 4> copied;
+  };
+  const std::string sameSize(5000, 'o');
+  const Case cases[] = {
+      {"with SHA256SUMS", true, {pack, "", pack, "the user's"}, {false, true, false, true}},
+      {"without it", false, {pack, "", pack, "the user's"}, {false, true, false, true}},
+      {"the pack's size, other bytes", true, {sameSize, pack, "", ""}, {true, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.listed) {
+      std::string text;
+      for (const auto& row : kPackFiles)
+        text += files::ToHex(*files::Sha256::Of(pack).value) + " *" + std::string(row.source).substr(9) + "\n";
+      m.files.AddFile(sums, text);
+    }
+    for (int row = 0; row < 4; ++row)
+      if (!c.there[row].empty()) m.files.AddFile(m.Dest(row), c.there[row]);
+    Lines log;
+    install::InstallResult r = Installer(m.files, kRoute, {}, &log).Run();
+    ASSERT_EQ(r.outcome, Outcome::Installed);
+    const std::string id = install::LocateEntry(m.files, kRoute).value->id;
+    const std::string entry = "C:\\ProgramData\\Pack Maruvel Sorvane 6\\routes\\" + id;
+    std::optional<install::Record> record = install::ReadRecord(*m.files.Contents(entry + "\\record"), "", nullptr);
+    ASSERT_TRUE(record);
+    for (int row = 0; row < 4; ++row) {
+      SCOPED_TRACE(row);
+      const std::string temporary = install::TemporaryPath(m.Dest(row));
+      const bool copied = std::any_of(m.files.ops.begin(), m.files.ops.end(), [&](const std::string& op) {
+        return op.find("-> " + temporary) != std::string::npos;
+      });
+      EXPECT_EQ(copied, c.copied[row]);
+      EXPECT_EQ(m.files.Contents(m.Dest(row)), pack);
+      EXPECT_EQ(log.Has("already in place \"" + m.Dest(row) + "\""), !c.copied[row]);
+      const std::optional<install::RowFiles>& rf = record->rows[row];
+      ASSERT_TRUE(rf);
+      if (c.there[row].empty()) {
+        EXPECT_FALSE(rf->kept);
+      } else {
+        ASSERT_TRUE(rf->kept);
+        EXPECT_EQ(rf->kept->sha256, *files::Sha256::Of(c.there[row]).value);
+        // Stored unless it is the pack's own content.
+        EXPECT_EQ(m.files.Contents(entry + "\\" + files::ToHex(rf->kept->sha256)).has_value(), c.there[row] != pack);
+      }
+    }
+    install::UndoResult undone = install::Uninstall(m.files, kRoute, nullptr, nullptr);
+    ASSERT_EQ(undone.outcome, install::UndoOutcome::Uninstalled);
+    for (int row = 0; row < 4; ++row) {
+      if (c.there[row].empty()) EXPECT_FALSE(m.files.Contents(m.Dest(row))) << row;
+      else EXPECT_EQ(m.files.Contents(m.Dest(row)), c.there[row]) << row;
+    }
+  }
+  // Installed again over its own files: no row is copied, none is in the journal.
+  Machine m;
+  ASSERT_EQ(Installer(m.files, kRoute).Run().outcome, Outcome::Installed);
+  m.files.ops.clear();
+  std::vector<std::string> written;
+  Lines log;
+  ASSERT_EQ(Installer(m.files, kRoute, {}, &log).Run().outcome, Outcome::Installed);
+  for (const std::string& op : m.files.ops) {
+    EXPECT_EQ(op.find("copy C:\\Setup\\Archivos"), std::string::npos) << op;
+    EXPECT_EQ(op.rfind("place ", 0) == 0 && op.find(kRoute) != std::string::npos, false) << op;
+  }
+  for (int row = 0; row < 4; ++row) EXPECT_TRUE(log.Has("already in place \"" + m.Dest(row) + "\"")) << row;
 }
 
 TEST(Messages, SizesReadAsPeopleReadThem) {

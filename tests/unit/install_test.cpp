@@ -1,6 +1,8 @@
-// The destination screen's Install: the pack copy, all or nothing, in memory.
+// The destination screen's Install: the pack copy, all or nothing, in memory. Every test runs
+// with the rows' workers' steps interleaved in each order the in-memory machine offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,9 +31,12 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+using Order = MemoryFiles::WorkerOrder;
+
 // The wizard on the destination screen, with the pack beside it and a route to install into.
 struct Pack : Harness {
-  Pack() {
+  explicit Pack(Order order) {
+    files.workerOrder = order;
     for (int row = 0; row < 4; ++row) files.AddFile(Source(row), NewData(row));
   }
   void MakeRoute(const std::string& route, bool night = true) {
@@ -80,21 +85,61 @@ struct Pack : Harness {
   }
 };
 
-class Install : public ::testing::Test, public Pack {};
+// The tests of each suite run once for each order of the rows' steps.
+class Ordered : public testing::TestWithParam<Order> {};
+
+std::string OrderName(const testing::TestParamInfo<Order>& info) {
+  switch (info.param) {
+    case Order::InOrder: return "InOrder";
+    case Order::Reverse: return "Reverse";
+    case Order::RoundRobin: return "RoundRobin";
+  }
+  return "?";
+}
+
+#define EACH_ORDER(Suite)                                                                              \
+  INSTANTIATE_TEST_SUITE_P(Orders, Suite,                                                             \
+                           testing::Values(Order::InOrder, Order::Reverse, Order::RoundRobin), OrderName)
+
+// The order in which tasks of one step each run: each in turn, but last to first in reverse.
+std::vector<int> RowsInStepOrder(Order order) {
+  return order == Order::Reverse ? std::vector<int>{3, 2, 1, 0} : std::vector<int>{0, 1, 2, 3};
+}
+
+class Install : public Ordered, public Pack {
+ public:
+  Install() : Pack(GetParam()) {}
+};
+EACH_ORDER(Install);
+
+class InstallPaths : public Ordered {};
+EACH_ORDER(InstallPaths);
+class InstallChecks : public Ordered {};
+EACH_ORDER(InstallChecks);
+class InstallRoom : public Ordered {};
+EACH_ORDER(InstallRoom);
+class InstallCopyFailure : public Ordered {};
+EACH_ORDER(InstallCopyFailure);
+class InstallMessages : public Ordered {};
+EACH_ORDER(InstallMessages);
 
 std::string Dest(const std::string& route, int row) { return route + kPackFiles[row].destination; }
 
-TEST_F(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
+TEST_P(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
   MakeRoute(kRoute);
   Open(kRoute);
   PressInstall();
 
+  // The copies are opened in row order, then run on the rows' workers; the files go in place one
+  // at a time, in row order; then each is read back against its source and flushed, all at once.
   std::vector<std::string> expected;
   for (int row = 0; row < 4; ++row)
     expected.push_back("copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row)));
-  for (int row = 0; row < 4; ++row) {
+  for (int row = 0; row < 4; ++row)
     expected.push_back("place " + TemporaryPath(Dest(kRoute, row)) + " -> " + Dest(kRoute, row));
-    expected.push_back("flush " + Dest(kRoute, row));  // its new name is on disk before the next
+  for (int row : RowsInStepOrder(GetParam())) {
+    expected.push_back("compare " + Dest(kRoute, row));
+    expected.push_back("flush " + Dest(kRoute, row));  // its new name on disk before the commit
   }
   EXPECT_EQ(RouteOps(), expected);
   EXPECT_EQ(TemporaryPath(Dest(kRoute, 0)), "C:\\Route\\Shapes\\~Sorvane6y.s.setup-tmp");
@@ -120,7 +165,7 @@ TEST_F(Install, CopiesEveryRowToATemporaryThenPutsAllInPlaceInOrder) {
   EXPECT_EQ(Loaded(), (Screens{"Frmidioma (hidden)", "FrmFin"}));
 }
 
-TEST_F(Install, ReinstallReplacesTheOldFiles) {
+TEST_P(Install, ReinstallReplacesTheOldFiles) {
   MakeRoute(kRoute);
   PutOldFiles(kRoute);
   Open(kRoute);
@@ -131,7 +176,7 @@ TEST_F(Install, ReinstallReplacesTheOldFiles) {
 }
 
 // The route is used exactly as typed: nothing trimmed, no separator added or merged.
-TEST(InstallPaths, RoutePathIsConcatenatedAsTyped) {
+TEST_P(InstallPaths, RoutePathIsConcatenatedAsTyped) {
   struct Case {
     const char* route;
     const char* folder;  // where the route's folders are made
@@ -143,13 +188,15 @@ TEST(InstallPaths, RoutePathIsConcatenatedAsTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
-    Pack p;
+    Pack p(GetParam());
     p.MakeRoute(c.folder);
     p.Open(c.route);
     p.PressInstall();
     const std::string route = c.route;
     ASSERT_EQ(p.Ops("copy").size(), 4u);
-    EXPECT_EQ(p.Ops("copy")[0], "copy " + Source(0) + " -> " + route + "\\Shapes\\~Sorvane6y.s.setup-tmp");
+    const std::vector<std::string> copies = p.Ops("copy");
+    EXPECT_NE(std::find(copies.begin(), copies.end(), "copy " + Source(0) + " -> " + route + "\\Shapes\\~Sorvane6y.s.setup-tmp"),
+              copies.end());
     EXPECT_EQ(p.Ops("place")[3], "place " + route + "\\Textures\\Night\\~Sorvane6y.ace.setup-tmp -> " +
                                      route + "\\Textures\\Night\\Sorvane6y.ace");
     EXPECT_EQ(p.backend.repaints.back(),
@@ -187,7 +234,7 @@ TEST(InstallFinish, FinishScreenIsShownBeforeTheDestinationScreenIsUnloaded) {
   EXPECT_TRUE(w.FrmFin.IsVisible());
 }
 
-TEST_F(Install, EmptyRoutePathDoesNothing) {
+TEST_P(Install, EmptyRoutePathDoesNothing) {
   MakeRoute(kRoute);
   ToDestination(false);  // Install is enabled until the first tick
   files.ops.clear();
@@ -201,7 +248,7 @@ TEST_F(Install, EmptyRoutePathDoesNothing) {
 }
 
 // Whatever is wrong is found before the first copy, and told at once, every problem on its line.
-TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
+TEST_P(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
   struct Case {
     const char* what;
     std::string route;
@@ -242,7 +289,7 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pack p;
+    Pack p(GetParam());
     c.setup(p);
     p.Open(c.route);
     const auto before = p.files.FilesUnder("C:\\");
@@ -260,7 +307,7 @@ TEST(InstallChecks, ProblemsFoundBeforeCopyingAreListedInOneMessage) {
 
 // The room the pack needs on the route's disk, to the byte. A leftover of an
 // earlier run is removed before the check and does not count against it.
-TEST(InstallRoom, ThePackInstallsWhereItsBytesFitAndNowhereSmaller) {
+TEST_P(InstallRoom, ThePackInstallsWhereItsBytesFitAndNowhereSmaller) {
   std::uint64_t need = 0;
   for (int row = 0; row < 4; ++row) need += NewData(row).size();
   struct Case {
@@ -276,7 +323,7 @@ TEST(InstallRoom, ThePackInstallsWhereItsBytesFitAndNowhereSmaller) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pack p;
+    Pack p(GetParam());
     p.files.AddDrive('D');
     p.files.SetCapacity('D', c.capacity);
     p.MakeRoute("D:\\Route");
@@ -290,7 +337,7 @@ TEST(InstallRoom, ThePackInstallsWhereItsBytesFitAndNowhereSmaller) {
 }
 
 // A copy that fails on any row leaves the route exactly as it was, old files included.
-TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
+TEST_P(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   struct Case {
     const char* what;
     int row;
@@ -307,7 +354,7 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pack p;
+    Pack p(GetParam());
     p.MakeRoute(kRoute);
     p.PutOldFiles(kRoute);
     const std::string dest = Dest(kRoute, c.row), temporary = TemporaryPath(dest);
@@ -315,10 +362,19 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
     p.Open(kRoute);
     p.PressInstall();
 
-    std::vector<std::string> removes;
-    for (int row = 0; row < c.row; ++row) removes.push_back("remove " + TemporaryPath(Dest(kRoute, row)));
-    EXPECT_EQ(p.Ops("copy").size(), static_cast<std::size_t>(c.row + 1));
-    EXPECT_EQ(p.Ops("remove"), removes);
+    // Every row before the failing one is copied whole (and its temporary removed); one after it
+    // may have started, in an order where it ran first, and its copy was dropped or removed.
+    const std::vector<std::string> copies = p.Ops("copy");
+    for (int row = 0; row <= c.row; ++row)
+      EXPECT_NE(std::find(copies.begin(), copies.end(), "copy " + Source(row) + " -> " + TemporaryPath(Dest(kRoute, row))),
+                copies.end()) << row;
+    if (GetParam() == Order::InOrder) {
+      EXPECT_EQ(copies.size(), static_cast<std::size_t>(c.row + 1));
+    }
+    const std::vector<std::string> removes = p.Ops("remove");
+    for (int row = 0; row < c.row; ++row)
+      EXPECT_NE(std::find(removes.begin(), removes.end(), "remove " + TemporaryPath(Dest(kRoute, row))), removes.end())
+          << row;
     EXPECT_TRUE(p.Ops("place").empty());
     EXPECT_EQ(p.files.FilesUnder(kRoute).size(), 4u) << "no temporary left";
     for (int row = 0; row < 4; ++row) EXPECT_EQ(p.files.Contents(Dest(kRoute, row)), OldData(row)) << row;
@@ -339,7 +395,7 @@ TEST(InstallCopyFailure, RemovesEveryTemporaryAndKeepsTheOldFiles) {
 
 // A file made read-only by another program after the checks: the files already
 // placed get their old content back, and the route is exactly as it was.
-TEST_F(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
+TEST_P(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
   MakeRoute(kRoute);
   PutOldFiles(kRoute);
   files.beforePlace = [&](const std::string& destination) {
@@ -363,7 +419,7 @@ TEST_F(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
 }
 
 // The messages speak the language the screen was opened in; no code at all is Spanish.
-TEST(InstallMessages, InTheScreensLanguage) {
+TEST_P(InstallMessages, InTheScreensLanguage) {
   struct Case {
     const char* what;
     std::function<void(Pack&)> open;
@@ -385,7 +441,7 @@ TEST(InstallMessages, InTheScreensLanguage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pack p;
+    Pack p(GetParam());
     p.MakeRoute(kRoute, /*night=*/false);
     c.open(p);
     p.PressInstall();  // fails the checks
@@ -403,7 +459,7 @@ TEST(InstallMessages, InTheScreensLanguage) {
   }
 }
 
-TEST_F(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
+TEST_P(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
   MakeRoute(kRoute);
   PutOldFiles(kRoute);
   const std::string leftS = TemporaryPath(Dest(kRoute, 0)), leftNight = TemporaryPath(Dest(kRoute, 3));
@@ -425,7 +481,7 @@ TEST_F(Install, LeftoversOfAKilledRunAreRemovedBeforeCopying) {
 
 // The message box queues what the user does meanwhile: a second Install runs
 // after it, once, and not inside the first.
-TEST_F(Install, ClickDuringTheMessageRunsAfterItOnce) {
+TEST_P(Install, ClickDuringTheMessageRunsAfterItOnce) {
   MakeRoute(kRoute, /*night=*/false);
   Open(kRoute);
   backend.whileMessageShown = [&] {

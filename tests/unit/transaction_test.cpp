@@ -134,6 +134,30 @@ const Scenario kScenarios[] = {
        w.Pack("v2");
      },
      InstallRun, false, {"the user's shape", "the user's texture", "the user's night texture"}},
+    // Rows that hold the pack's content already are left out of the journal; the changed one is kept.
+    {"ReinstallSkippingRows",
+     [](World& w) {
+       UserFiles(w);
+       w.Install();
+       w.files.AddFile(Dest(1), "another pack's detail");
+     },
+     InstallRun, false,
+     {"the user's shape", "the user's texture", "the user's night texture", "another pack's detail"}},
+    // No record, and two rows hold the pack's own content already: kept as that content, not stored again.
+    {"FirstInstallOverThePacksOwnContent",
+     [](World& w) {
+       w.files.AddFile(Dest(0), *w.files.Contents(Source(0)));
+       w.files.AddFile(Dest(2), *w.files.Contents(Source(2)));
+       w.files.AddFile(Dest(3), "the user's night texture");
+     },
+     InstallRun, false, {"the user's night texture"}},
+    {"UninstallOverThePacksOwnContent",
+     [](World& w) {
+       w.files.AddFile(Dest(0), *w.files.Contents(Source(0)));
+       w.files.AddFile(Dest(3), "the user's night texture");
+       w.Install();
+     },
+     UninstallRun, true, {"the user's night texture"}},
     {"Uninstall",
      [](World& w) {
        UserFiles(w);
@@ -229,8 +253,9 @@ void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
   std::optional<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "", nullptr);
   ASSERT_TRUE(record);
   std::set<std::string> wanted{folder + "\\record", folder + "\\Setup.exe"};
+  // An old content that was the pack's own is not stored a second time.
   for (const auto& row : record->rows)
-    if (row && row->kept) wanted.insert(folder + "\\" + files::ToHex(row->kept->sha256));
+    if (row && row->kept && row->kept != row->installed) wanted.insert(folder + "\\" + files::ToHex(row->kept->sha256));
   const std::vector<std::string> found = w.files.FilesUnder(folder);
   EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), wanted);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,12 +34,14 @@ class PackFolderFiles : public win32::Win32Files {
   std::string AppFolder() override { return app_; }
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override {
-    if (beforeCopy) beforeCopy(copies);
-    ++copies;
+    const int nth = copies++;
+    if (beforeCopy) beforeCopy(nth, source);
     return Win32Files::StartCopy(source, temporary);
   }
-  std::function<void(int)> beforeCopy;  // the row about to be copied, from 0
-  int copies = 0;
+  // Called on the worker that starts a copy (of a pack file, or of a file kept in the store):
+  // the nth of the run, from 0, and its source. It runs while other workers copy.
+  std::function<void(int nth, const std::string& source)> beforeCopy;
+  std::atomic<int> copies{0};
 
  private:
   std::string app_;

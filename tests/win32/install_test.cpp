@@ -2,11 +2,17 @@
 // all or nothing, and safe from a process killed in the middle of a copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PackRun.h"
+#include "core/files/Sha256.h"
+#include "install/Engine.h"
+#include "install/Messages.h"
+#include "install/Store.h"
 
 namespace {
 
@@ -130,8 +136,8 @@ TEST_F(RealInstall, RefusingDestinationFileLeavesTheRouteAsItWasAndRetryWorks) {
     std::string why;
     ASSERT_TRUE(run->ToDestination(route, false, why)) << why;
     if (c.afterChecks)
-      run->files.beforeCopy = [&](int row) {
-        if (row == 0) act();
+      run->files.beforeCopy = [&](int nth, const std::string&) {
+        if (nth == 0) act();
       };
     else
       act();
@@ -168,8 +174,8 @@ TEST_F(RealInstall, AFolderWhereAPackFileGoesIsRefusedAndKept) {
     std::string why;
     ASSERT_TRUE(run->ToDestination(route, true, why)) << why;
     if (afterChecks)
-      run->files.beforeCopy = [&](int row) {
-        if (row == 0) {
+      run->files.beforeCopy = [&](int nth, const std::string&) {
+        if (nth == 0) {
           ASSERT_TRUE(MakeFolders(folder));
         }
       };
@@ -206,7 +212,7 @@ TEST_F(RealInstall, MissingNightFolderIsCaughtBeforeCopying) {
   auto run = Install(route, /*english=*/true);
   std::string text = OnlyMessage(*run);
   EXPECT_TRUE(Contains(text, "\nThe folder \"" + route + "\\Textures\\Night\" does not exist.\n")) << text;
-  EXPECT_EQ(run->files.copies, 0);
+  EXPECT_EQ(run->files.copies.load(), 0);
   EXPECT_TRUE(FilesUnder(route).empty());
   EXPECT_FALSE(run->Finished());
 }
@@ -235,40 +241,127 @@ TEST_F(FullDisk, NoRoomIsCaughtBeforeCopying) {
   auto run = Install(route);
   std::string text = OnlyMessage(*run);
   EXPECT_TRUE(Contains(text, "\nNo hay espacio suficiente en el disco de \"" + route + "\": se necesitan ")) << text;
-  EXPECT_EQ(run->files.copies, 0);
+  EXPECT_EQ(run->files.copies.load(), 0);
   EXPECT_TRUE(FilesUnder(route).empty());
 }
 
-// Another program fills the disk after the check, while the pack is being copied.
-TEST_F(FullDisk, DiskFillingDuringTheCopyLeavesNoPartialFile) {
-  PackFolder small;
-  ASSERT_TRUE(small.Lay(root.Path() + "\\Small", {40 * 1024, 40 * 1024, 40 * 1024, 40 * 1024}));
-  const std::string route = disk + "\\Route";
-  ASSERT_TRUE(MakeRoute(route));
-  PutOldFiles(route);
+// ---- every row at once, on real threads ----
 
-  RealWizard run(small.app);
-  const std::string filler = disk + "\\filler";
-  run.files.beforeCopy = [&](int row) {
-    if (row != 2) return;
-    win32::UniqueHandle f(CreateFileW(Raw(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(f.IsValid());
-    std::string chunk(64 * 1024, 'f');
-    for (DWORD size : {64 * 1024, 4096, 512, 1}) {
-      DWORD put = 0;
-      while (WriteFile(f.Get(), chunk.data(), size, &put, nullptr) && put == size) {}
-    }
+// What a folder holds, each file with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const std::string& f : FilesUnder(folder)) out[f] = ReadRaw(folder + "\\" + f).value_or("?");
+  return out;
+}
+
+// The four rows copy at once on their own threads while one fails, the disk fills, the user
+// cancels or a pack file proves damaged: the run's problem is the lowest failing row's, and the
+// route, with every file it held, is as it was, with no temporary left and nothing of the run in
+// the store.
+TEST_F(RealInstall, EveryRowAtOnceFailsAsOneRun) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;
+    bool fullDisk;       // the route on the 1 MB disk f:
+    std::vector<std::size_t> inPlace;  // rows whose destination holds the pack's content already
+    bool oldFiles;       // the other rows' destinations hold files of their own
+    std::function<void(packrun::PackFolderFiles&, const PackFolder&, const std::string& route)> arm;
+    bool cancel;         // cancelled once the copies are under way
+    install::Code code;  // the run's problem
+    std::size_t row;     // and whose row it is
   };
-  std::string why;
-  ASSERT_TRUE(run.ToDestination(route, false, why)) << why;
-  ASSERT_TRUE(run.PressInstall(why)) << why;
-  DeleteFileW(Raw(filler).c_str());
-
-  std::string text = OnlyMessage(run);
-  EXPECT_TRUE(Contains(text, "No se puede copiar el archivo \"" + small.app + "\\" + kPackFiles[2].source + "\"")) << text;
-  EXPECT_TRUE(Contains(text, "Libere espacio y vuelva a intentarlo.")) << text;
-  EXPECT_EQ(run.files.copies, 3);
-  ExpectOldFiles(route);
+  win32::UniqueHandle held;
+  const Case cases[] = {
+      {"a source held by another program while the others copy", {8 * kMiB, 8 * kMiB, 8 * kMiB, 8 * kMiB}, false, {}, true,
+       [&](packrun::PackFolderFiles&, const PackFolder& p, const std::string&) {
+         held.Reset(CreateFileW(Raw(p.app + "\\" + kPackFiles[2].source).c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+         ASSERT_TRUE(held.IsValid());
+       },
+       false, install::Code::InUse, 2},
+      {"cancelled in the middle of the copies", {24 * kMiB, 24 * kMiB, 24 * kMiB, 24 * kMiB}, false, {}, true, nullptr,
+       true, install::Code::Other, 0},
+      {"a damaged pack file", {4 * kMiB, 4 * kMiB, 4 * kMiB, 4 * kMiB}, false, {}, true,
+       [](packrun::PackFolderFiles&, const PackFolder& p, const std::string&) {
+         std::string sums;
+         for (std::size_t row = 0; row < 4; ++row) {
+           std::string data = p.data[row];
+           if (row == 1) data[data.size() / 2] ^= 1;  // listed for other bytes than the pack holds
+           sums += files::ToHex(*files::Sha256::Of(data).value) + " *" + std::string(kPackFiles[row].source).substr(9) + "\n";
+         }
+         ASSERT_TRUE(WriteRaw(p.app + "\\Archivos\\SHA256SUMS", sums));
+       },
+       false, install::Code::PackDamaged, 1},
+      // Rows 0 and 2 are in place already; the disk fills as the first of rows 1 and 3 starts.
+      {"the disk full on two rows", {40 * 1024, 40 * 1024, 40 * 1024, 40 * 1024}, true, {0, 2}, false,
+       [](packrun::PackFolderFiles& f, const PackFolder&, const std::string& route) {
+         const std::string filler = route + "\\filler";
+         f.beforeCopy = [filler](int nth, const std::string&) {
+           if (nth != 0) return;
+           win32::UniqueHandle fill(CreateFileW(Raw(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+           std::string chunk(64 * 1024, 'f');
+           for (DWORD size : {64 * 1024, 4096, 512, 1}) {
+             DWORD put = 0;
+             while (WriteFile(fill.Get(), chunk.data(), size, &put, nullptr) && put == size) {
+             }
+           }
+         };
+       },
+       false, install::Code::DiskFull, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fullDisk && GetFileAttributesW(L"F:\\") == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
+    TempFolder setup("pack-rows");
+    PackFolder p;
+    ASSERT_TRUE(p.Lay(setup.Path() + "\\Setup", c.sizes));
+    const std::string route = c.fullDisk ? "F:\\pack-rows-" + std::to_string(GetCurrentProcessId())
+                                         : setup.Path() + "\\Route";
+    RemoveTree(route);
+    ASSERT_TRUE(MakeRoute(route));
+    for (std::size_t row = 0; row < 4; ++row) {
+      const bool inPlace = std::find(c.inPlace.begin(), c.inPlace.end(), row) != c.inPlace.end();
+      if (inPlace) ASSERT_TRUE(WriteRaw(Dest(route, row), p.data[row]));
+      else if (c.oldFiles) ASSERT_TRUE(WriteRaw(Dest(route, row), OldData(row)));
+    }
+    const auto before = Snapshot(route);
+    packrun::PackFolderFiles files(p.app);
+    if (c.arm) c.arm(files, p, route);
+    std::uint64_t copied = 0, total = 0;
+    install::Progress progress;
+    progress.bytes = [&](std::uint64_t done, std::uint64_t all) {
+      copied = done;
+      total = all;
+    };
+    install::InstallResult r;
+    {
+      install::Installer run(files, route, progress);
+      if (run.Begin()) {
+        while (run.Step())
+          if (c.cancel && copied > 0 && copied < total) run.Cancel();
+      }
+      r = run.Outcome();
+    }
+    held.Reset();
+    if (c.cancel) {
+      EXPECT_EQ(r.outcome, install::Outcome::Cancelled);
+      EXPECT_EQ(install::ExitCode(r), 5) << "cancelled before any byte was copied, or after the last";
+    } else {
+      ASSERT_FALSE(r.problems.empty());
+      EXPECT_EQ(install::CodeName(r.problems[0].code), install::CodeName(c.code)) << r.problems[0].systemMessage;
+      EXPECT_EQ(r.problems[0].source, p.app + "\\" + kPackFiles[c.row].source);
+      // Only the rows before the failing one are told as copied.
+      EXPECT_EQ(r.files.size(), c.row);
+    }
+    if (c.fullDisk) DeleteFileW(Raw(route + "\\filler").c_str());
+    EXPECT_EQ(Snapshot(route), before) << "the route is not as it was";
+    files::Result<install::EntryPlace> entry = install::LocateEntry(files, route);
+    ASSERT_TRUE(entry.ok());
+    EXPECT_TRUE(FilesUnder(entry.value->folder).empty()) << "left in the store";
+    if (c.fullDisk) RemoveTree(route);
+  }
 }
 
 // ---- a process killed in the middle of a large copy ----

@@ -7,6 +7,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/ReadBack.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -65,6 +66,10 @@ class Win32Copy : public files::Copy {
     return std::nullopt;
   }
 
+  Status CompareBack(const std::string& placed, bool& same) override {
+    return CompareUnbuffered(from_.Get(), placed, same);
+  }
+
  private:
   UniqueHandle from_;
   NewFile to_;
@@ -73,7 +78,37 @@ class Win32Copy : public files::Copy {
   std::unique_ptr<char[]> buffer_;
 };
 
+// The source read again for its hash while the copy writes it: the same chunks, sharing only reading.
+class Win32Reader : public files::Reader {
+ public:
+  explicit Win32Reader(UniqueHandle file) : file_(std::move(file)) {}
+  Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kChunk);
+    DWORD got = 0;
+    if (!ReadFile(file_.Get(), buffer_.get(), kChunk, &got, nullptr)) return LastError("ReadFile");
+    done = got == 0;
+    if (!done && seen) seen(buffer_.get(), got);
+    return std::nullopt;
+  }
+
+ private:
+  UniqueHandle file_;
+  std::unique_ptr<char[]> buffer_;
+};
+
 }  // namespace
+
+files::Result<std::unique_ptr<files::Reader>> Win32FileOperations::StartRead(const std::string& path) {
+  using R = files::Result<std::unique_ptr<files::Reader>>;
+  UniqueHandle file(CreateFileW(paths::ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.IsValid()) {
+    files::Error e = LastError("CreateFileW");
+    e.path = path;
+    return R::Fail(std::move(e));
+  }
+  return {std::make_unique<Win32Reader>(std::move(file)), {}};
+}
 
 files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const std::string& source,
                                                                   const std::string& temporary) {

@@ -75,6 +75,8 @@ class NamedMutex : public files::Lock {
 
 }  // namespace
 
+void PrepareHolders() { Rm(); }
+
 std::string Win32FileOperations::HolderOf(const std::string& path) {
   const RestartManager& rm = Rm();
   if (!rm.Usable()) return {};

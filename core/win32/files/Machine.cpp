@@ -47,11 +47,20 @@ class SecurityDescriptor {
 
 // The known folder's path, as the shell gives it. shell32 and ole32 are loaded
 // on first use, as COM is (Com.h), so a start-up that never asks does not pay for them.
+struct KnownFolderApi {
+  decltype(&SHGetKnownFolderPath) get =
+      Lookup<decltype(&SHGetKnownFolderPath)>(LoadSystemLibrary(L"shell32.dll"), "SHGetKnownFolderPath");
+  decltype(&CoTaskMemFree) release = Lookup<decltype(&CoTaskMemFree)>(LoadSystemLibrary(L"ole32.dll"), "CoTaskMemFree");
+};
+
+const KnownFolderApi& KnownFolders() {
+  static const KnownFolderApi api;
+  return api;
+}
+
 Result<std::wstring> KnownFolder(REFKNOWNFOLDERID id) {
-  static const auto get = Lookup<decltype(&SHGetKnownFolderPath)>(LoadSystemLibrary(L"shell32.dll"),
-                                                                  "SHGetKnownFolderPath");
-  static const auto release =
-      Lookup<decltype(&CoTaskMemFree)>(LoadSystemLibrary(L"ole32.dll"), "CoTaskMemFree");
+  const auto get = KnownFolders().get;
+  const auto release = KnownFolders().release;
   if (!get || !release)
     return Result<std::wstring>::Fail(ErrorFromCode("GetProcAddress", ERROR_PROC_NOT_FOUND));
   wchar_t* path = nullptr;
@@ -93,6 +102,8 @@ Status SecureExisting(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
 }
 
 }  // namespace
+
+void PrepareKnownFolders() { KnownFolders(); }
 
 bool Win32Machine::Elevated() {
   HANDLE raw = nullptr;

@@ -1,6 +1,8 @@
 // The unbuffered read-back: the file's bytes from the disk, hashed as they arrive.
 #include "core/win32/files/ReadBack.h"
 
+#include <cstring>
+
 #include "core/win32/Handles.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/Paths.h"
@@ -52,6 +54,32 @@ Result<Digest> HashFileUnbuffered(const std::string& utf8Path) {
     if (files::Status failed = hash.value->Update(buffer.Get(), got)) return Result<Digest>::Fail(std::move(*failed));
   }
   return hash.value->Final();
+}
+
+files::Status CompareUnbuffered(HANDLE source, const std::string& utf8Path, bool& same) {
+  paths::QuietErrors quiet;
+  same = false;
+  UniqueHandle file(CreateFileW(paths::ApiPath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.IsValid()) return LastError("CreateFileW");
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return LastError("SetFilePointerEx");
+  AlignedBuffer placed(kChunk), original(kChunk);
+  if (!placed.Get() || !original.Get()) return LastError("VirtualAlloc");
+  for (DWORD got = kChunk; got == kChunk;) {
+    if (!ReadFile(file.Get(), placed.Get(), kChunk, &got, nullptr)) return LastError("ReadFile");
+    // The source read to the same length, and one byte more at the end: it must have no more.
+    const DWORD wanted = got == kChunk ? kChunk : got + 1;
+    DWORD read = 0;
+    for (DWORD piece = 0; read < wanted; read += piece) {
+      if (!ReadFile(source, static_cast<char*>(original.Get()) + read, wanted - read, &piece, nullptr))
+        return LastError("ReadFile");
+      if (piece == 0) break;
+    }
+    if (read != got || std::memcmp(placed.Get(), original.Get(), got) != 0) return std::nullopt;
+  }
+  same = true;
+  return std::nullopt;
 }
 
 }  // namespace win32

@@ -17,6 +17,12 @@ files::Status CheckReplaceable(const std::wstring& target);
 // One level (an API path); a folder already there is fine, a file in its place is not.
 files::Status CreateFolder(const std::wstring& target);
 
+// What a worker thread may reach first, set up on the caller's thread before any starts: this
+// build gives function-local statics no guard (Sha256Cng.cpp, Holders.cpp, Machine.cpp).
+void PrepareHashing();
+void PrepareHolders();
+void PrepareKnownFolders();
+
 // Folders.cpp, Drives.cpp and Reading.cpp. IsDriveReady needs COM initialised on the calling thread.
 class Win32Browsing : public files::Browsing {
  public:
@@ -32,7 +38,7 @@ class Win32Browsing : public files::Browsing {
                                                     const std::string& pattern) override;
 };
 
-// Folders.cpp, Copy.cpp, Holders.cpp and Durable.cpp.
+// Folders.cpp, Copy.cpp, Holders.cpp, Durable.cpp and Workers.cpp.
 class Win32FileOperations : public files::FileOperations {
  public:
   files::Result<std::vector<std::string>> ListEveryFile(const std::string& folder) override;
@@ -47,6 +53,9 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
+  files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
+  std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
+  files::DriveKind KindOfDrive(const std::string& path) override;
   files::Status Remove(const std::string& path) override;
   files::Status FlushFile(const std::string& path) override;
   // FolderKey upper-cases with LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE): without
