@@ -113,9 +113,15 @@ class Win32Host : public Host {
 }  // namespace
 
 int Run(const std::string& line) {
+  int code;
+  {
+    Win32Host host;
+    code = app::Run(host, line);
+  }
+  // Earlier runs' uninstall copies go at the end of the run, not before its first window: the
+  // look through %TEMP% costs about a millisecond of start-up.
   RemoveUninstallCopies();
-  Win32Host host;
-  return app::Run(host, line);
+  return code;
 }
 
 }  // namespace app

@@ -26,6 +26,9 @@ target_compile_options(win32_runtime PRIVATE ${WIN32_CODE_FLAGS} ${WIN32_CXX_FLA
 add_library(win32_flags INTERFACE)
 target_compile_options(win32_flags INTERFACE ${WIN32_CODE_FLAGS}
                        "$<$<COMPILE_LANGUAGE:CXX>:${WIN32_CXX_FLAGS}>")
-# LTO generates the code at the link, so the link takes the same flags.
-target_link_options(win32_flags INTERFACE ${WIN32_CODE_FLAGS})
+# LTO generates the code at the link, so the link takes the same flags. No reference to a DLL's
+# data may need patching at start (the start-up code's relocator is an empty one, Runtime.cpp):
+# code that reads a DLL's variable without dllimport fails to link. The binutils of Debian 12 then
+# abort ("free(): invalid next size", ld terminated with signal 6) rather than name the variable.
+target_link_options(win32_flags INTERFACE ${WIN32_CODE_FLAGS} -Wl,--disable-runtime-pseudo-reloc)
 target_link_libraries(win32_flags INTERFACE win32_runtime)

@@ -90,49 +90,74 @@ const char* SumsProblemText(SumsProblem problem, flow::Language language) {
   return language == flow::Language::English ? RowOf(problem).english : RowOf(problem).spanish;
 }
 
-bool PackSums::NoCase::operator()(const std::string& a, const std::string& b) const {
-  return files::ascii::LessNoCase(a, b);
+namespace {
+
+bool PathLess(std::string_view a, std::string_view b) { return files::ascii::LessNoCase(a, b); }
+
+// A line that passes the checks.
+struct Row {
+  std::string path;
+  files::Digest digest;
+  std::size_t line;  // from 1
+};
+
+// The line's path and digest, or what refuses it.
+std::optional<SumsProblem> ReadLine(std::string_view line, std::size_t number, std::vector<Row>& rows) {
+  constexpr std::size_t kHexDigits = 64;
+  std::size_t hashEnd = 0;
+  while (hashEnd < line.size() && !IsBlank(line[hashEnd])) ++hashEnd;
+  std::optional<files::Digest> digest = files::DigestFromHex(line.substr(0, std::min(hashEnd, kHexDigits)));
+  if (!digest) return SumsProblem::BadHash;
+  // 64 hex digits and more of them is a longer hash; anything else runs on without a blank.
+  if (hashEnd > kHexDigits)
+    return files::IsHex(line.substr(kHexDigits, hashEnd - kHexDigits)) ? SumsProblem::BadHash : SumsProblem::NoBlank;
+  std::string_view rest = TrimBlanks(line.substr(hashEnd));
+  if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);
+
+  NormalPath path = Normalise(rest);
+  if (path.problem) return path.problem;
+  rows.push_back({std::move(path.path), *digest, number});
+  return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<files::Digest> PackSums::Find(std::string_view relative) const {
   NormalPath key = Normalise(relative);
   if (key.problem) return std::nullopt;
-  auto found = digests_.find(key.path);
-  if (found == digests_.end()) return std::nullopt;
-  return found->second;
+  auto found = std::lower_bound(listed_.begin(), listed_.end(), key.path,
+                                [](const Listed& row, const std::string& path) { return PathLess(row.path, path); });
+  if (found == listed_.end() || PathLess(key.path, found->path)) return std::nullopt;
+  return found->digest;
 }
 
 ParsedSums ParseSums(std::string_view text) {
   text = files::ascii::WithoutByteOrderMark(text);
-  constexpr std::size_t kHexDigits = 64;
-
   ParsedSums parsed;
+  std::vector<Row> rows;
   std::vector<std::string_view> lines = files::SplitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto refuse = [&](SumsProblem problem) {
-      parsed.sums.digests_.clear();
-      parsed.refusal = SumsRefusal{i + 1, problem};
-      return std::move(parsed);
-    };
     std::string_view line = TrimBlanks(lines[i]);
     if (line.empty()) continue;
-
-    std::size_t hashEnd = 0;
-    while (hashEnd < line.size() && !IsBlank(line[hashEnd])) ++hashEnd;
-    std::optional<files::Digest> digest = files::DigestFromHex(line.substr(0, std::min(hashEnd, kHexDigits)));
-    if (!digest) return refuse(SumsProblem::BadHash);
-    // 64 hex digits and more of them is a longer hash; anything else runs on without a blank.
-    if (hashEnd > kHexDigits)
-      return refuse(files::IsHex(line.substr(kHexDigits, hashEnd - kHexDigits)) ? SumsProblem::BadHash
-                                                                         : SumsProblem::NoBlank);
-    std::string_view rest = TrimBlanks(line.substr(hashEnd));
-    if (!rest.empty() && rest.front() == '*') rest.remove_prefix(1);
-
-    NormalPath path = Normalise(rest);
-    if (path.problem) return refuse(*path.problem);
-    auto [at, added] = parsed.sums.digests_.emplace(std::move(path.path), *digest);
-    if (!added && at->second != *digest) return refuse(SumsProblem::Conflict);
+    if (std::optional<SumsProblem> problem = ReadLine(line, i + 1, rows)) {
+      parsed.refusal = SumsRefusal{i + 1, *problem};
+      break;
+    }
   }
+  // A path's first line gives its digest; a later one with another digest refuses the file at
+  // that line, unless a line before it was refused already.
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return PathLess(a.path, b.path) || (!PathLess(b.path, a.path) && a.line < b.line);
+  });
+  for (std::size_t first = 0, i = 0; i < rows.size(); ++i) {
+    if (PathLess(rows[first].path, rows[i].path)) first = i;
+    if (rows[i].digest != rows[first].digest && (!parsed.refusal || rows[i].line < parsed.refusal->line))
+      parsed.refusal = SumsRefusal{rows[i].line, SumsProblem::Conflict};
+  }
+  if (parsed.refusal) return parsed;
+  std::vector<PackSums::Listed>& listed = parsed.sums.listed_;
+  for (Row& row : rows)
+    if (listed.empty() || PathLess(listed.back().path, row.path)) listed.push_back({std::move(row.path), row.digest});
   return parsed;
 }
 

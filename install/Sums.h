@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/files/Sha256.h"
 #include "core/flow/Language.h"
@@ -41,7 +41,7 @@ class PackSums {
   // The digest listed for `relative` ("Shapes\\Sorvane6y.s", "/" works too),
   // nullopt when the file lists none for it.
   std::optional<files::Digest> Find(std::string_view relative) const;
-  std::size_t Size() const { return digests_.size(); }
+  std::size_t Size() const { return listed_.size(); }
   // The first of `relatives` the file gives no digest for, or nullopt when it lists them all: an
   // integrity check holds only when every file is checked.
   template <class Paths>
@@ -53,10 +53,12 @@ class PackSums {
 
  private:
   friend ParsedSums ParseSums(std::string_view text);
-  struct NoCase {
-    bool operator()(const std::string& a, const std::string& b) const;
+  struct Listed {
+    std::string path;
+    files::Digest digest;
   };
-  std::map<std::string, files::Digest, NoCase> digests_;
+  // One row a path, in the order of the paths without regard to case.
+  std::vector<Listed> listed_;
 };
 
 struct ParsedSums {

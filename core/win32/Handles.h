@@ -97,6 +97,22 @@ class WindowDc {
   HDC dc_;
 };
 
+// A memory device context like the screen's, where text is measured with no window's context
+// taken and given back each time.
+class MemoryDc {
+ public:
+  MemoryDc() : dc_(CreateCompatibleDC(nullptr)) {}
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  ~MemoryDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 template <class T>
 class GdiObject {
  public:

@@ -1,5 +1,5 @@
-// The runtime hooks of every program of the Win32 build: nothing is thrown, and nothing is written to a
-// console that a window program has not got.
+// The runtime hooks of every program of the Win32 build: nothing is thrown, nothing is written to a
+// console that a window program has not got, and the start-up code does only what the programs need.
 //
 // No code of the build catches an exception, so a failure the library would throw for (a length past
 // max_size, an index out of range, memory exhausted) can only end the run: ending it here keeps the
@@ -48,3 +48,9 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return 
 // handling (errno and the function's own result) as it is.
 struct _exception;
 extern "C" int _matherr(struct _exception*) { return 0; }
+
+// The start-up code's pseudo-relocator patches, before main, references to DLL data that the code
+// reaches without dllimport. The link refuses every such reference (--disable-runtime-pseudo-reloc,
+// cmake/Win32Flags.cmake), so there is never one to patch, and the relocator with its section
+// walker and its error printing is not linked.
+extern "C" void _pei386_runtime_relocator() {}

@@ -82,6 +82,15 @@ TEST(Sums, ParsesTheUsualFormatAndRefusesAWholeFileAtItsFirstBadLine) {
       {"a device path", kAbc + "  \\\\?\\C:\\Sorvane6y.s\n", Refused{1, SumsProblem::AbsolutePath}, {}},
       {"one path, two hashes", kAbc + "  Shapes/Sorvane6y.s\r\n\r\n" + kEmpty + "  SHAPES\\sorvane6y.s\r\n",
        Refused{3, SumsProblem::Conflict}, {{"Shapes\\Sorvane6y.s", {}}}},
+      {"the same hash twice, then another", kAbc + "  A.s\n" + kAbc + "  a.s\n" + kEmpty + "  A.S\n",
+       Refused{3, SumsProblem::Conflict}, {}},
+      {"two paths given another hash: the earlier line refuses",
+       kAbc + "  A.s\n" + kAbc + "  Z.s\n" + kEmpty + "  z.s\n" + kEmpty + "  a.s\n",
+       Refused{3, SumsProblem::Conflict}, {}},
+      {"another hash, then a bad line", kAbc + "  A.s\n" + kEmpty + "  a.s\n# by hand\n",
+       Refused{2, SumsProblem::Conflict}, {}},
+      {"a bad line, then another hash", kAbc + "  A.s\n# by hand\n" + kEmpty + "  a.s\n",
+       Refused{2, SumsProblem::BadHash}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The backend's registry of form windows, its message loop and its modal messages.
 #include "core/win32/backend/Backend.h"
 
+#include <algorithm>
+
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Dpi.h"
@@ -23,8 +25,9 @@ Backend::~Backend() {
 }
 
 FormWindow* Backend::Find(const tk::Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second.get();
+  for (const auto& [model, w] : windows_)
+    if (model == &form) return w.get();
+  return nullptr;
 }
 
 HWND Backend::WindowOf(const tk::Form& form) const {
@@ -44,11 +47,11 @@ void Backend::CreateForm(tk::Form& form) {
   DestroyForm(form);
   // Every form is owned by the hidden window; WS_EX_APPWINDOW gives the task bar
   // button to those that ask for one.
-  windows_.emplace(&form, std::make_unique<FormWindow>(*this, form, owner_));
+  windows_.emplace_back(&form, std::make_unique<FormWindow>(*this, form, owner_));
 }
 
 void Backend::DestroyForm(tk::Form& form) {
-  auto it = windows_.find(&form);
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const auto& row) { return row.first == &form; });
   if (it == windows_.end()) return;
   it->second->Detach();
   // The window may be the one whose message is being handled: it goes when that ends.

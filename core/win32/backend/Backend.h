@@ -5,7 +5,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/toolkit/Application.h"
@@ -63,7 +63,8 @@ class Backend : public tk::Backend {
   HWND active_ = nullptr;
   bool ended_ = false;
   PictureSet pictures_;
-  std::unordered_map<const tk::Form*, std::unique_ptr<FormWindow>> windows_;
+  // Each loaded form and its window: a handful, looked up by walking them.
+  std::vector<std::pair<const tk::Form*, std::unique_ptr<FormWindow>>> windows_;
   // Unloaded forms whose windows wait for the message in hand to finish.
   std::vector<std::unique_ptr<FormWindow>> detached_;
 };

@@ -82,6 +82,7 @@ class FormWindow {
   std::vector<std::unique_ptr<ControlPeer>> peers_;  // in the order they are made
   FontCache fonts_;
   BrushCache brushes_;
+  MemoryDc measuring_;  // where the peers' captions are measured
   HICON bigIcon_ = nullptr, smallIcon_ = nullptr;  // owned by the backend's picture set
   bool shownOnce_ = false;
   RECT centredIn_{};        // the work area the window was last centred in

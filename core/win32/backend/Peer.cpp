@@ -147,16 +147,17 @@ HBRUSH ControlPeer::SurfaceColors(HDC dc) {
 
 // ---- captions ----
 
-// The caption measured as the control draws it: with its own font, at the window's DPI.
+// The caption measured as the control draws it: with its own font, at the window's DPI. The form's
+// memory context measures as the control's own would, and taking that one for every caption of a
+// form costs about a millisecond at start under Wine.
 int ControlPeer::CaptionWidth() const {
   std::wstring text = Widen(model_.Peek().caption);
   if (text.empty()) return 0;
-  WindowDc dc(hwnd_);
-  if (!dc.Get()) return 0;
-  ScopedSelect font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+  HDC dc = MeasuringDc();
+  if (!dc) return 0;
+  ScopedSelect font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r,
-            DT_CALCRECT | DT_SINGLELINE | CaptionFormat());
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | CaptionFormat());
   return r.right - r.left + CaptionChrome();
 }
 
@@ -171,6 +172,7 @@ HWND ControlPeer::FormHandle() const { return form_.hwnd_; }
 int ControlPeer::Dpi() const { return form_.dpi_; }
 FontCache& ControlPeer::Fonts() const { return form_.fonts_; }
 BrushCache& ControlPeer::Brushes() const { return form_.brushes_; }
+HDC ControlPeer::MeasuringDc() const { return form_.measuring_.Get(); }
 PictureSet& ControlPeer::Pictures() const { return form_.backend_.Pictures(); }
 POINT ControlPeer::PixelPoint(tk::Point p) const { return form_.PixelPoint(model_, p); }
 void ControlPeer::Post(tk::Event event) const { form_.Post(std::move(event)); }

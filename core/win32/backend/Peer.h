@@ -105,6 +105,7 @@ class ControlPeer {
   int Dpi() const;
   FontCache& Fonts() const;
   BrushCache& Brushes() const;
+  HDC MeasuringDc() const;
   PictureSet& Pictures() const;
   POINT PixelPoint(tk::Point p) const;  // a point of this control's container
   void Post(tk::Event event) const;

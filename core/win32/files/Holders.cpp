@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <restartmanager.h>
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,19 +53,20 @@ class RmSession {
 
 // A mutex is its owner's again and again: the names this process holds keep
 // a second holder in it out as well.
-std::set<std::wstring>& HeldHere() {
-  static std::set<std::wstring> held;
+std::vector<std::wstring>& HeldHere() {
+  static std::vector<std::wstring> held;
   return held;
 }
 
 class NamedMutex : public files::Lock {
  public:
   NamedMutex(HANDLE h, std::wstring name) : handle_(h), name_(std::move(name)) {
-    HeldHere().insert(name_);
+    HeldHere().push_back(name_);
   }
   ~NamedMutex() override {
     ReleaseMutex(handle_.Get());
-    HeldHere().erase(name_);
+    std::vector<std::wstring>& held = HeldHere();
+    held.erase(std::find(held.begin(), held.end(), name_));
   }
 
  private:
@@ -110,7 +111,8 @@ std::string Win32FileOperations::HolderOf(const std::string& path) {
 // Global, so that a run in another session on the same machine is kept out too.
 std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& name) {
   std::wstring full = L"Global\\" + Widen(name);
-  if (HeldHere().count(full)) return nullptr;
+  const std::vector<std::wstring>& held = HeldHere();
+  if (std::find(held.begin(), held.end(), full) != held.end()) return nullptr;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, full.c_str());
   if (!mutex) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + Widen(name)).c_str());
   if (!mutex) return nullptr;
