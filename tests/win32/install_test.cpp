@@ -323,8 +323,11 @@ TEST_F(RealInstall, EveryRowAtOnceFailsAsOneRun) {
     ASSERT_TRUE(MakeRoute(route));
     for (std::size_t row = 0; row < 4; ++row) {
       const bool inPlace = std::find(c.inPlace.begin(), c.inPlace.end(), row) != c.inPlace.end();
-      if (inPlace) ASSERT_TRUE(WriteRaw(Dest(route, row), p.data[row]));
-      else if (c.oldFiles) ASSERT_TRUE(WriteRaw(Dest(route, row), OldData(row)));
+      if (inPlace) {
+        ASSERT_TRUE(WriteRaw(Dest(route, row), p.data[row]));
+      } else if (c.oldFiles) {
+        ASSERT_TRUE(WriteRaw(Dest(route, row), OldData(row)));
+      }
     }
     const auto before = Snapshot(route);
     packrun::PackFolderFiles files(p.app);
