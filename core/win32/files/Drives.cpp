@@ -1,5 +1,5 @@
 // The machine's drives and whether one is ready, the latter through the
-// scripting runtime's FileSystemObject by late binding.
+// scripting runtime's FileSystemObject by late binding; and the kind of the drive a path is on.
 #include <windows.h>
 
 #include "core/win32/Com.h"
@@ -105,6 +105,16 @@ bool Win32Browsing::IsDriveReady(const std::string& driveText) {
     return false;
   if (ready->vt != VT_BOOL && !ready.ChangeType(VT_BOOL)) return false;
   return ready->boolVal != VARIANT_FALSE;
+}
+
+files::DriveKind Win32FileOperations::KindOfDrive(const std::string& path) {
+  std::wstring api = paths::ApiPath(path);
+  // "\\?\X:\..." or "X:\...": the drive's root; anything else is a share.
+  std::size_t at = api.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+  if (api.rfind(L"\\\\?\\UNC\\", 0) == 0 || api.size() < at + 2 || api[at + 1] != L':')
+    return files::DriveKind::Network;
+  const std::wstring root = api.substr(at, 2) + L"\\";
+  return KindOf(GetDriveTypeW(root.c_str()));
 }
 
 }  // namespace win32

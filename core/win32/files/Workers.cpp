@@ -1,11 +1,10 @@
-// Tasks on threads of their own (CreateThread: no thread library is linked), and the kind of a drive.
+// Tasks on threads of their own (CreateThread: no thread library is linked).
 #include <windows.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/win32/Handles.h"
-#include "core/win32/files/Paths.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -58,23 +57,6 @@ std::unique_ptr<files::Workers> Win32FileOperations::StartWorkers(std::vector<fi
   PrepareHolders();
   PrepareKnownFolders();
   return std::make_unique<ThreadWorkers>(std::move(tasks));
-}
-
-files::DriveKind Win32FileOperations::KindOfDrive(const std::string& path) {
-  std::wstring api = paths::ApiPath(path);
-  // "\\?\X:\..." or "X:\...": the drive's root; anything else is a share.
-  std::size_t at = api.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
-  if (api.rfind(L"\\\\?\\UNC\\", 0) == 0 || api.size() < at + 2 || api[at + 1] != L':')
-    return files::DriveKind::Network;
-  const std::wstring root = api.substr(at, 2) + L"\\";
-  switch (GetDriveTypeW(root.c_str())) {
-    case DRIVE_REMOVABLE: return files::DriveKind::Removable;
-    case DRIVE_FIXED: return files::DriveKind::Fixed;
-    case DRIVE_REMOTE: return files::DriveKind::Network;
-    case DRIVE_CDROM: return files::DriveKind::CdRom;
-    case DRIVE_RAMDISK: return files::DriveKind::Ram;
-    default: return files::DriveKind::Unknown;
-  }
 }
 
 }  // namespace win32
