@@ -444,6 +444,23 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
   for (const files::DriveInfo& d : drives) EXPECT_NE(files::ascii::Lower(d.letter), unmapped[0]);
 }
 
+// The kind of the drive a path is on, whatever its spelling: what tells the install to hash a
+// placed file rather than read a slow source again.
+TEST_F(DrivesTest, KindOfDriveReadsThePathsDriveInEverySpelling) {
+  const struct {
+    const char* path;
+    files::DriveKind kind;
+  } cases[] = {
+      {"C:\\windows", files::DriveKind::Fixed},
+      {"c:/windows/system32", files::DriveKind::Fixed},
+      {"\\\\?\\C:\\windows", files::DriveKind::Fixed},
+      {"Q:\\", files::DriveKind::CdRom},  // the prefix's CD-ROM (tests/prepare-wine-prefix.sh)
+      {"\\\\server\\share\\pack", files::DriveKind::Network},
+      {"\\\\?\\UNC\\server\\share\\pack", files::DriveKind::Network},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs.KindOfDrive(c.path), c.kind) << c.path;
+}
+
 TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
   struct Case {
     std::string text;
