@@ -160,102 +160,21 @@ bool Installer::Begin() {
 }
 
 void Installer::Check() {
-  std::vector<Problem>& problems = result_.problems;
-  // A path the system would read against some current folder installs somewhere
-  // no one asked for: nothing else is worth asking of it.
-  if (!IsFullPath(route_)) {
-    problems.push_back(Simple(Code::NotFullPath, route_));
-    return;
-  }
-  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.browsing.IsDriveReady(drive)) {
-    Problem p = Simple(Code::DriveNotReady, route_);
-    // A letter no drive has wants another route, not a disk.
-    const char letter = files::ascii::Upper(drive[0]);
-    const std::vector<files::DriveInfo> drives = fs_.browsing.Drives();
-    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
-                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
-    problems.push_back(std::move(p));
-    return;
-  }
-  // One lock per folder, however it is reached: by its entry where the folder exists.
-  files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
-  files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  lock_ = fs_.files.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
-  if (!lock_) {
-    Problem p = Simple(Code::InUse, route_);
-    p.routeInUse = true;
-    problems.push_back(std::move(p));
-    return;
-  }
-  if (entry.ok() && final.ok()) {
-    finalPath_ = std::move(*final.value);
-    store_.emplace(fs_, std::move(*entry.value), route_, log_);
-    // What an earlier run left is finished or undone first, leftovers included:
-    // they would count against the free space.
-    Recovery recovered = store_->Recover();
-    if (recovered.undone) Note("the interrupted install is undone: the route is as it was before it");
-    result_.keptEarlier = std::move(recovered.keptAt);
-    if (!recovered.problems.empty()) {
-      problems = std::move(recovered.problems);
-      return;
-    }
-  }
-
-  const std::string app = fs_.browsing.AppFolder();
-  for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
-    const PackFile& row = kPackFiles[i];
-    const std::string destination = InRoute(route_, row.destination);
-    Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
-    const files::PathKind atTemporary = fs_.files.Inspect(r.temporary).kind;
-    if (atTemporary == files::PathKind::Folder) {
-      // Not this program's: a folder the copy cannot write over, named for what it stands in the way of.
-      Problem p = Simple(Code::NotAFile, r.temporary);
-      p.atTemporary = true;
-      problems.push_back(std::move(p));
-    } else if (atTemporary == files::PathKind::File) {
-      Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
-      if (files::Status failed = fs_.files.Remove(r.temporary)) {
-        Problem p = FromError(*failed, Step::Check, r.temporary);
-        p.code = Code::LeftoverTemporary;
-        problems.push_back(std::move(p));
-      }
-    }
-    rows_.push_back(std::move(r));
-  }
-
-  std::uint64_t needed = 0;
-  for (Row& r : rows_) {
-    files::PathFacts facts = fs_.files.Inspect(r.source);
-    if (facts.kind == files::PathKind::None) {
-      problems.push_back(Simple(Code::PackFileMissing, r.source));
-      continue;
-    }
-    if (facts.kind == files::PathKind::Folder) {
-      problems.push_back(Simple(Code::NotAFile, r.source));
-      continue;
-    }
-    files::Result<std::uint64_t> size = fs_.files.FileSize(r.source);
-    if (!size.ok()) {
-      Problem p = FromError(size.error, Step::Check, r.source);
-      p.code = Code::PackFileUnreadable;
-      problems.push_back(std::move(p));
-      continue;
-    }
-    r.size = *size.value;
-    needed += *size.value;
-  }
-
+  files::Error noPlace;
+  if (!HoldRoute(noPlace)) return;
+  ListRows();
+  const std::uint64_t needed = CheckSources();
   ReadSums();
   if (store_) ReadStore(needed);
 
+  std::vector<Problem>& problems = result_.problems;
   for (const char* folder : kRouteFolders)
     if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
       problems.push_back(Simple(Code::MissingFolder, path));
 
   for (const Row& r : rows_) CheckDestination(r.destination);
   // A route that is there but has no place in the store could not be undone.
-  if (!store_ && fs_.files.FolderExists(route_))
-    problems.push_back(FromError(entry.ok() ? final.error : entry.error, Step::Check, route_));
+  if (!store_ && fs_.files.FolderExists(route_)) problems.push_back(FromError(noPlace, Step::Check, route_));
 
   total_ = needed;
   // A drive that cannot tell its free space is left to the copy itself, which
@@ -267,6 +186,103 @@ void Installer::Check() {
     p.available = *free.value;
     problems.push_back(std::move(p));
   }
+}
+
+// The route itself: a full path on a drive that is ready, held by this run alone, with what an
+// earlier run left finished or undone. False when nothing else is worth asking of it; `noPlace`
+// says why a route that exists has no place in the store.
+bool Installer::HoldRoute(files::Error& noPlace) {
+  std::vector<Problem>& problems = result_.problems;
+  // A path the system would read against some current folder installs somewhere
+  // no one asked for: nothing else is worth asking of it.
+  if (!IsFullPath(route_)) {
+    problems.push_back(Simple(Code::NotFullPath, route_));
+    return false;
+  }
+  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.browsing.IsDriveReady(drive)) {
+    Problem p = Simple(Code::DriveNotReady, route_);
+    // A letter no drive has wants another route, not a disk.
+    const char letter = files::ascii::Upper(drive[0]);
+    const std::vector<files::DriveInfo> drives = fs_.browsing.Drives();
+    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
+    problems.push_back(std::move(p));
+    return false;
+  }
+  // One lock per folder, however it is reached: by its entry where the folder exists.
+  files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
+  files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
+  lock_ = fs_.files.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
+  if (!lock_) {
+    Problem p = Simple(Code::InUse, route_);
+    p.routeInUse = true;
+    problems.push_back(std::move(p));
+    return false;
+  }
+  if (!entry.ok() || !final.ok()) {
+    noPlace = entry.ok() ? final.error : entry.error;
+    return true;
+  }
+  finalPath_ = std::move(*final.value);
+  store_.emplace(fs_, std::move(*entry.value), route_, log_);
+  // What an earlier run left is finished or undone first, leftovers included:
+  // they would count against the free space.
+  Recovery recovered = store_->Recover();
+  if (recovered.undone) Note("the interrupted install is undone: the route is as it was before it");
+  result_.keptEarlier = std::move(recovered.keptAt);
+  problems = std::move(recovered.problems);
+  return problems.empty();
+}
+
+// A row a pack file, each with the temporary its copy writes; one an earlier run left is removed.
+void Installer::ListRows() {
+  const std::string app = fs_.browsing.AppFolder();
+  for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
+    const PackFile& row = kPackFiles[i];
+    const std::string destination = InRoute(route_, row.destination);
+    Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
+    const files::PathKind atTemporary = fs_.files.Inspect(r.temporary).kind;
+    if (atTemporary == files::PathKind::Folder) {
+      // Not this program's: a folder the copy cannot write over, named for what it stands in the way of.
+      Problem p = Simple(Code::NotAFile, r.temporary);
+      p.atTemporary = true;
+      result_.problems.push_back(std::move(p));
+    } else if (atTemporary == files::PathKind::File) {
+      Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
+      if (files::Status failed = fs_.files.Remove(r.temporary)) {
+        Problem p = FromError(*failed, Step::Check, r.temporary);
+        p.code = Code::LeftoverTemporary;
+        result_.problems.push_back(std::move(p));
+      }
+    }
+    rows_.push_back(std::move(r));
+  }
+}
+
+// Each pack file there and readable, with its size: the bytes the install needs.
+std::uint64_t Installer::CheckSources() {
+  std::uint64_t needed = 0;
+  for (Row& r : rows_) {
+    files::PathFacts facts = fs_.files.Inspect(r.source);
+    if (facts.kind == files::PathKind::None) {
+      result_.problems.push_back(Simple(Code::PackFileMissing, r.source));
+      continue;
+    }
+    if (facts.kind == files::PathKind::Folder) {
+      result_.problems.push_back(Simple(Code::NotAFile, r.source));
+      continue;
+    }
+    files::Result<std::uint64_t> size = fs_.files.FileSize(r.source);
+    if (!size.ok()) {
+      Problem p = FromError(size.error, Step::Check, r.source);
+      p.code = Code::PackFileUnreadable;
+      result_.problems.push_back(std::move(p));
+      continue;
+    }
+    r.size = *size.value;
+    needed += *size.value;
+  }
+  return needed;
 }
 
 // The digests the pack carries, if it carries any: each file is checked against

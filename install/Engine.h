@@ -64,6 +64,9 @@ class Installer {
  private:
   struct Row;
   void Check();
+  bool HoldRoute(files::Error& noPlace);
+  void ListRows();
+  std::uint64_t CheckSources();
   void CheckDestination(const std::string& destination);
   bool Advance();
   void KeepLeftovers();
