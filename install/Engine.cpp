@@ -528,6 +528,18 @@ bool Installer::Look(Row& row) {
   return looked();
 }
 
+namespace {
+
+// A failed call of a row's copy or of its hash, about `path` (its source or its destination).
+Problem RowFailure(const files::Error& e, std::string path, const std::string& source, const std::string& destination) {
+  Problem p = FromError(e, Step::Copy, std::move(path));
+  p.source = source;
+  p.destination = destination;
+  return p;
+}
+
+}  // namespace
+
 // On a worker: the next chunk of the row's copy, to its end and its flush.
 bool Installer::CopyChunk(Row& row) {
   auto stop = [&row] {
@@ -537,10 +549,7 @@ bool Installer::CopyChunk(Row& row) {
   // A failure of this row (its hash's) or of one before it stops the copy.
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
-    Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
-    p.source = row.source;
-    p.destination = row.destination;
-    row.copyProblem = std::move(p);
+    row.copyProblem = RowFailure(e, e.path == row.source ? row.source : row.destination, row.source, row.destination);
     FailAt(row.index);
     return stop();
   };
@@ -565,10 +574,7 @@ bool Installer::HashChunk(Row& row) {
   };
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
-    Problem p = FromError(e, Step::Copy, row.source);
-    p.source = row.source;
-    p.destination = row.destination;
-    row.hashProblem = std::move(p);
+    row.hashProblem = RowFailure(e, row.source, row.source, row.destination);
     FailAt(row.index);
     return stop();
   };
