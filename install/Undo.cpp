@@ -9,7 +9,6 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
-#include "product/Product.h"
 
 namespace install {
 
@@ -167,7 +166,7 @@ int ExitCode(const UndoResult& r) {
 }
 
 std::optional<std::string> RouteOfEntry(System fs, const std::string& id) {
-  std::optional<files::ListedProgram> entry = fs.machine.FindListed(PRODUCT_REGISTRY_PREFIX "-" + id);
+  std::optional<files::ListedProgram> entry = fs.machine.FindListed(EntryPlace::RegistryIdOf(id));
   if (!entry) return std::nullopt;
   return entry->installLocation;
 }
@@ -189,7 +188,7 @@ UndoResult Uninstall(System fs, const std::string& route, Log* log,
 
 UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm) {
-  std::optional<files::ListedProgram> listed = fs.machine.FindListed(PRODUCT_REGISTRY_PREFIX "-" + id);
+  std::optional<files::ListedProgram> listed = fs.machine.FindListed(EntryPlace::RegistryIdOf(id));
   // A route that is there is uninstalled as /DIR would, once it proves to be this entry's.
   if (listed && fs.files.FolderExists(listed->installLocation)) {
     files::Result<EntryPlace> place = LocateEntry(fs, listed->installLocation);
