@@ -430,6 +430,22 @@ void Installer::FailAt(std::size_t row) {
   }
 }
 
+namespace {
+
+// A problem of one row, which names its source and its destination.
+Problem OfRow(Problem p, const std::string& source, const std::string& destination) {
+  p.source = source;
+  p.destination = destination;
+  return p;
+}
+
+// A failed call of a row's: about its source where the call names it, else its destination.
+Problem RowFailure(const files::Error& e, Step step, const std::string& source, const std::string& destination) {
+  return OfRow(FromError(e, step, e.path == source ? source : destination), source, destination);
+}
+
+}  // namespace
+
 // On the caller's thread, in row order: each row to copy opens its copy and, beside it, its
 // source again for the hash (after the copy, which shares only reading: no writer can change
 // the source from then on), and adds the two tasks that run them. `now`: the rows that copy
@@ -438,12 +454,8 @@ void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
   for (Row& row : rows_) {
     if (failedRow_ < row.index || cancelRequested_) break;
     if (now ? !row.copyNow : row.copyNow || row.inPlace || row.problem) continue;
-    // The source or the destination: the one the failed call names.
     auto fail = [this, &row](const files::Error& e) {
-      Problem p = FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
-      p.source = row.source;
-      p.destination = row.destination;
-      row.problem = std::move(p);
+      row.problem = RowFailure(e, Step::Copy, row.source, row.destination);
       row.copy.reset();
       row.reader.reset();
       FailAt(row.index);
@@ -486,15 +498,11 @@ void Installer::PartDone(Row& row) {
 bool Installer::Look(Row& row) {
   if (cancelRequested_ || failedRow_ < row.index) return false;
   auto fail = [this, &row](Problem p) {
-    p.source = row.source;
-    p.destination = row.destination;
-    row.problem = std::move(p);
+    row.problem = OfRow(std::move(p), row.source, row.destination);
     FailAt(row.index);
     return false;
   };
-  auto failure = [&row](const files::Error& e) {
-    return FromError(e, Step::Copy, e.path == row.source ? row.source : row.destination);
-  };
+  auto failure = [&row](const files::Error& e) { return RowFailure(e, Step::Copy, row.source, row.destination); };
   // Where the row copies anyway, the look is one of its parts.
   auto looked = [this, &row] {
     if (row.copyNow) PartDone(row);
@@ -528,18 +536,6 @@ bool Installer::Look(Row& row) {
   return looked();
 }
 
-namespace {
-
-// A failed call of a row's copy or of its hash, about `path` (its source or its destination).
-Problem RowFailure(const files::Error& e, std::string path, const std::string& source, const std::string& destination) {
-  Problem p = FromError(e, Step::Copy, std::move(path));
-  p.source = source;
-  p.destination = destination;
-  return p;
-}
-
-}  // namespace
-
 // On a worker: the next chunk of the row's copy, to its end and its flush.
 bool Installer::CopyChunk(Row& row) {
   auto stop = [&row] {
@@ -549,7 +545,7 @@ bool Installer::CopyChunk(Row& row) {
   // A failure of this row (its hash's) or of one before it stops the copy.
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
-    row.copyProblem = RowFailure(e, e.path == row.source ? row.source : row.destination, row.source, row.destination);
+    row.copyProblem = RowFailure(e, Step::Copy, row.source, row.destination);
     FailAt(row.index);
     return stop();
   };
@@ -574,7 +570,7 @@ bool Installer::HashChunk(Row& row) {
   };
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
-    row.hashProblem = RowFailure(e, row.source, row.source, row.destination);
+    row.hashProblem = OfRow(FromError(e, Step::Copy, row.source), row.source, row.destination);
     FailAt(row.index);
     return stop();
   };
@@ -604,11 +600,7 @@ void Installer::Report() {
     Row& row = rows_[reported_];
     if (!row.inPlace && row.expected && *row.expected != row.digest) {
       // A damaged download or medium: nothing of it may reach the route.
-      Problem p = Simple(Code::PackDamaged, row.source);
-      p.step = Step::Copy;
-      p.source = row.source;
-      p.destination = row.destination;
-      row.problem = std::move(p);
+      row.problem = OfRow(Simple(Code::PackDamaged, row.source, Step::Copy), row.source, row.destination);
       FailAt(row.index);
       break;
     }
@@ -762,10 +754,7 @@ void Installer::PlaceAll() {
 // or, from a removable, optical or network source, hashed. Then its new name is flushed.
 std::optional<Problem> Installer::ReadBack(const Row& row) {
   auto failure = [&row](const files::Error& e) {
-    Problem p = FromError(e, Step::Place, row.destination);
-    p.source = row.source;
-    p.destination = row.destination;
-    return p;
+    return OfRow(FromError(e, Step::Place, row.destination), row.source, row.destination);
   };
   bool same = false;
   if (slowSource_) {
@@ -775,12 +764,7 @@ std::optional<Problem> Installer::ReadBack(const Row& row) {
   } else if (files::Status failed = row.copy->CompareBack(row.destination, same)) {
     return failure(*failed);
   }
-  if (!same) {
-    Problem p = Simple(Code::ReadBackDiffers, row.destination, Step::Place);
-    p.source = row.source;
-    p.destination = row.destination;
-    return p;
-  }
+  if (!same) return OfRow(Simple(Code::ReadBackDiffers, row.destination, Step::Place), row.source, row.destination);
   if (files::Status failed = fs_.files.FlushFile(row.destination)) return failure(*failed);
   return std::nullopt;
 }
