@@ -234,27 +234,15 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   return problems.empty();
 }
 
-// A row a pack file, each with the temporary its copy writes; one an earlier run left is removed.
+// A row a pack file, each with the temporary its copy writes; one an earlier run left is removed
+// (recovery has done so already where the route has its entry in the store).
 void Installer::ListRows() {
   const std::string app = fs_.browsing.AppFolder();
   for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
     const PackFile& row = kPackFiles[i];
     const std::string destination = InRoute(route_, row.destination);
     Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
-    const files::PathKind atTemporary = fs_.files.Inspect(r.temporary).kind;
-    if (atTemporary == files::PathKind::Folder) {
-      // Not this program's: a folder the copy cannot write over, named for what it stands in the way of.
-      Problem p = Simple(Code::NotAFile, r.temporary);
-      p.atTemporary = true;
-      result_.problems.push_back(std::move(p));
-    } else if (atTemporary == files::PathKind::File) {
-      Note("removing a temporary file left by an earlier run: \"" + r.temporary + "\"");
-      if (files::Status failed = fs_.files.Remove(r.temporary)) {
-        Problem p = FromError(*failed, Step::Check, r.temporary);
-        p.code = Code::LeftoverTemporary;
-        result_.problems.push_back(std::move(p));
-      }
-    }
+    if (std::optional<Problem> p = ClearLeftTemporary(fs_, r.temporary, log_)) result_.problems.push_back(std::move(*p));
     rows_.push_back(std::move(r));
   }
 }

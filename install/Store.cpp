@@ -88,6 +88,23 @@ files::Result<EntryPlace> EntryById(System fs, const std::string& id) {
   return Place(fs, std::string(), id);
 }
 
+std::optional<Problem> ClearLeftTemporary(System fs, const std::string& temporary, Log* log) {
+  const PathKind kind = fs.files.Inspect(temporary).kind;
+  if (kind == PathKind::None) return std::nullopt;
+  if (kind == PathKind::Folder) {
+    Problem p = Simple(Code::NotAFile, temporary);
+    p.atTemporary = true;
+    return p;
+  }
+  if (log) log->Line("removing a temporary file left by an earlier run: \"" + temporary + "\"");
+  if (Status failed = fs.files.Remove(temporary)) {
+    Problem p = FromError(*failed, Step::Check, temporary);
+    p.code = Code::LeftoverTemporary;
+    return p;
+  }
+  return std::nullopt;
+}
+
 files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record) {
   std::uint64_t bytes = 0;
   for (const std::optional<RowFiles>& row : record.rows)
@@ -195,23 +212,9 @@ std::optional<Content> Transaction::ContentOf(const std::string& path, std::opti
 Recovery Transaction::Recover() {
   Recovery r;
   // What a killed run left under a temporary name in the route.
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
-    const std::string temporary = TemporaryPath(Destination(row));
-    files::PathFacts facts = fs_.files.Inspect(temporary);
-    if (facts.kind == PathKind::None) continue;
-    if (facts.kind == PathKind::Folder) {
-      Problem p = Simple(Code::NotAFile, temporary);
-      p.atTemporary = true;  // not this program's: named for what it stands in the way of
-      r.problems.push_back(std::move(p));
-      continue;
-    }
-    Note("removing a temporary file left by an earlier run: \"" + temporary + "\"");
-    if (Status failed = fs_.files.Remove(temporary)) {
-      Problem p = FromError(*failed, Step::Check, temporary);
-      p.code = Code::LeftoverTemporary;
-      r.problems.push_back(std::move(p));
-    }
-  }
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    if (std::optional<Problem> p = ClearLeftTemporary(fs_, TemporaryPath(Destination(row)), log_))
+      r.problems.push_back(std::move(*p));
   if (!r.problems.empty() || fs_.files.Inspect(entry_.folder).kind != PathKind::Folder) return r;
 
   std::optional<Problem> problem;

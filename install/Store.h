@@ -153,4 +153,8 @@ class Transaction {
 // The programs-list entry a record stands for.
 files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record);
 
+// Removes the temporary a killed run left at a route file's temporary name. A folder standing
+// there is not this program's: not-a-file, named for what it stands in the way of.
+[[nodiscard]] std::optional<Problem> ClearLeftTemporary(System fs, const std::string& temporary, Log* log);
+
 }  // namespace install
