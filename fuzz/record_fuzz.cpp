@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string sealed = Sealed(text);
   for (std::string_view t : {text, std::string_view(sealed)}) {
     Check(t, [](std::string_view s, std::string_view key, std::string* why) { return install::ReadRecord(s, key, why); });
-    Check(t, [](std::string_view s, std::string_view key, std::string* why) { return install::ReadJournal(s, key, why); });
+    Check(t, [](std::string_view s, std::string_view key, std::string* why) {
+      return install::ReadJournal(s, key, "C:\\Store\\kept\\0123456789ABCDEF", why);
+    });
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Writing the install record and journal as text, and reading them back, refusing a file at its first bad line.
 #include "install/Record.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "core/files/Ascii.h"
@@ -157,9 +159,10 @@ struct Line {
   Values values;
 };
 
-// The lines of a well-formed, intact file of that format; the reason otherwise.
-std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format, int version,
-                                       std::string& problem) {
+// The lines of a well-formed, intact file of that format in one of `versions`, which `version`
+// receives; the reason otherwise.
+std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format,
+                                       std::initializer_list<int> versions, int& version, std::string& problem) {
   text = files::ascii::WithoutByteOrderMark(text);
   if (text.empty()) {
     problem = "the file is empty";
@@ -178,8 +181,9 @@ std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view f
   if (header[0] != format) return at(0, "not a " + std::string(format) + " file");
   std::optional<std::uint64_t> known = header.size() == 2 ? ParseNumber(header[1]) : std::nullopt;
   if (!known) return at(0, "the version is not a number");
-  if (*known != static_cast<std::uint64_t>(version))
+  if (std::find(versions.begin(), versions.end(), *known) == versions.end())
     return at(0, "version " + std::to_string(*known) + " is not known");
+  version = static_cast<int>(*known);
 
   const std::size_t last = lines.size() - 1;
   Values seal = SplitFields(lines[last]);
@@ -279,7 +283,8 @@ class Reader {
 };
 
 std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
-  std::optional<std::vector<Line>> lines = Lines(text, kRecordFormat, kRecordVersion, problem);
+  int version = 0;
+  std::optional<std::vector<Line>> lines = Lines(text, kRecordFormat, {kRecordVersion}, version, problem);
   if (!lines) return std::nullopt;
   Reader read(problem);
   std::optional<std::string> key, path, route, date;
@@ -361,11 +366,13 @@ std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
   return record;
 }
 
-std::optional<Journal> ParseJournal(std::string_view text, std::string& problem) {
-  std::optional<std::vector<Line>> lines = Lines(text, kJournalFormat, kJournalVersion, problem);
+std::optional<Journal> ParseJournal(std::string_view text, std::string_view keptUnder, std::string& problem) {
+  int version = 0;
+  std::optional<std::vector<Line>> lines = Lines(text, kJournalFormat, {2, kJournalVersion}, version, problem);
   if (!lines) return std::nullopt;
   Reader read(problem);
   std::optional<std::string> key, record, folder;
+  std::optional<KeptName> kept;
   std::optional<JournalKind> kind;
   bool recordGiven = false;
   Journal journal;
@@ -404,8 +411,17 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& problem)
         if (ok && 1 + took + more != v.size()) ok = read.Fail(line, "a change is \"change N BEFORE AFTER\"");
       }
       if (ok) journal.changes.push_back(std::move(change));
-    } else if (line.name == "folder") {
+    } else if (line.name == "kept" && version >= 3) {
+      ok = read.Once(line, kept);
+      if (ok && !(kept = ParseKeptName(v[0])))
+        ok = read.Fail(line, "the kept folder " + Quoted(v[0]) + " is not YYYY-MM-DD HH-MM-SS, or that and \" (N)\"");
+    } else if (line.name == "folder" && version == 2) {
+      // Its path, taken only where it is the entry's kept folder and a kept name in it.
       ok = read.Text(line, folder, "a folder");
+      const std::size_t slash = ok ? folder->rfind('\\') : std::string::npos;
+      if (slash != std::string::npos && std::string_view(*folder).substr(0, slash) == keptUnder)
+        kept = ParseKeptName(std::string_view(*folder).substr(slash + 1));
+      if (ok && !kept) ok = read.Fail(line, "the folder " + Quoted(*folder) + " is not a kept folder of this entry's");
     } else if (line.name == "aside") {
       std::optional<std::size_t> row = read.Row(line);
       ok = row.has_value();
@@ -426,13 +442,13 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& problem)
     problem = std::string("the field \"") + (kind ? "record" : "kind") + "\" is missing";
     return std::nullopt;
   }
-  if (!journal.asides.empty() && !folder) {
-    problem = "the field \"folder\" is missing";
+  if (!journal.asides.empty() && !kept) {
+    problem = std::string("the field \"") + (version == 2 ? "folder" : "kept") + "\" is missing";
     return std::nullopt;
   }
   journal.key = std::move(*key);
   journal.kind = *kind;
-  journal.keptFolder = folder.value_or(std::string());
+  journal.kept = kept;
   journal.record = std::move(record);
   return journal;
 }
@@ -450,6 +466,41 @@ std::optional<T> ForKey(std::optional<T> read, const char* what, std::string_vie
 
 }  // namespace
 
+std::string KeptName::Text() const {
+  using files::Padded;
+  auto two = [](int n) { return Padded(static_cast<std::uint64_t>(n), 2); };
+  std::string text = Padded(static_cast<std::uint64_t>(year), 4) + "-" + two(month) + "-" + two(day) + " " +
+                     two(hour) + "-" + two(minute) + "-" + two(second);
+  return copy > 1 ? text + " (" + std::to_string(copy) + ")" : text;
+}
+
+// "YYYY-MM-DD HH-MM-SS" of a real date and time of day, then " (N)" for N from 2 with no zero before it.
+std::optional<KeptName> ParseKeptName(std::string_view text) {
+  static constexpr std::string_view kPattern = "0000-00-00 00-00-00";
+  if (text.size() < kPattern.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kPattern.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kPattern[i] == '0' ? !digit : text[i] != kPattern[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  KeptName name{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2), 1};
+  using namespace std::chrono;
+  if (!year_month_day{year{name.year}, month{static_cast<unsigned>(name.month)}, day{static_cast<unsigned>(name.day)}}.ok() ||
+      name.hour > 23 || name.minute > 59 || name.second > 59)
+    return std::nullopt;
+  std::string_view rest = text.substr(kPattern.size());
+  if (rest.empty()) return name;
+  if (rest.size() < 4 || rest.substr(0, 2) != " (" || rest.back() != ')') return std::nullopt;
+  std::optional<std::uint64_t> copy = ParseNumber(rest.substr(2, rest.size() - 3));
+  if (!copy || *copy < 2 || *copy > UINT32_MAX) return std::nullopt;
+  name.copy = static_cast<std::uint32_t>(*copy);
+  return name;
+}
+
 std::string Write(const Record& record) {
   std::string text = std::string(kRecordFormat) + "\t" + std::to_string(kRecordVersion) + "\n";
   text += "key\t" + Escape(record.key) + "\n";
@@ -466,7 +517,7 @@ std::string Write(const Journal& journal) {
   std::string text = std::string(kJournalFormat) + "\t" + std::to_string(kJournalVersion) + "\n";
   text += "key\t" + Escape(journal.key) + "\n";
   text += std::string("kind\t") + (journal.kind == JournalKind::Install ? "install" : "uninstall") + "\n";
-  if (!journal.keptFolder.empty()) text += "folder\t" + Escape(journal.keptFolder) + "\n";
+  if (journal.kept) text += "kept\t" + journal.kept->Text() + "\n";
   for (const Change& c : journal.changes)
     text += "change\t" + std::to_string(c.row) + "\t" + ContentText(c.before) + "\t" + ContentText(c.after) + "\n";
   for (const Aside& a : journal.asides) text += "aside\t" + std::to_string(a.row) + "\t" + ContentText(a.content) + "\n";
@@ -481,9 +532,10 @@ std::optional<Record> ReadRecord(std::string_view text, std::string_view expecte
   return record;
 }
 
-std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string* why) {
+std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder,
+                                   std::string* why) {
   std::string problem;
-  std::optional<Journal> journal = ForKey(ParseJournal(text, problem), "journal", expectedKey, problem);
+  std::optional<Journal> journal = ForKey(ParseJournal(text, keptUnder, problem), "journal", expectedKey, problem);
   if (!journal && why) *why = std::move(problem);
   return journal;
 }

@@ -14,6 +14,10 @@ namespace install {
 
 // Where a pack may carry its digests, relative to the application folder.
 inline constexpr char kSumsFile[] = "Archivos\\SHA256SUMS";
+// The most it is read: the four files' lines take about 400 bytes, and a list of a whole folder
+// that holds them may run to thousands of lines (a line is 66 bytes and a path, seldom above 300),
+// while 1 MiB is read at once and far short of what the machine holds.
+inline constexpr std::size_t kSumsLimit = std::size_t{1} << 20;
 
 enum class SumsProblem {
   BadHash,       // not 64 hex digits

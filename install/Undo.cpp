@@ -102,7 +102,7 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     }
   }
   if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
-  if (!journal.asides.empty()) journal.keptFolder = store.NewKeptFolder();
+  if (!journal.asides.empty()) journal.kept = store.NewKeptName();
   if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
   // Just read under this run's lock: not read again.
   Transaction::Looked now;
@@ -196,7 +196,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   }
   Undoing run(fs, listed ? listed->installLocation : std::string(), log);
   UndoResult& r = run.result_;
-  run.Note("uninstall of entry " + id + ": its route is not there");
+  run.Note("uninstall of entry " + id + ": the route its listing names is not there");
   files::Result<EntryPlace> located = EntryById(fs, id);
   if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, FromError(located.error, Step::Check, id));
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
@@ -213,6 +213,12 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
     r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
+  // A route the record names that is there is this entry's (its read checked that): uninstalled as /DIR would.
+  for (const std::string& named : {record->route, record->path})
+    if (fs.files.FolderExists(named)) {
+      lock.reset();
+      return Uninstall(fs, named, log, confirm);
+    }
   r.route = record->route;
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);

@@ -317,9 +317,9 @@ class RecordingFiles : public headless::MemoryFiles {
     AddFile(kSpanishFile, "Licencia\r\n");
     AddFile(kEnglishFile, "Licence\r\n");
   }
-  files::Result<std::string> ReadBytes(const std::string& path) override {
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override {
     log_.push_back("read " + path);
-    return MemoryFiles::ReadBytes(path);
+    return MemoryFiles::ReadBytes(path, limit);
   }
 
  private:

@@ -59,13 +59,14 @@ const std::string kSampleBody =
     "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
 const std::string kSampleText = Seal(kSampleBody);
 
-const std::string kFolder = "C:\\ProgramData\\Store\\kept\\0123456789abcdef\\2024-05-01 10-20-30";
+// The entry's kept folder, where a journal of version 2 named its folder by its path.
+const std::string kKeptUnder = "C:\\ProgramData\\Store\\kept\\0123456789abcdef";
 
 Journal SampleJournal() {
   Journal journal;
   journal.key = kKey;
   journal.kind = install::JournalKind::Install;
-  journal.keptFolder = kFolder;
+  journal.kept = install::KeptName{2024, 5, 1, 10, 20, 30, 2};
   journal.changes = {install::Change{0, std::nullopt, Of(3, kAbc)}, install::Change{1, Of(0, kEmpty), Of(3, kAbc)},
                      install::Change{2, Of(7, kAbc), std::nullopt}};
   journal.asides = {install::Aside{3, Of(0, kEmpty)}};
@@ -74,10 +75,10 @@ Journal SampleJournal() {
 }
 
 const std::string kJournalBody =
-    "setup-journal\t2\n"
+    "setup-journal\t3\n"
     "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
     "kind\tinstall\n"
-    "folder\t" + kFolder + "\n"
+    "kept\t2024-05-01 10-20-30 (2)\n"
     "change\t0\tnone\t3\t" + kAbc + "\n"
     "change\t1\t0\t" + kEmpty + "\t3\t" + kAbc + "\n"
     "change\t2\t7\t" + kAbc + "\tnone\n"
@@ -106,13 +107,13 @@ TEST(Record, IsWrittenAsOneFieldALine) {
 TEST(Record, ReadsBackWhatIsWritten) {
   std::string why;
   EXPECT_EQ(install::ReadRecord(kSampleText, kKey, &why), Sample()) << why;
-  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, &why), SampleJournal()) << why;
+  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, kKeptUnder, &why), SampleJournal()) << why;
   Journal uninstall = SampleJournal();
   uninstall.kind = install::JournalKind::Uninstall;
   uninstall.record.reset();
-  uninstall.keptFolder.clear();
+  uninstall.kept.reset();
   uninstall.asides.clear();
-  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, &why), uninstall) << why;
+  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, kKeptUnder, &why), uninstall) << why;
   // An entry found by its id reads its record whatever its key.
   EXPECT_EQ(install::ReadRecord(kSampleText, "", &why), Sample()) << why;
 }
@@ -157,7 +158,7 @@ TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
 
     Journal journal = SampleJournal();
     journal.key = c.text;
-    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, &why), journal) << why;
+    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, kKeptUnder, &why), journal) << why;
   }
 }
 
@@ -194,7 +195,7 @@ TEST(Record, IsRefusedForAnotherRoute) {
   // Keys are compared byte for byte: the caller makes them upper-case.
   EXPECT_EQ(install::ReadRecord(kSampleText, "c:\\juegos\\host\\routes\\mi ruta", nullptr), std::nullopt);
   EXPECT_EQ(install::ReadRecord(kSampleText, kKey + "\\", nullptr), std::nullopt);
-  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", &why), std::nullopt);
+  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", kKeptUnder, &why), std::nullopt);
   EXPECT_EQ(why, "the journal is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not \"C:\\X%0A\"");
 }
 
@@ -210,7 +211,7 @@ void ExpectRefused(const std::vector<Malformed>& cases, bool journal) {
     SCOPED_TRACE(c.name);
     std::string why;
     const std::string text = c.raw ? c.text : Seal(c.text);
-    bool read = journal ? install::ReadJournal(text, kKey, &why).has_value()
+    bool read = journal ? install::ReadJournal(text, kKey, kKeptUnder, &why).has_value()
                         : install::ReadRecord(text, kKey, &why).has_value();
     EXPECT_FALSE(read);
     EXPECT_EQ(why, c.why);
@@ -309,7 +310,7 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
   const std::string change2 = "change\t2\t7\t" + kAbc + "\tnone\n";
   ExpectRefused({
       {"a record", kSampleBody, "line 1: not a setup-journal file"},
-      {"a later version", Replace(t, "setup-journal\t2\n", "setup-journal\t3\n"), "line 1: version 3 is not known"},
+      {"a later version", Replace(t, "setup-journal\t3\n", "setup-journal\t4\n"), "line 1: version 4 is not known"},
       {"cut short inside a line", kJournalText.substr(0, kJournalText.size() - 1),
        "the last line has no line end: the file is cut short", true},
       {"cut short at a line end", t, "line 9: the file does not end with its checksum: it is cut short", true},
@@ -320,7 +321,8 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
       {"a row that changes twice", Replace(t, change2, change2 + change2), "line 8: row 2 changes twice"},
       {"an aside with a path", Replace(t, "aside\t3\t0\t" + kEmpty + "\n", "aside\t3\t0\t" + kEmpty + "\tC:\\x\n"),
        "line 8: an aside is \"aside N SIZE SHA-256\""},
-      {"asides without their folder", Replace(t, "folder\t" + kFolder + "\n", ""), "the field \"folder\" is missing"},
+      {"asides without their kept folder", Replace(t, "kept\t2024-05-01 10-20-30 (2)\n", ""),
+       "the field \"kept\" is missing"},
       {"a record's field", Replace(t, change2, change2 + "language\tes\n"), "line 8: unknown field \"language\""},
       {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
       {"no kind", Replace(t, "kind\tinstall\n", ""), "the field \"kind\" is missing"},

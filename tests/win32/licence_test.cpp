@@ -27,9 +27,9 @@ class FilesInFolder : public win32::Win32Files {
  public:
   explicit FilesInFolder(std::string folder) : folder_(std::move(folder)) {}
   std::string AppFolder() override { return folder_; }
-  files::Result<std::string> ReadBytes(const std::string& path) override {
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override {
     reads.push_back(path);
-    return Win32Files::ReadBytes(path);
+    return Win32Files::ReadBytes(path, limit);
   }
 
   std::vector<std::string> reads;
