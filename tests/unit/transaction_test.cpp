@@ -806,7 +806,8 @@ TEST(StoredPlaces, AFileNamingAnotherPlaceIsRefusedAndNothingOutsideTheStoreChan
       exit = install::ExitCode(r);
     }
     EXPECT_EQ(exit, 7);
-    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.size(), 1u);
+    if (problems.size() != 1) continue;
     EXPECT_EQ(problems[0].code, install::Code::StoreDamaged);
     EXPECT_EQ(problems[0].path, kStore + "\\routes\\" + id + "\\" + damaged) << problems[0].detail;
     EXPECT_FALSE(problems[0].keptAt.empty()) << "moved aside";
