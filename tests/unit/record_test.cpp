@@ -334,4 +334,123 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
   }, true);
 }
 
+// A journal's kept folder is a time stamp alone, written and read back exactly, and nothing else:
+// no path, no other spelling of a time, no copy number that Text() would not write.
+TEST(Record, AKeptFolderIsATimeStampAndNothingElse) {
+  const install::KeptName kLast{9999, 12, 31, 23, 59, 59, UINT32_MAX};
+  const std::vector<std::pair<install::KeptName, std::string>> good = {
+      {{2024, 5, 1, 10, 20, 30, 1}, "2024-05-01 10-20-30"},
+      {{2024, 2, 29, 0, 0, 0, 2}, "2024-02-29 00-00-00 (2)"},
+      {{0, 1, 1, 0, 0, 0, 1}, "0000-01-01 00-00-00"},
+      {kLast, "9999-12-31 23-59-59 (4294967295)"},
+  };
+  for (const auto& [name, text] : good) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(name.Text(), text);
+    EXPECT_EQ(install::ParseKeptName(text), name);
+    Journal journal = SampleJournal();
+    journal.kept = name;
+    std::string why;
+    EXPECT_EQ(install::ReadJournal(install::Write(journal), kKey, kKeptUnder, &why), journal) << why;
+  }
+  const char* const bad[] = {
+      "..\\..\\Windows",
+      "C:\\Windows\\System32",
+      "\\\\server\\share\\kept",
+      "2024-05-01 10-20-30\\..\\..\\x",
+      "..\\2024-05-01 10-20-30",
+      "2024-05-01 10-20-30 (2)\\x",
+      "2024-05-01 10-20-30 ",
+      "2024-05-01 10-20-30 (1)",
+      "2024-05-01 10-20-30 (02)",
+      "2024-05-01 10-20-30 (0)",
+      "2024-05-01 10-20-30 (4294967296)",
+      "2024-05-01 10-20-30 (2",
+      "2024-05-01 10-20-30 ()",
+      "2024-05-01 10-20-30(2)",
+      "2023-02-29 10-20-30",
+      "2024-13-01 10-20-30",
+      "2024-05-01 24-00-00",
+      "2024-05-01 10-60-00",
+      "2024-05-01 10-20-60",
+      "2024-05-01T10:20:30",
+      "2024-5-1 10-20-30",
+      "+024-05-01 10-20-30",
+      "",
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(install::ParseKeptName(text), std::nullopt);
+    std::string why;
+    EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n", std::string("kept\t") + text + "\n")),
+                                   kKey, kKeptUnder, &why),
+              std::nullopt);
+    EXPECT_EQ(why, "line 4: the kept folder \"" + std::string(text) + "\" is not YYYY-MM-DD HH-MM-SS, or that and \" (N)\"");
+  }
+}
+
+// A journal of version 2 named its kept folder by its path: it is read only where that path is the
+// entry's kept folder and a kept name in it, and its folder is then the name alone.
+TEST(Record, AnEarlierJournalIsReadOnlyWhereItsFolderIsTheEntrysOwn) {
+  auto version2 = [](const std::string& folder) {
+    return Seal(Replace(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n"), "kept\t2024-05-01 10-20-30 (2)\n",
+                        "folder\t" + folder + "\n"));
+  };
+  std::string why;
+  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30 (2)"), kKey, kKeptUnder, &why), SampleJournal())
+      << why;
+  const std::string kNotOurs = " is not a kept folder of this entry's";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"C:\\Windows\\System32\\planted", "line 4: the folder \"C:\\Windows\\System32\\planted\"" + kNotOurs},
+      {"C:\\Windows\\System32\\2024-05-01 10-20-30", "line 4: the folder \"C:\\Windows\\System32\\2024-05-01 10-20-30\"" + kNotOurs},
+      {kKeptUnder + "\\..\\..\\2024-05-01 10-20-30", "line 4: the folder \"" + kKeptUnder + "\\..\\..\\2024-05-01 10-20-30\"" + kNotOurs},
+      {kKeptUnder + "\\2024-05-01 10-20-30\\..\\..", "line 4: the folder \"" + kKeptUnder + "\\2024-05-01 10-20-30\\..\\..\"" + kNotOurs},
+      {kKeptUnder + "\\2024-05-01 10-20-30\\Shapes", "line 4: the folder \"" + kKeptUnder + "\\2024-05-01 10-20-30\\Shapes\"" + kNotOurs},
+      {kKeptUnder + "\\Windows", "line 4: the folder \"" + kKeptUnder + "\\Windows\"" + kNotOurs},
+      {"2024-05-01 10-20-30", "line 4: the folder \"2024-05-01 10-20-30\"" + kNotOurs},
+  };
+  for (const auto& [folder, reason] : refused) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(install::ReadJournal(version2(folder), kKey, kKeptUnder, &why), std::nullopt);
+    EXPECT_EQ(why, reason);
+  }
+  // Each version has its own field: neither takes the other's.
+  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30"), kKey, kKeptUnder + "\\x", &why), std::nullopt);
+  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n")), kKey, kKeptUnder, &why),
+            std::nullopt);
+  EXPECT_EQ(why, "line 4: unknown field \"kept\"");
+  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n",
+                                              "folder\t" + kKeptUnder + "\\2024-05-01 10-20-30 (2)\n")),
+                                 kKey, kKeptUnder, &why),
+            std::nullopt);
+  EXPECT_EQ(why, "line 4: unknown field \"folder\"");
+}
+
+// The largest record the system's paths allow, and the journal that carries it, fit their limits.
+TEST(Record, TheLargestRecordAndJournalFitTheirLimits) {
+  // 32,767 UTF-16 units, each a lone surrogate: the longest path, and the most bytes once escaped.
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "\xED\xA0\x80";
+  Record record = Sample();
+  record.key = record.path = record.route = longest;
+  for (auto& row : record.rows) row = RowFiles{Of(UINT64_MAX, kAbc), Of(UINT64_MAX, kEmpty)};
+  const std::string text = install::Write(record);
+  EXPECT_LE(text.size(), install::kRecordLimit);
+  std::string why;
+  EXPECT_EQ(install::ReadRecord(text, longest, &why), record) << why;
+
+  Journal journal;
+  journal.key = longest;
+  journal.kind = install::JournalKind::Uninstall;
+  journal.kept = install::KeptName{9999, 12, 31, 23, 59, 59, UINT32_MAX};
+  for (std::size_t row = 0; row < install::kPackFiles.size(); ++row) {
+    journal.changes.push_back(install::Change{row, Of(UINT64_MAX, kAbc), Of(UINT64_MAX, kEmpty)});
+    journal.asides.push_back(install::Aside{row, Of(UINT64_MAX, kAbc)});
+  }
+  journal.record = text;
+  const std::string journalText = install::Write(journal);
+  EXPECT_LE(journalText.size(), install::kJournalLimit);
+  EXPECT_EQ(install::ReadJournal(journalText, longest, kKeptUnder, &why), journal) << why;
+}
+
 }  // namespace
