@@ -2,6 +2,7 @@
 #include "install/Record.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -97,25 +98,35 @@ std::string TimeText(std::chrono::sys_seconds time) {
          Padded(static_cast<std::uint64_t>(second % 60), 2) + "Z";
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", a real date and time of day (no leap second).
-std::optional<std::chrono::sys_seconds> ParseTime(std::string_view text) {
+// The year, month, day, hour, minute and second of `text` laid out as `pattern` is ("0" a digit,
+// any other character itself, the numbers where "0000-00-00T00:00:00" has them): a real date and
+// time of day (no leap second); nullopt otherwise.
+std::optional<std::array<int, 6>> DateAndTime(std::string_view text, std::string_view pattern) {
   using namespace std::chrono;
-  static constexpr std::string_view kPattern = "0000-00-00T00:00:00Z";
-  if (text.size() != kPattern.size()) return std::nullopt;
+  if (text.size() != pattern.size()) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
     bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kPattern[i] == '0' ? !digit : text[i] != kPattern[i]) return std::nullopt;
+    if (pattern[i] == '0' ? !digit : text[i] != pattern[i]) return std::nullopt;
   }
   auto number = [&](std::size_t at, std::size_t length) {
     int value = 0;
     for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
     return value;
   };
-  year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
-                      day{static_cast<unsigned>(number(8, 2))}};
-  int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+  const std::array<int, 6> f{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
+  if (!year_month_day{year{f[0]}, month{static_cast<unsigned>(f[1])}, day{static_cast<unsigned>(f[2])}}.ok() ||
+      f[3] > 23 || f[4] > 59 || f[5] > 59)
+    return std::nullopt;
+  return f;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ".
+std::optional<std::chrono::sys_seconds> ParseTime(std::string_view text) {
+  using namespace std::chrono;
+  std::optional<std::array<int, 6>> f = DateAndTime(text, "0000-00-00T00:00:00Z");
+  if (!f) return std::nullopt;
+  return sys_days(year_month_day{year{(*f)[0]}, month{static_cast<unsigned>((*f)[1])}, day{static_cast<unsigned>((*f)[2])}}) +
+         hours((*f)[3]) + minutes((*f)[4]) + seconds((*f)[5]);
 }
 
 std::string ContentText(const std::optional<Content>& content) {
@@ -474,24 +485,12 @@ std::string KeptName::Text() const {
   return copy > 1 ? text + " (" + std::to_string(copy) + ")" : text;
 }
 
-// "YYYY-MM-DD HH-MM-SS" of a real date and time of day, then " (N)" for N from 2 with no zero before it.
+// "YYYY-MM-DD HH-MM-SS", then " (N)" for N from 2 with no zero before it.
 std::optional<KeptName> ParseKeptName(std::string_view text) {
   static constexpr std::string_view kPattern = "0000-00-00 00-00-00";
-  if (text.size() < kPattern.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kPattern.size(); ++i) {
-    bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kPattern[i] == '0' ? !digit : text[i] != kPattern[i]) return std::nullopt;
-  }
-  auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  KeptName name{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2), 1};
-  using namespace std::chrono;
-  if (!year_month_day{year{name.year}, month{static_cast<unsigned>(name.month)}, day{static_cast<unsigned>(name.day)}}.ok() ||
-      name.hour > 23 || name.minute > 59 || name.second > 59)
-    return std::nullopt;
+  std::optional<std::array<int, 6>> f = DateAndTime(text.substr(0, kPattern.size()), kPattern);
+  if (!f) return std::nullopt;
+  KeptName name{(*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], 1};
   std::string_view rest = text.substr(kPattern.size());
   if (rest.empty()) return name;
   if (rest.size() < 4 || rest.substr(0, 2) != " (" || rest.back() != ')') return std::nullopt;
