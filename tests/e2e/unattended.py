@@ -371,6 +371,51 @@ def oversized_sums(s):
         raise StepFailed("the run with the large list took more than 16 MB more memory")
 
 
+def peak_resident(s, program="Setup.exe"):
+    """The peak resident set so far (VmHWM), in bytes, of the session's running program."""
+    for pid, cmdline in s.wine_processes():
+        if program.lower() in cmdline.lower() and "/desktop" not in cmdline:
+            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+    raise StepFailed(f"no running {program} to measure")
+
+
+@test("oversized-licence", launch=False)
+def oversized_licence(s):
+    """A licence of 64 MB, twice the limit, in the wizard: not read, the licence screen says why in
+    the chosen language as for a licence it cannot read, and the program's peak memory does not grow
+    by anything like the file's size (read whole, it took gigabytes)."""
+    from walks import LANGUAGE, TEXTS, at_welcome, choose_language, close_ends_run, to_language
+    s.dist = s.work / "dist"
+    shutil.copytree(s.build / "dist", s.dist)
+    licence = s.dist / "Licence_en.lic"
+    block = (b"l" * 62 + b"\r\n") * (1 << 14)
+    with open(licence, "wb") as f:
+        for _ in range(64):
+            f.write(block)
+    s.start_setup()
+    s.start_driver()
+    at_welcome(s)
+    before = peak_resident(s)
+    to_language(s)
+    choose_language(s, "en")
+    title = TEXTS["en"]["licence_title"]
+    s.click(LANGUAGE, "Button", TEXTS["en"]["next"])
+    s.wait_window(title)
+    path = windows_path(licence)
+    wanted = (f"The licence file could not be read:\r\n{path}\r\n\r\nReason: \"{path}\" is larger than 32.0 MB, "
+              "more than such a file can be: it is not read. Download or copy the pack again.\r\n\r\n")
+    s.expect("the licence screen says why", lambda: s.text(title, "Edit", "#0").startswith(wanted))
+    s.shot("licence-too-large")
+    after = peak_resident(s)
+    step(f"peak resident set {before / 2**20:.1f} MB at the welcome screen, {after / 2**20:.1f} MB with the "
+         f"licence of {licence.stat().st_size / 2**20:.0f} MB")
+    if after > before + (16 << 20):
+        raise StepFailed("the licence screen took more than 16 MB more memory")
+    close_ends_run(s, title)
+
+
 # Some seven seconds of copying under Wine, the four rows at once (256 MB each went by in under two):
 # time to photograph the window and press Cancel.
 @test("silent-cancel", big_pack_mb=1024,
