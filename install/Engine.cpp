@@ -79,6 +79,12 @@ Problem Simple(Code code, std::string path, Step step) {
   return p;
 }
 
+Problem PastLimit(std::string path, std::uint64_t limit) {
+  Problem p = Simple(Code::TooLarge, std::move(path));
+  p.limit = limit;
+  return p;
+}
+
 
 int ExitCode(const InstallResult& r) {
   switch (r.outcome) {
@@ -281,7 +287,11 @@ void Installer::ReadSums() {
     Note("the pack carries no SHA256SUMS: its files are copied unchecked");
     return;
   }
-  files::Result<std::string> text = fs_.browsing.ReadBytes(path);
+  files::Result<std::string> text = fs_.browsing.ReadBytes(path, kSumsLimit);
+  if (!text.ok() && text.error.code == files::codes::kFileTooLarge) {
+    result_.problems.push_back(PastLimit(path, kSumsLimit));
+    return;
+  }
   if (!text.ok()) {
     Problem p = FromError(text.error, Step::Check, path);
     p.code = Code::PackFileUnreadable;
@@ -681,7 +691,7 @@ void Installer::PlaceAll() {
     return;
   }
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> failed = store_->SetAside(journal.keptFolder, a)) {
+    if (std::optional<Problem> failed = store_->SetAside(*journal.kept, a)) {
       Undo(journal, std::move(*failed), 0);
       return;
     }
@@ -793,8 +803,8 @@ void Installer::Plan(Journal& journal, Record& record) {
     journal.changes.push_back(Change{i, there, installed});
   }
   if (!journal.asides.empty()) {
-    journal.keptFolder = store_->NewKeptFolder();
-    for (const Aside& a : journal.asides) result_.files[a.row].keptAt = store_->AsidePath(journal.keptFolder, a.row);
+    journal.kept = store_->NewKeptName();
+    for (const Aside& a : journal.asides) result_.files[a.row].keptAt = store_->AsidePath(*journal.kept, a.row);
   }
   journal.record = Write(record);
 }

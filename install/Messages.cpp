@@ -20,7 +20,8 @@ using flow::Language;
 
 // Placeholders: {path} the file or folder, {source} and {destination} the row, {system} the
 // system's own words, {line} and {detail} a refused line or what a list lacks, {holder} a program,
-// {drive} "X:", {needed} and {free} sizes, {kept} where an old content was moved.
+// {drive} "X:", {needed} and {free} sizes, {limit} the most a file may hold, {kept} where an old
+// content was moved.
 constexpr Words kNoWords{};
 
 // Rows must stand in their enum's order: row i is value i.
@@ -62,6 +63,11 @@ constexpr CodeRow kCodes[] = {
      {{"No se puede leer el archivo del paquete \"{path}\": {system}",
        "The pack file \"{path}\" cannot be read: {system}"},
       kNoWords}},
+    // A file of the pack, read whole, that is larger than any such file can be.
+    {Code::TooLarge, "too-large", "path limit",
+     {{"\"{path}\" ocupa más de {limit}, más de lo que puede ocupar un archivo así: no se lee.",
+       "\"{path}\" is larger than {limit}, more than such a file can be: it is not read."},
+      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}}},
     {Code::NotEnoughSpace, "not-enough-space", "path needed free",
      {{"No hay espacio suficiente en el disco de \"{path}\": se necesitan {needed} y hay {free} libres.",
        "There is not enough space on the disk of \"{path}\": {needed} needed, {free} free."},
@@ -369,7 +375,8 @@ std::string Describe(const Problem& p, Language language) {
                    {"line", std::to_string(p.line)},
                    {"detail", badLine ? SumsProblemText(p.sumsProblem, language) : p.detail},
                    {"kept", p.keptAt},
-                   {"free", available}};
+                   {"free", available},
+                   {"limit", SizeText(p.limit, language)}};
   std::string text = Fill(In(which.sentence, language), values, row.supplies);
   if (which.advice.es) text += " " + Fill(In(which.advice, language), values, row.supplies);
   return text;

@@ -20,6 +20,7 @@ enum class Code {
   NotAFile,           // "not-a-file"
   PackFileMissing,    // "pack-file-missing"
   PackFileUnreadable, // "pack-file-unreadable"
+  TooLarge,           // "too-large"
   NotEnoughSpace,     // "not-enough-space"
   ReadOnly,           // "read-only"
   InUse,              // "in-use"
@@ -51,6 +52,7 @@ struct Problem {
   bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
   bool atTemporary = false;   // not-a-file: the folder stands at the name of a temporary file
   std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
+  std::uint64_t limit = 0;                  // too-large: the most bytes the file may hold
   // pack-sums-malformed: the first line refused and what is wrong with it, or (line 0) in `detail`
   // the first pack file the list lacks. usage: `detail` is the whole reason, in the run's language.
   std::size_t line = 0;
@@ -63,6 +65,8 @@ struct Problem {
 Problem FromError(const files::Error& error, Step step, std::string path);
 // A problem of the code's own, about `path`.
 Problem Simple(Code code, std::string path, Step step = Step::Check);
+// The file at `path` holds more than the `limit` bytes it may: too-large, never read.
+Problem PastLimit(std::string path, std::uint64_t limit);
 // A problem as the log gives it, in English whatever the run's language: its code and path, then
 // the system call that failed with the system's code and words, or the problem's own reason.
 std::string LogText(const Problem& problem);

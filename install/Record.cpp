@@ -1,6 +1,9 @@
 // Writing the install record and journal as text, and reading them back, refusing a file at its first bad line.
 #include "install/Record.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "core/files/Ascii.h"
@@ -95,25 +98,35 @@ std::string TimeText(std::chrono::sys_seconds time) {
          Padded(static_cast<std::uint64_t>(second % 60), 2) + "Z";
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", a real date and time of day (no leap second).
-std::optional<std::chrono::sys_seconds> ParseTime(std::string_view text) {
+// The year, month, day, hour, minute and second of `text` laid out as `pattern` is ("0" a digit,
+// any other character itself, the numbers where "0000-00-00T00:00:00" has them): a real date and
+// time of day (no leap second); nullopt otherwise.
+std::optional<std::array<int, 6>> DateAndTime(std::string_view text, std::string_view pattern) {
   using namespace std::chrono;
-  static constexpr std::string_view kPattern = "0000-00-00T00:00:00Z";
-  if (text.size() != kPattern.size()) return std::nullopt;
+  if (text.size() != pattern.size()) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
     bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kPattern[i] == '0' ? !digit : text[i] != kPattern[i]) return std::nullopt;
+    if (pattern[i] == '0' ? !digit : text[i] != pattern[i]) return std::nullopt;
   }
   auto number = [&](std::size_t at, std::size_t length) {
     int value = 0;
     for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
     return value;
   };
-  year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
-                      day{static_cast<unsigned>(number(8, 2))}};
-  int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+  const std::array<int, 6> f{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
+  if (!year_month_day{year{f[0]}, month{static_cast<unsigned>(f[1])}, day{static_cast<unsigned>(f[2])}}.ok() ||
+      f[3] > 23 || f[4] > 59 || f[5] > 59)
+    return std::nullopt;
+  return f;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ".
+std::optional<std::chrono::sys_seconds> ParseTime(std::string_view text) {
+  using namespace std::chrono;
+  std::optional<std::array<int, 6>> f = DateAndTime(text, "0000-00-00T00:00:00Z");
+  if (!f) return std::nullopt;
+  return sys_days(year_month_day{year{(*f)[0]}, month{static_cast<unsigned>((*f)[1])}, day{static_cast<unsigned>((*f)[2])}}) +
+         hours((*f)[3]) + minutes((*f)[4]) + seconds((*f)[5]);
 }
 
 std::string ContentText(const std::optional<Content>& content) {
@@ -157,9 +170,10 @@ struct Line {
   Values values;
 };
 
-// The lines of a well-formed, intact file of that format; the reason otherwise.
-std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format, int version,
-                                       std::string& problem) {
+// The lines of a well-formed, intact file of that format in one of `versions`, which `version`
+// receives; the reason otherwise.
+std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view format,
+                                       std::initializer_list<int> versions, int& version, std::string& problem) {
   text = files::ascii::WithoutByteOrderMark(text);
   if (text.empty()) {
     problem = "the file is empty";
@@ -178,8 +192,9 @@ std::optional<std::vector<Line>> Lines(std::string_view text, std::string_view f
   if (header[0] != format) return at(0, "not a " + std::string(format) + " file");
   std::optional<std::uint64_t> known = header.size() == 2 ? ParseNumber(header[1]) : std::nullopt;
   if (!known) return at(0, "the version is not a number");
-  if (*known != static_cast<std::uint64_t>(version))
+  if (std::find(versions.begin(), versions.end(), *known) == versions.end())
     return at(0, "version " + std::to_string(*known) + " is not known");
+  version = static_cast<int>(*known);
 
   const std::size_t last = lines.size() - 1;
   Values seal = SplitFields(lines[last]);
@@ -279,7 +294,8 @@ class Reader {
 };
 
 std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
-  std::optional<std::vector<Line>> lines = Lines(text, kRecordFormat, kRecordVersion, problem);
+  int version = 0;
+  std::optional<std::vector<Line>> lines = Lines(text, kRecordFormat, {kRecordVersion}, version, problem);
   if (!lines) return std::nullopt;
   Reader read(problem);
   std::optional<std::string> key, path, route, date;
@@ -361,11 +377,13 @@ std::optional<Record> ParseRecord(std::string_view text, std::string& problem) {
   return record;
 }
 
-std::optional<Journal> ParseJournal(std::string_view text, std::string& problem) {
-  std::optional<std::vector<Line>> lines = Lines(text, kJournalFormat, kJournalVersion, problem);
+std::optional<Journal> ParseJournal(std::string_view text, std::string_view keptUnder, std::string& problem) {
+  int version = 0;
+  std::optional<std::vector<Line>> lines = Lines(text, kJournalFormat, {2, kJournalVersion}, version, problem);
   if (!lines) return std::nullopt;
   Reader read(problem);
   std::optional<std::string> key, record, folder;
+  std::optional<KeptName> kept;
   std::optional<JournalKind> kind;
   bool recordGiven = false;
   Journal journal;
@@ -404,8 +422,17 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& problem)
         if (ok && 1 + took + more != v.size()) ok = read.Fail(line, "a change is \"change N BEFORE AFTER\"");
       }
       if (ok) journal.changes.push_back(std::move(change));
-    } else if (line.name == "folder") {
+    } else if (line.name == "kept" && version >= 3) {
+      ok = read.Once(line, kept);
+      if (ok && !(kept = ParseKeptName(v[0])))
+        ok = read.Fail(line, "the kept folder " + Quoted(v[0]) + " is not YYYY-MM-DD HH-MM-SS, or that and \" (N)\"");
+    } else if (line.name == "folder" && version == 2) {
+      // Its path, taken only where it is the entry's kept folder and a kept name in it.
       ok = read.Text(line, folder, "a folder");
+      const std::size_t slash = ok ? folder->rfind('\\') : std::string::npos;
+      if (slash != std::string::npos && std::string_view(*folder).substr(0, slash) == keptUnder)
+        kept = ParseKeptName(std::string_view(*folder).substr(slash + 1));
+      if (ok && !kept) ok = read.Fail(line, "the folder " + Quoted(*folder) + " is not a kept folder of this entry's");
     } else if (line.name == "aside") {
       std::optional<std::size_t> row = read.Row(line);
       ok = row.has_value();
@@ -426,13 +453,13 @@ std::optional<Journal> ParseJournal(std::string_view text, std::string& problem)
     problem = std::string("the field \"") + (kind ? "record" : "kind") + "\" is missing";
     return std::nullopt;
   }
-  if (!journal.asides.empty() && !folder) {
-    problem = "the field \"folder\" is missing";
+  if (!journal.asides.empty() && !kept) {
+    problem = std::string("the field \"") + (version == 2 ? "folder" : "kept") + "\" is missing";
     return std::nullopt;
   }
   journal.key = std::move(*key);
   journal.kind = *kind;
-  journal.keptFolder = folder.value_or(std::string());
+  journal.kept = kept;
   journal.record = std::move(record);
   return journal;
 }
@@ -450,6 +477,29 @@ std::optional<T> ForKey(std::optional<T> read, const char* what, std::string_vie
 
 }  // namespace
 
+std::string KeptName::Text() const {
+  using files::Padded;
+  auto two = [](int n) { return Padded(static_cast<std::uint64_t>(n), 2); };
+  std::string text = Padded(static_cast<std::uint64_t>(year), 4) + "-" + two(month) + "-" + two(day) + " " +
+                     two(hour) + "-" + two(minute) + "-" + two(second);
+  return copy > 1 ? text + " (" + std::to_string(copy) + ")" : text;
+}
+
+// "YYYY-MM-DD HH-MM-SS", then " (N)" for N from 2 with no zero before it.
+std::optional<KeptName> ParseKeptName(std::string_view text) {
+  static constexpr std::string_view kPattern = "0000-00-00 00-00-00";
+  std::optional<std::array<int, 6>> f = DateAndTime(text.substr(0, kPattern.size()), kPattern);
+  if (!f) return std::nullopt;
+  KeptName name{(*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], 1};
+  std::string_view rest = text.substr(kPattern.size());
+  if (rest.empty()) return name;
+  if (rest.size() < 4 || rest.substr(0, 2) != " (" || rest.back() != ')') return std::nullopt;
+  std::optional<std::uint64_t> copy = ParseNumber(rest.substr(2, rest.size() - 3));
+  if (!copy || *copy < 2 || *copy > UINT32_MAX) return std::nullopt;
+  name.copy = static_cast<std::uint32_t>(*copy);
+  return name;
+}
+
 std::string Write(const Record& record) {
   std::string text = std::string(kRecordFormat) + "\t" + std::to_string(kRecordVersion) + "\n";
   text += "key\t" + Escape(record.key) + "\n";
@@ -466,7 +516,7 @@ std::string Write(const Journal& journal) {
   std::string text = std::string(kJournalFormat) + "\t" + std::to_string(kJournalVersion) + "\n";
   text += "key\t" + Escape(journal.key) + "\n";
   text += std::string("kind\t") + (journal.kind == JournalKind::Install ? "install" : "uninstall") + "\n";
-  if (!journal.keptFolder.empty()) text += "folder\t" + Escape(journal.keptFolder) + "\n";
+  if (journal.kept) text += "kept\t" + journal.kept->Text() + "\n";
   for (const Change& c : journal.changes)
     text += "change\t" + std::to_string(c.row) + "\t" + ContentText(c.before) + "\t" + ContentText(c.after) + "\n";
   for (const Aside& a : journal.asides) text += "aside\t" + std::to_string(a.row) + "\t" + ContentText(a.content) + "\n";
@@ -481,9 +531,10 @@ std::optional<Record> ReadRecord(std::string_view text, std::string_view expecte
   return record;
 }
 
-std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string* why) {
+std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder,
+                                   std::string* why) {
   std::string problem;
-  std::optional<Journal> journal = ForKey(ParseJournal(text, problem), "journal", expectedKey, problem);
+  std::optional<Journal> journal = ForKey(ParseJournal(text, keptUnder, problem), "journal", expectedKey, problem);
   if (!journal && why) *why = std::move(problem);
   return journal;
 }

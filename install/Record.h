@@ -17,7 +17,15 @@
 namespace install {
 
 inline constexpr int kRecordVersion = 2;
-inline constexpr int kJournalVersion = 2;
+inline constexpr int kJournalVersion = 3;  // 2 named its kept folder by its path: still read, where it is the entry's
+
+// The most a record and a journal are read. A record names its route three times (its key, its
+// final path and the route as given), each at most 32,767 UTF-16 units, and a unit takes at most
+// 9 bytes once escaped (a lone surrogate's three bytes as %XX): under 900,000 bytes with its
+// other lines, so 1 MiB. A journal holds the key and a record's text escaped once more (a byte
+// at most 3), under 3 MB: 4 MiB. Either is read at once and far short of what the machine holds.
+inline constexpr std::size_t kRecordLimit = std::size_t{1} << 20;
+inline constexpr std::size_t kJournalLimit = std::size_t{4} << 20;
 
 struct Content {
   std::uint64_t size = 0;
@@ -47,6 +55,18 @@ struct Record {
 
 enum class JournalKind { Install, Uninstall };  // "install", "uninstall"
 
+// The name of a folder of old contents set aside for the user, under the entry's kept folder: the
+// local time it was made, with " (2)", " (3)"... where that name was taken. Only these parts are
+// stored, so the folder is rebuilt from them and can be nowhere else.
+struct KeptName {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;  // a real date and time, years 0000 to 9999
+  std::uint32_t copy = 1;  // 1: the time alone; 2 and on: " (n)" after it
+  std::string Text() const;  // "YYYY-MM-DD HH-MM-SS", or "YYYY-MM-DD HH-MM-SS (n)"
+  bool operator==(const KeptName&) const = default;
+};
+// The name `text` spells exactly as Text() writes it, nullopt for anything else.
+std::optional<KeptName> ParseKeptName(std::string_view text);
+
 // A route file a run changes: from one content to another (nullopt: no file).
 struct Change {
   std::size_t row = 0;
@@ -68,7 +88,7 @@ struct Aside {
 struct Journal {
   std::string key;
   JournalKind kind = JournalKind::Install;
-  std::string keptFolder;  // where the asides go; empty when there are none
+  std::optional<KeptName> kept;  // where the asides go; nullopt when there are none
   std::vector<Change> changes;
   std::vector<Aside> asides;
   std::optional<std::string> record;  // the new record's text, as Write gives it
@@ -88,8 +108,10 @@ std::string Write(const Journal& journal);
 // known, a checksum that is not the text's) or belongs to another route than
 // `expectedKey` (compared byte for byte; empty: any route's). On nullopt, `why` (when given) says
 // what was wrong, for a log. Line ends may be LF, CR LF or CR; the last line
-// must have one, so a file cut short at a line end is refused too.
+// must have one, so a file cut short at a line end is refused too. A journal of version 2 is read
+// only where the folder it names is `keptUnder` and a kept name in it, and nothing else.
 std::optional<Record> ReadRecord(std::string_view text, std::string_view expectedKey, std::string* why);
-std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string* why);
+std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder,
+                                   std::string* why);
 
 }  // namespace install

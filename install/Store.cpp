@@ -45,14 +45,6 @@ std::vector<std::string> Named(const std::optional<Record>& record) {
   return names;
 }
 
-std::string Stamp(const files::Moment& t) {
-  using files::Padded;
-  return Padded(static_cast<std::uint64_t>(t.year), 4) + "-" + Padded(static_cast<std::uint64_t>(t.month), 2) +
-         "-" + Padded(static_cast<std::uint64_t>(t.day), 2) + " " + Padded(static_cast<std::uint64_t>(t.hour), 2) +
-         "-" + Padded(static_cast<std::uint64_t>(t.minute), 2) + "-" +
-         Padded(static_cast<std::uint64_t>(t.second), 2);
-}
-
 }  // namespace
 
 std::string EntryPlace::IdOf(const std::string& key) {
@@ -135,9 +127,16 @@ std::string Transaction::Destination(std::size_t row) const { return InRoute(rou
 
 // ---- reading the store ----
 
-std::optional<std::string> Transaction::ReadText(const std::string& path, std::optional<Problem>& problem) {
+// A stored file's text, nullopt where there is none. One that cannot be read sets `problem`; one
+// larger than any this program writes is not read, and `pastLimit` says so, as a reason to refuse it.
+std::optional<std::string> Transaction::ReadText(const std::string& path, std::size_t limit,
+                                                 std::optional<Problem>& problem, std::string& pastLimit) {
   if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
-  files::Result<std::string> text = fs_.browsing.ReadBytes(path);
+  files::Result<std::string> text = fs_.browsing.ReadBytes(path, limit);
+  if (!text.ok() && text.error.code == files::codes::kFileTooLarge) {
+    pastLimit = "the file is larger than " + std::to_string(limit) + " bytes, more than this program ever writes";
+    return std::nullopt;
+  }
   if (!text.ok()) {
     problem = FromError(text.error, Step::Check, path);
     return std::nullopt;
@@ -148,14 +147,22 @@ std::optional<std::string> Transaction::ReadText(const std::string& path, std::o
 std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bool readOnly) {
   record.reset();
   std::optional<Problem> problem;
-  std::optional<std::string> text = ReadText(entry_.Record(), problem);
-  if (!text) return problem;
   std::string why;
-  record = install::ReadRecord(*text, entry_.key, &why);
-  // An entry found by its id learns its key from the record, which must give that id.
-  if (record && entry_.key.empty() && EntryPlace::IdOf(record->key) != entry_.id) {
-    why = "the record is for the route key \"" + record->key + "\", not one of the entry " + entry_.id;
-    record.reset();
+  std::optional<std::string> text = ReadText(entry_.Record(), kRecordLimit, problem, why);
+  if (problem || (!text && why.empty())) return problem;
+  if (text) record = install::ReadRecord(*text, entry_.key, &why);
+  // An entry found by its id learns its key from the record, which must give that id; and the
+  // route the record names, wherever a folder is there by that name, must be that very route.
+  if (record && entry_.key.empty()) {
+    if (EntryPlace::IdOf(record->key) != entry_.id)
+      why = "the record is for the route key \"" + record->key + "\", not one of the entry " + entry_.id;
+    for (const std::string& named : {record->route, record->path}) {
+      if (!why.empty() || !fs_.files.FolderExists(named)) continue;
+      files::Result<std::string> key = fs_.files.FolderKey(named);
+      if (!key.ok() || *key.value != record->key)
+        why = "the record names the route \"" + named + "\", which is not the one of its key \"" + record->key + "\"";
+    }
+    if (!why.empty()) record.reset();
   }
   if (record) {
     entry_.key = record->key;
@@ -176,7 +183,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
   Problem p = Simple(Code::StoreDamaged, damaged);
   p.detail = why;
-  const std::string folder = NewKeptFolder();
+  const std::string folder = KeptFolder(NewKeptName());
   if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
@@ -218,22 +225,24 @@ Recovery Transaction::Recover() {
   if (!r.problems.empty() || fs_.files.Inspect(entry_.folder).kind != PathKind::Folder) return r;
 
   std::optional<Problem> problem;
-  std::optional<std::string> text = ReadText(entry_.Journal(), problem);
+  std::string why;
+  std::optional<std::string> text = ReadText(entry_.Journal(), kJournalLimit, problem, why);
   if (problem) {
     r.problems.push_back(std::move(*problem));
     return r;
   }
   std::optional<Journal> journal;
-  if (text) {
+  if (text || !why.empty()) {
     r.found = true;
-    std::string why;
-    journal = ReadJournal(*text, entry_.key, &why);
+    if (text) journal = ReadJournal(*text, entry_.key, entry_.Kept(), &why);
     if (!journal) {
       if (std::optional<Problem> p = MoveAside(entry_.Journal(), why)) r.problems.push_back(std::move(*p));
       return r;
     }
     r.kind = journal->kind;
-    std::optional<std::string> recordText = ReadText(entry_.Record(), problem);
+    // One past its limit is no record of this journal's: ReadRecord refuses it below.
+    std::string pastLimit;
+    std::optional<std::string> recordText = ReadText(entry_.Record(), kRecordLimit, problem, pastLimit);
     if (problem) {
       r.problems.push_back(std::move(*problem));
       return r;
@@ -261,7 +270,7 @@ Recovery Transaction::Recover() {
       }
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
-      for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(journal->keptFolder, a.row));
+      for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(*journal->kept, a.row));
     }
   }
   std::optional<Record> record;
@@ -430,19 +439,20 @@ std::optional<Problem> Transaction::RemoveDurably(const std::string& path) {
   return std::nullopt;
 }
 
-std::string Transaction::NewKeptFolder() {
-  const std::string base = entry_.Kept() + "\\" + Stamp(fs_.machine.Now());
-  std::string folder = base;
-  for (int n = 2; fs_.files.Inspect(folder).kind != PathKind::None; ++n) folder = base + " (" + std::to_string(n) + ")";
-  return folder;
+KeptName Transaction::NewKeptName() {
+  const files::Moment t = fs_.machine.Now();
+  KeptName name{t.year, t.month, t.day, t.hour, t.minute, t.second, 1};
+  while (fs_.files.Inspect(KeptFolder(name)).kind != PathKind::None) ++name.copy;
+  return name;
 }
 
-std::string Transaction::AsidePath(const std::string& keptFolder, std::size_t row) const {
-  return keptFolder + kPackFiles[row].destination;
+std::string Transaction::AsidePath(const KeptName& kept, std::size_t row) const {
+  return KeptFolder(kept) + kPackFiles[row].destination;
 }
 
-std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, const Aside& aside) {
-  const std::string path = AsidePath(keptFolder, aside.row);
+std::optional<Problem> Transaction::SetAside(const KeptName& kept, const Aside& aside) {
+  const std::string keptFolder = KeptFolder(kept);
+  const std::string path = AsidePath(kept, aside.row);
   if (std::optional<Problem> failed = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())))
     return failed;
   std::optional<Problem> unreadable;
@@ -584,11 +594,11 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   if (!problems.empty()) return problems;
   // The copies set aside for the user go: the record still names their contents.
   for (const Aside& a : journal.asides) {
-    const std::string path = AsidePath(journal.keptFolder, a.row);
+    const std::string path = AsidePath(*journal.kept, a.row);
     for (const std::string& file : {path + ".tmp", path})
       if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
   }
-  if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
+  if (!journal.asides.empty()) RemoveEmptyAsideFolders(KeptFolder(*journal.kept));
   Note("the files already in place have their old content back: the route is as it was");
   return problems;
 }
@@ -598,7 +608,7 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
   done.left = record;
   std::array<bool, kPackFiles.size()> failed{};
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> p = SetAside(journal.keptFolder, a)) {
+    if (std::optional<Problem> p = SetAside(*journal.kept, a)) {
       done.problems.push_back(std::move(*p));
       failed[a.row] = true;
     }
@@ -638,7 +648,7 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
       states[a.row] = UndoneFile{Destination(a.row),
                                  fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
                                                                                         : FileState::LeftChanged,
-                                 AsidePath(journal.keptFolder, a.row)};
+                                 AsidePath(*journal.kept, a.row)};
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
     if (!states[row] && !failed[row]) {

@@ -89,11 +89,13 @@ class Transaction {
   // Reads a stored content through, checking it against its name; `note` logs a damaged one
   // (a caller on a worker logs nothing).
   [[nodiscard]] std::optional<Problem> CheckStored(const Content& content, bool note = true);
-  // A new folder for this run's old contents: "<kept>\YYYY-MM-DD HH-MM-SS", " (2)" and on when taken.
-  std::string NewKeptFolder();
-  // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
-  std::string AsidePath(const std::string& keptFolder, std::size_t row) const;
-  [[nodiscard]] std::optional<Problem> SetAside(const std::string& keptFolder, const Aside& aside);
+  // The name of a new folder for this run's old contents: the local time, " (2)" and on when taken.
+  KeptName NewKeptName();
+  // The kept folder of that name: "<kept>\YYYY-MM-DD HH-MM-SS", or with " (n)".
+  std::string KeptFolder(const KeptName& name) const { return entry_.Kept() + "\\" + name.Text(); }
+  // Copies a stored content to where the user finds it: the aside's path in the kept folder `kept`.
+  std::string AsidePath(const KeptName& kept, std::size_t row) const;
+  [[nodiscard]] std::optional<Problem> SetAside(const KeptName& kept, const Aside& aside);
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
   [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
@@ -139,7 +141,8 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
   Problem Refusal(const files::Error& error, const std::string& destination);
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
-  std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);
+  std::optional<std::string> ReadText(const std::string& path, std::size_t limit, std::optional<Problem>& problem,
+                                      std::string& pastLimit);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
   void DropTemporary(const std::string& temporary);
 

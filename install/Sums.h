@@ -14,6 +14,11 @@ namespace install {
 
 // Where a pack may carry its digests, relative to the application folder.
 inline constexpr char kSumsFile[] = "Archivos\\SHA256SUMS";
+// The most it is read. The four files' lines take about 400 bytes; a list of a whole folder that
+// holds them has a line a file, a 64-digit hash, two characters and a path (seldom past 300 bytes),
+// so 1 MiB holds some three thousand files of the longest such. It is read at once, far short of
+// what a machine holds.
+inline constexpr std::size_t kSumsLimit = std::size_t{1} << 20;
 
 enum class SumsProblem {
   BadHash,       // not 64 hex digits

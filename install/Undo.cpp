@@ -47,10 +47,14 @@ class Undoing {
     return lock;
   }
 
-  // An unreadable record or journal moved aside stops the run as a refusal.
+  // An unreadable record or journal moved aside stops the run as a refusal. Taken before Stop is
+  // handed the problems: its arguments may be taken in any order, a move before this look.
+  static UndoOutcome OutcomeOf(const Problem& p) {
+    return p.code == Code::StoreDamaged && !p.keptAt.empty() ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
+  }
   static UndoOutcome OutcomeOf(const std::vector<Problem>& problems) {
     for (const Problem& p : problems)
-      if (p.code == Code::StoreDamaged && !p.keptAt.empty()) return UndoOutcome::NotInstalled;
+      if (OutcomeOf(p) == UndoOutcome::NotInstalled) return UndoOutcome::NotInstalled;
     return UndoOutcome::Failed;
   }
 
@@ -102,7 +106,7 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     }
   }
   if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
-  if (!journal.asides.empty()) journal.keptFolder = store.NewKeptFolder();
+  if (!journal.asides.empty()) journal.kept = store.NewKeptName();
   if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
   // Just read under this run's lock: not read again.
   Transaction::Looked now;
@@ -122,10 +126,13 @@ UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::fu
   UndoResult& r = run.result_;
   Recovery recovered = store.Recover();
   r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) return run.Stop(Undoing::OutcomeOf(recovered.problems), std::move(recovered.problems));
+  if (!recovered.problems.empty()) {
+    const UndoOutcome outcome = Undoing::OutcomeOf(recovered.problems);
+    return run.Stop(outcome, std::move(recovered.problems));
+  }
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Undoing::OutcomeOf({*failed}), std::move(*failed));
+    return run.Stop(Undoing::OutcomeOf(*failed), Problem(*failed));
   if (!record) {
     if (recovered.undone) {
       // What an interrupted install had changed is what this uninstall gave back.
@@ -196,7 +203,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   }
   Undoing run(fs, listed ? listed->installLocation : std::string(), log);
   UndoResult& r = run.result_;
-  run.Note("uninstall of entry " + id + ": its route is not there");
+  run.Note("uninstall of entry " + id + ": the route its listing names is not there");
   files::Result<EntryPlace> located = EntryById(fs, id);
   if (!located.ok()) return run.Stop(UndoOutcome::NotInstalled, FromError(located.error, Step::Check, id));
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
@@ -204,7 +211,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   Transaction probe(fs, *located.value, std::string(), log);
   std::optional<Record> record;
   if (std::optional<Problem> failed = probe.ReadRecord(record))
-    return run.Stop(Undoing::OutcomeOf({*failed}), std::move(*failed));
+    return run.Stop(Undoing::OutcomeOf(*failed), Problem(*failed));
   if (!record) {
     // No record: the entry alone is left, and goes.
     if (std::optional<Problem> failed = probe.SyncListing(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
@@ -213,6 +220,12 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
     r.outcome = UndoOutcome::NotInstalled;
     return r;
   }
+  // A route the record names that is there is this entry's (its read checked that): uninstalled as /DIR would.
+  for (const std::string& named : {record->route, record->path})
+    if (fs.files.FolderExists(named)) {
+      lock.reset();
+      return Uninstall(fs, named, log, confirm);
+    }
   r.route = record->route;
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);

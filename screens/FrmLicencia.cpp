@@ -3,6 +3,7 @@
 
 #include "core/files/TextFile.h"
 #include "core/flow/Language.h"
+#include "install/Messages.h"
 #include "product/Product.h"
 #include "wizard/Wizard.h"
 
@@ -63,7 +64,7 @@ void FrmLicencia::OnLoad() {
 void FrmLicencia::LoadLicence(const std::string& fileName, bool spanish) {
   files::Browsing& fs = App().Browsing();
   std::string path = fs.AppFolder() + "\\" + fileName;
-  auto file = files::TextFile::Open(fs, path);
+  auto file = files::TextFile::Open(fs, path, kLicenceLimit);
   if (!file.ok()) {
     licenceUnreadable = true;
     txtlicencia.SetText(UnreadableMessage(path, file.error, spanish));
@@ -84,6 +85,10 @@ std::string FrmLicencia::UnreadableMessage(const std::string& path, const files:
                                            bool spanish) {
   std::string reason =
       error.reason.empty() ? "Error " + std::to_string(error.code) + "." : error.reason;
+  // Past the limit, the reason is the wizard's own, not the system's.
+  if (error.code == files::codes::kFileTooLarge)
+    reason = install::Describe(install::PastLimit(path, kLicenceLimit),
+                               spanish ? flow::Language::Spanish : flow::Language::English);
   if (spanish) {
     return "No se ha podido leer el archivo de licencia:\r\n" + path + "\r\n\r\nMotivo: " +
            reason +

@@ -1,6 +1,7 @@
 // The licence screen: shows the licence of the chosen language; Next only while agreed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/files/FileServices.h"
@@ -13,6 +14,11 @@ struct Wizard;
 class FrmLicencia : public tk::Form {
  public:
   explicit FrmLicencia(Wizard& wizard);
+
+  // The most a licence file may hold. A licence runs to tens of KB; the screen is measured loading
+  // 20 MB (bench/licence), and the text box takes some ninety times a file's size under Wine, so
+  // one of 64 MB took 6 GB: 32 MiB keeps every licence and stops there.
+  static constexpr std::size_t kLicenceLimit = std::size_t{32} << 20;
 
   tk::Timer Timer1{*this, "Timer1"};  // polls Op1: Next only while the licence is agreed
   tk::CommandButton Cmdatras{*this, "Cmdatras"};

@@ -189,7 +189,7 @@ Figures Measure(Rig& rig, std::size_t bytes, int repetitions) {
     rig.probe.EnsureLoaded();
     rig.Settle();
     start = Clock::now();
-    files::Result<std::string> read = rig.files.ReadBytes(rig.LicencePath());
+    files::Result<std::string> read = rig.files.ReadBytes(rig.LicencePath(), wiz::FrmLicencia::kLicenceLimit);
     if (!read.ok()) {
       std::fprintf(stderr, "licence_bench: %s: %s\n", rig.LicencePath().c_str(), read.error.reason.c_str());
       std::exit(1);

@@ -2,6 +2,7 @@
 // toolkit's drive, folder and file lists and a screen that shows a file need.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ class Browsing {
   virtual std::string AppFolder() = 0;
   virtual std::string CurrentFolder() = 0;
 
-  // Whole-file read of the raw bytes; decoding is the caller's (see Text.h).
-  virtual Result<std::string> ReadBytes(const std::string& path) = 0;
+  // Whole-file read of the raw bytes; decoding is the caller's (see Text.h). A file of more than
+  // `limit` bytes fails with codes::kFileTooLarge, after reading no more than limit + 1 of them.
+  virtual Result<std::string> ReadBytes(const std::string& path, std::size_t limit) = 0;
   // Bytes in the system's ANSI code page, as UTF-8.
   virtual std::string AnsiToUtf8(const std::string& bytes) = 0;
 

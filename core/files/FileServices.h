@@ -25,6 +25,7 @@ inline constexpr std::uint32_t kSharingViolation = 32;
 inline constexpr std::uint32_t kLockViolation = 33;
 inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
+inline constexpr std::uint32_t kFileTooLarge = 223;  // a read past the most bytes its caller takes
 }  // namespace codes
 
 // Nullopt: success. A status or result that is dropped is a failure dropped, so

@@ -5,8 +5,8 @@
 
 namespace files {
 
-Result<TextFile> TextFile::Open(Browsing& fs, const std::string& path) {
-  Result<std::string> bytes = fs.ReadBytes(path);
+Result<TextFile> TextFile::Open(Browsing& fs, const std::string& path, std::size_t limit) {
+  Result<std::string> bytes = fs.ReadBytes(path, limit);
   if (!bytes.ok()) return Result<TextFile>::Fail(bytes.error);
   Result<TextFile> result;
   result.value.emplace();

@@ -11,10 +11,11 @@
 namespace files {
 
 // The file is read and decoded whole when it opens, so nothing stays open
-// after Open returns; the lines are then handed out in file order.
+// after Open returns; the lines are then handed out in file order. A file of more than `limit`
+// bytes is not read (codes::kFileTooLarge).
 class TextFile {
  public:
-  static Result<TextFile> Open(Browsing& fs, const std::string& path);
+  static Result<TextFile> Open(Browsing& fs, const std::string& path, std::size_t limit);
 
   bool AtEnd() const { return next_ >= lines_.size(); }
   std::size_t LineCount() const { return lines_.size(); }

@@ -23,12 +23,13 @@ std::string LastPart(const std::string& path) {
 
 }  // namespace
 
-Result<std::string> MemoryFiles::ReadBytes(const std::string& path) {
+Result<std::string> MemoryFiles::ReadBytes(const std::string& path, std::size_t limit) {
   if (Dead()) return Result<std::string>::Fail(Killed());
   ops.push_back("read " + path);
   if (auto f = Fault(path)) return Result<std::string>::Fail(*f);
   const Node* n = Find(path);
   if (!n || n->folder) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  if (n->data.size() > limit) return Result<std::string>::Fail(MakeError(files::codes::kFileTooLarge, "ReadFile"));
   return {n->data, {}};
 }
 

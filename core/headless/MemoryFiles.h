@@ -112,7 +112,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // ---- Browsing (MemoryBrowsing.cpp) ----
   std::string AppFolder() override { return appFolder_; }
   std::string CurrentFolder() override { return currentFolder_; }
-  files::Result<std::string> ReadBytes(const std::string& path) override;
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override;
   std::string AnsiToUtf8(const std::string& bytes) override;
   std::vector<files::DriveInfo> Drives() override;
   bool IsDriveReady(const std::string& driveText) override;

@@ -329,6 +329,93 @@ def incomplete_sums(s):
             raise StepFailed("the log says the pack is checked")
 
 
+def run_measured(s, *switches):
+    """Runs Setup.exe to its end outside any desktop: its exit code and its process's peak resident
+    set, in bytes, as Linux counts it (the Windows process is the one wine execs into)."""
+    step("Setup.exe " + " ".join(switches))
+    proc = start(s, *switches)
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, usage.ru_maxrss * 1024
+
+
+@test("oversized-sums", launch=False)
+def oversized_sums(s):
+    """A SHA256SUMS of 100 MB is refused unread, as too-large in the run's language, and the run takes
+    no more memory than one that refuses a list of a few bytes (a whole read took 2.2 GB)."""
+    s.dist = s.work / "dist"
+    shutil.copytree(s.build / "dist", s.dist)
+    sums = s.dist / "Archivos" / "SHA256SUMS"
+    # The pack's own lines, then the lines of a hundred megabytes of other files.
+    with open(sums, "ab") as f:
+        n = 0
+        while f.tell() < 100 << 20:
+            f.write(b"".join(b"%064x  Otros/archivo-%d.bin\n" % (i, i) for i in range(n, n + 10000)))
+            n += 10000
+    big = sums.read_bytes()
+    peaks = {}
+    for what, text, code in (("a malformed list of a few bytes", b"not a hash\n", "pack-sums-malformed"),
+                             ("a list of 100 MB", big, "too-large")):
+        step(what)
+        sums.write_bytes(text)
+        got, peaks[code] = run_measured(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", "/LANG=es",
+                                        f"/RESULT={in_work(s, 'result.json')}")
+        step(f"exit code {got}, peak resident set {peaks[code] / 2**20:.1f} MB")
+        expect("exit code", got, EXIT_REFUSED)
+        s.check_nothing_installed()
+        r = read_result(s)
+        expect("problems", [(p["code"], p["path"]) for p in r["problems"]], [(code, windows_path(sums))])
+    if "ocupa más de 1,0 MB" not in r["problems"][0]["message"]:
+        raise StepFailed(f"the message does not give the limit in Spanish: {r['problems'][0]['message']!r}")
+    if peaks["too-large"] > peaks["pack-sums-malformed"] + (16 << 20):
+        raise StepFailed("the run with the large list took more than 16 MB more memory")
+
+
+def peak_resident(s, program="Setup.exe"):
+    """The peak resident set so far (VmHWM), in bytes, of the session's running program."""
+    for pid, cmdline in s.wine_processes():
+        if program.lower() in cmdline.lower() and "/desktop" not in cmdline:
+            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+    raise StepFailed(f"no running {program} to measure")
+
+
+@test("oversized-licence", launch=False)
+def oversized_licence(s):
+    """A licence of 64 MB, twice the limit, in the wizard: not read, the licence screen says why in
+    the chosen language as for a licence it cannot read, and the program's peak memory does not grow
+    by anything like the file's size (read whole, it took gigabytes)."""
+    from walks import LANGUAGE, TEXTS, at_welcome, choose_language, close_ends_run, to_language
+    s.dist = s.work / "dist"
+    shutil.copytree(s.build / "dist", s.dist)
+    licence = s.dist / "Licence_en.lic"
+    block = (b"l" * 62 + b"\r\n") * (1 << 14)
+    with open(licence, "wb") as f:
+        for _ in range(64):
+            f.write(block)
+    s.start_setup()
+    s.start_driver()
+    at_welcome(s)
+    before = peak_resident(s)
+    to_language(s)
+    choose_language(s, "en")
+    title = TEXTS["en"]["licence_title"]
+    s.click(LANGUAGE, "Button", TEXTS["en"]["next"])
+    s.wait_window(title)
+    path = windows_path(licence)
+    wanted = (f"The licence file could not be read:\r\n{path}\r\n\r\nReason: \"{path}\" is larger than 32.0 MB, "
+              "more than such a file can be: it is not read. Download or copy the pack again.\r\n\r\n")
+    s.expect("the licence screen says why", lambda: s.text(title, "Edit", "#0").startswith(wanted))
+    s.shot("licence-too-large")
+    after = peak_resident(s)
+    step(f"peak resident set {before / 2**20:.1f} MB at the welcome screen, {after / 2**20:.1f} MB with the "
+         f"licence of {licence.stat().st_size / 2**20:.0f} MB")
+    if after > before + (16 << 20):
+        raise StepFailed("the licence screen took more than 16 MB more memory")
+    close_ends_run(s, title)
+
+
 # Some seven seconds of copying under Wine, the four rows at once (256 MB each went by in under two):
 # time to photograph the window and press Cancel.
 @test("silent-cancel", big_pack_mb=1024,

@@ -677,5 +677,59 @@ def uninstall_by_entry_route_gone(s):
         raise StepFailed("the record is still in the store")
 
 
+# ---- journals planted in the store ----
+
+def sealed(body):
+    """A record's or journal's text with the checksum line that ends it: a crafted file that reads as intact."""
+    return body + "sha256\t" + hashlib.sha256(body.encode("utf-8")).hexdigest() + "\n"
+
+
+def content_text(data):
+    return f"{len(data)}\t{hashlib.sha256(data).hexdigest()}"
+
+
+@test("planted-journals", launch=False)
+def planted_journals(s):
+    """A journal planted in the route's entry, sealed with its own correct checksum, that names a
+    folder outside the store: an uninstall's, whose old contents would be set aside under
+    system32, and an install's, whose undoing would remove a route file and clear a user's folder.
+    Each makes the next install stop with store-damaged and exit 7, writing and removing nothing
+    outside the store; the install after it finds no record and installs."""
+    lay_down(s.route, OTHERS)
+    victim = s.work / "Victim"
+    (victim / "Shapes").mkdir(parents=True)
+    (victim / "Shapes" / "Sorvane6y.s").write_bytes(b"the victim's shape")
+    system32 = unix_path(s, "C:\\windows\\system32")
+    key = windows_path(s.route).upper()
+    shape = content_text(OTHERS[PACK_FILES[0]])
+    installed = content_text((s.dist / "Archivos" / PACK_FILES[1]).read_bytes())
+    cases = [
+        ("an uninstall journal setting aside under system32",
+         f"setup-journal\t2\nkey\t{key}\nkind\tuninstall\nfolder\tC:\\windows\\system32\\planted\n"
+         f"aside\t0\t{shape}\nrecord\tnone\n"),
+        ("an install journal undone into a user's folder",
+         f"setup-journal\t2\nkey\t{key}\nkind\tinstall\nfolder\t{windows_path(victim)}\n"
+         f"change\t1\tnone\t{installed}\naside\t0\t{shape}\nrecord\ttext\tx\n"),
+    ]
+    for what, body in cases:
+        step(what)
+        install(s)
+        s.check_pack_installed()
+        route, elsewhere = tree(s.route), (tree(system32), tree(victim))
+        (entry_folder(s, s.route) / "journal").write_text(sealed(body), encoding="utf-8", newline="")
+        install(s, f"/RESULT={in_work(s, 'result.json')}", code=EXIT_REFUSED)
+        r = read_result(s)
+        expect("problems", [(p["code"], p["path"]) for p in r["problems"]],
+               [("store-damaged", f"{STORE}\\routes\\{route_id(s.route)}\\journal")])
+        expect_tree("the route", tree(s.route), route)
+        expect_tree("system32", tree(system32), elsewhere[0])
+        expect_tree("the user's folder", tree(victim), elsewhere[1])
+        if (system32 / "planted").exists():
+            raise StepFailed("a folder was made under system32")
+    step("the next install finds no record")
+    install(s)
+    s.check_pack_installed()
+
+
 if __name__ == "__main__":
     sys.exit(main(TESTS, __doc__, "undo"))

@@ -287,6 +287,8 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
     fromDist += line.substr(0, 66) + "Archivos/" + line.substr(66) + "\n";
   }
   const std::string wrong(64, 'a');
+  // The list with blank lines after it, up to `size` bytes.
+  auto padded = [&](std::size_t size) { return listing("") + std::string(size - listing("").size(), '\n'); };
   const Case cases[] = {
       {"none", std::nullopt, Outcome::Installed, {}, "carries no SHA256SUMS"},
       {"all good", listing(""), Outcome::Installed, {}, "checked as it is copied"},
@@ -300,6 +302,9 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
        "check failed: pack-sums-malformed", "Shapes\\Sorvane6y.sd"},
       {"written from the dist folder", fromDist, Outcome::Refused, {Code::PackSumsMalformed},
        "check failed: pack-sums-malformed", "Shapes\\Sorvane6y.s"},
+      {"at its limit", padded(install::kSumsLimit), Outcome::Installed, {}, "checked as it is copied"},
+      {"one byte past its limit", padded(install::kSumsLimit + 1), Outcome::Refused, {Code::TooLarge},
+       "check failed: too-large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -312,7 +317,8 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
     EXPECT_EQ(Codes(r), c.codes);
     EXPECT_TRUE(log.Has(c.logged)) << c.logged;
     // "Checked" only where every file is.
-    EXPECT_EQ(log.Has("checked as it is copied"), c.text && c.codes != std::vector<Code>{Code::PackSumsMalformed});
+    EXPECT_EQ(log.Has("checked as it is copied"),
+              c.text && c.codes != std::vector<Code>{Code::PackSumsMalformed} && c.codes != std::vector<Code>{Code::TooLarge});
     if (!c.unlisted.empty()) {
       ASSERT_EQ(r.problems.size(), 1u);
       EXPECT_EQ(r.problems[0].detail, c.unlisted);
@@ -332,6 +338,16 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
             "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "
             "the one SHA256SUMS gives. Download or copy the pack again.");
+  // Past its limit the list is not read, and the run says so in its language.
+  m.files.AddFile(sums, std::string(64 << 20, 'x'));
+  r = Installer(m.files, kRoute).Run();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].path, sums);
+  EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
+            "\"" + sums + "\" is larger than 1.0 MB, more than such a file can be: it is not read. Download or copy the pack again.");
+  EXPECT_EQ(install::Describe(r.problems[0], flow::Language::Spanish),
+            "\"" + sums + "\" ocupa más de 1,0 MB, más de lo que puede ocupar un archivo así: no se lee. Vuelva a descargar o a "
+            "copiar el paquete.");
 }
 
 // A placed file whose bytes on disk are not its source's is caught by the read-back, whether it is

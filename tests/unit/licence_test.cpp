@@ -221,6 +221,56 @@ TEST(LicenceUnreadable, MessageNamesTheFileAndTheReasonInTheChosenLanguage) {
   }
 }
 
+// A licence is read up to its limit, and one byte past it is not read at all: the screen says so in
+// the chosen language, as it does for a licence it cannot read, and nobody can accept it.
+TEST(LicenceUnreadable, ALicencePastItsLimitIsRefusedInTheChosenLanguage) {
+  const std::size_t limit = wiz::FrmLicencia::kLicenceLimit;
+  // Lines of 62 letters and CR LF, as many as make up the size (a multiple of 64).
+  auto licence = [](std::size_t size) {
+    std::string line = std::string(62, 'l') + "\r\n";
+    std::string text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size) text += line;
+    return text + std::string(size - text.size(), 'l');
+  };
+  struct Case {
+    bool english;
+    std::size_t size;
+    std::string shown;  // empty: the whole licence
+  };
+  const std::vector<Case> cases = {
+      {true, limit, ""},
+      {true, limit + 1,
+       "The licence file could not be read:\r\nC:\\Setup\\Licence_en.lic\r\n\r\n"
+       "Reason: \"C:\\Setup\\Licence_en.lic\" is larger than 32.0 MB, more than such a file can be: it is not read. "
+       "Download or copy the pack again.\r\n\r\n"
+       "The licence must be read before it can be accepted, so the installation cannot continue. Check that the file is "
+       "beside the setup program; it is read again when you come back to this screen."},
+      {false, limit + 1,
+       "No se ha podido leer el archivo de licencia:\r\nC:\\Setup\\Licence_es.lic\r\n\r\n"
+       "Motivo: \"C:\\Setup\\Licence_es.lic\" ocupa más de 32,0 MB, más de lo que puede ocupar un archivo así: no se lee. "
+       "Vuelva a descargar o a copiar el paquete.\r\n\r\n"
+       "Sin leer la licencia no es posible aceptarla ni continuar con la instalación. Compruebe que el archivo está junto "
+       "al programa de instalación; se leerá de nuevo al volver a esta pantalla."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes");
+    Harness h;
+    const std::string text = licence(c.size);
+    h.files.AddFile(c.english ? kEnglishFile : kSpanishFile, text);
+    h.ToLicence(c.english);
+    const std::string& shown = peek(h.w.FrmLicencia.txtlicencia).text;
+    if (c.shown.empty()) {
+      EXPECT_TRUE(shown == text) << "the licence whole";
+    } else {
+      EXPECT_EQ(shown, c.shown);
+    }
+    h.Select(h.w.FrmLicencia.Op1);
+    h.Advance(100);
+    EXPECT_EQ(peek(h.w.FrmLicencia.cmdsiguiente).enabled, c.shown.empty());
+  }
+}
+
 TEST(LicenceUnreadable, ScreenOpensNextStaysDisabledAndBackWorks) {
   struct Case {
     const char* name;
@@ -317,9 +367,9 @@ class RecordingFiles : public headless::MemoryFiles {
     AddFile(kSpanishFile, "Licencia\r\n");
     AddFile(kEnglishFile, "Licence\r\n");
   }
-  files::Result<std::string> ReadBytes(const std::string& path) override {
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override {
     log_.push_back("read " + path);
-    return MemoryFiles::ReadBytes(path);
+    return MemoryFiles::ReadBytes(path, limit);
   }
 
  private:

@@ -103,7 +103,7 @@ TEST(MemoryFilesCrash, DiesAfterEveryChangeLeavingExactlyTheFirstK) {
     // Reads and writes alike are refused, and nothing changes.
     auto code = [](const files::Status& s) { return s ? s->code : 0; };
     const std::uint32_t refused[] = {
-        s.f.ReadBytes("C:\\Src\\a").error.code,
+        s.f.ReadBytes("C:\\Src\\a", 8).error.code,
         s.f.StartCopy("C:\\Src\\a", "C:\\R\\b.tmp").error.code,
         code(s.f.MakeFolder("C:\\R\\More")),
         code(s.f.WriteWhole("C:\\R\\more", "two")),
@@ -123,7 +123,7 @@ TEST(MemoryFilesCrash, DiesAfterEveryChangeLeavingExactlyTheFirstK) {
     s.f.Revive();
     EXPECT_FALSE(s.f.Dead());
     EXPECT_EQ(s.State(), steps[k].state);
-    EXPECT_EQ(*s.f.ReadBytes("C:\\Src\\a").value, "abcdefgh");
+    EXPECT_EQ(*s.f.ReadBytes("C:\\Src\\a", 8).value, "abcdefgh");
   }
 }
 

@@ -64,6 +64,7 @@ Problem Sample(Code code, bool second) {
   p.holder = "Route Editor";
   p.needed = 4096;
   p.available = 1024;
+  p.limit = 1 << 20;
   p.line = second ? 0 : 3;
   p.detail = "Textures\\Sorvane6y.ace";
   p.keptAt = second ? "C:\\Store\\kept\\1" : "";

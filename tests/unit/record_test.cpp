@@ -59,13 +59,14 @@ const std::string kSampleBody =
     "row\t3\tinstalled\t1048576\t" + kEmpty + "\tkept\t0\t" + kEmpty + "\n";
 const std::string kSampleText = Seal(kSampleBody);
 
-const std::string kFolder = "C:\\ProgramData\\Store\\kept\\0123456789abcdef\\2024-05-01 10-20-30";
+// The entry's kept folder, where a journal of version 2 named its folder by its path.
+const std::string kKeptUnder = "C:\\ProgramData\\Store\\kept\\0123456789abcdef";
 
 Journal SampleJournal() {
   Journal journal;
   journal.key = kKey;
   journal.kind = install::JournalKind::Install;
-  journal.keptFolder = kFolder;
+  journal.kept = install::KeptName{2024, 5, 1, 10, 20, 30, 2};
   journal.changes = {install::Change{0, std::nullopt, Of(3, kAbc)}, install::Change{1, Of(0, kEmpty), Of(3, kAbc)},
                      install::Change{2, Of(7, kAbc), std::nullopt}};
   journal.asides = {install::Aside{3, Of(0, kEmpty)}};
@@ -74,10 +75,10 @@ Journal SampleJournal() {
 }
 
 const std::string kJournalBody =
-    "setup-journal\t2\n"
+    "setup-journal\t3\n"
     "key\tC:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\n"
     "kind\tinstall\n"
-    "folder\t" + kFolder + "\n"
+    "kept\t2024-05-01 10-20-30 (2)\n"
     "change\t0\tnone\t3\t" + kAbc + "\n"
     "change\t1\t0\t" + kEmpty + "\t3\t" + kAbc + "\n"
     "change\t2\t7\t" + kAbc + "\tnone\n"
@@ -106,13 +107,13 @@ TEST(Record, IsWrittenAsOneFieldALine) {
 TEST(Record, ReadsBackWhatIsWritten) {
   std::string why;
   EXPECT_EQ(install::ReadRecord(kSampleText, kKey, &why), Sample()) << why;
-  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, &why), SampleJournal()) << why;
+  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, kKeptUnder, &why), SampleJournal()) << why;
   Journal uninstall = SampleJournal();
   uninstall.kind = install::JournalKind::Uninstall;
   uninstall.record.reset();
-  uninstall.keptFolder.clear();
+  uninstall.kept.reset();
   uninstall.asides.clear();
-  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, &why), uninstall) << why;
+  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, kKeptUnder, &why), uninstall) << why;
   // An entry found by its id reads its record whatever its key.
   EXPECT_EQ(install::ReadRecord(kSampleText, "", &why), Sample()) << why;
 }
@@ -157,7 +158,7 @@ TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
 
     Journal journal = SampleJournal();
     journal.key = c.text;
-    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, &why), journal) << why;
+    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, kKeptUnder, &why), journal) << why;
   }
 }
 
@@ -194,7 +195,7 @@ TEST(Record, IsRefusedForAnotherRoute) {
   // Keys are compared byte for byte: the caller makes them upper-case.
   EXPECT_EQ(install::ReadRecord(kSampleText, "c:\\juegos\\host\\routes\\mi ruta", nullptr), std::nullopt);
   EXPECT_EQ(install::ReadRecord(kSampleText, kKey + "\\", nullptr), std::nullopt);
-  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", &why), std::nullopt);
+  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", kKeptUnder, &why), std::nullopt);
   EXPECT_EQ(why, "the journal is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not \"C:\\X%0A\"");
 }
 
@@ -210,7 +211,7 @@ void ExpectRefused(const std::vector<Malformed>& cases, bool journal) {
     SCOPED_TRACE(c.name);
     std::string why;
     const std::string text = c.raw ? c.text : Seal(c.text);
-    bool read = journal ? install::ReadJournal(text, kKey, &why).has_value()
+    bool read = journal ? install::ReadJournal(text, kKey, kKeptUnder, &why).has_value()
                         : install::ReadRecord(text, kKey, &why).has_value();
     EXPECT_FALSE(read);
     EXPECT_EQ(why, c.why);
@@ -309,7 +310,7 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
   const std::string change2 = "change\t2\t7\t" + kAbc + "\tnone\n";
   ExpectRefused({
       {"a record", kSampleBody, "line 1: not a setup-journal file"},
-      {"a later version", Replace(t, "setup-journal\t2\n", "setup-journal\t3\n"), "line 1: version 3 is not known"},
+      {"a later version", Replace(t, "setup-journal\t3\n", "setup-journal\t4\n"), "line 1: version 4 is not known"},
       {"cut short inside a line", kJournalText.substr(0, kJournalText.size() - 1),
        "the last line has no line end: the file is cut short", true},
       {"cut short at a line end", t, "line 9: the file does not end with its checksum: it is cut short", true},
@@ -320,7 +321,8 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
       {"a row that changes twice", Replace(t, change2, change2 + change2), "line 8: row 2 changes twice"},
       {"an aside with a path", Replace(t, "aside\t3\t0\t" + kEmpty + "\n", "aside\t3\t0\t" + kEmpty + "\tC:\\x\n"),
        "line 8: an aside is \"aside N SIZE SHA-256\""},
-      {"asides without their folder", Replace(t, "folder\t" + kFolder + "\n", ""), "the field \"folder\" is missing"},
+      {"asides without their kept folder", Replace(t, "kept\t2024-05-01 10-20-30 (2)\n", ""),
+       "the field \"kept\" is missing"},
       {"a record's field", Replace(t, change2, change2 + "language\tes\n"), "line 8: unknown field \"language\""},
       {"no key", Replace(t, "key\t" + kKey + "\n", ""), "the field \"key\" is missing"},
       {"no kind", Replace(t, "kind\tinstall\n", ""), "the field \"kind\" is missing"},
@@ -330,6 +332,125 @@ TEST(Record, MalformedJournalsAreRefusedWithAReason) {
       {"a record that is neither", t.substr(0, t.find("record\t")) + "record\tmaybe\n",
        "line 9: the record is \"none\" or \"text\" and the record's text"},
   }, true);
+}
+
+// A journal's kept folder is a time stamp alone, written and read back exactly, and nothing else:
+// no path, no other spelling of a time, no copy number that Text() would not write.
+TEST(Record, AKeptFolderIsATimeStampAndNothingElse) {
+  const install::KeptName kLast{9999, 12, 31, 23, 59, 59, UINT32_MAX};
+  const std::vector<std::pair<install::KeptName, std::string>> good = {
+      {{2024, 5, 1, 10, 20, 30, 1}, "2024-05-01 10-20-30"},
+      {{2024, 2, 29, 0, 0, 0, 2}, "2024-02-29 00-00-00 (2)"},
+      {{0, 1, 1, 0, 0, 0, 1}, "0000-01-01 00-00-00"},
+      {kLast, "9999-12-31 23-59-59 (4294967295)"},
+  };
+  for (const auto& [name, text] : good) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(name.Text(), text);
+    EXPECT_EQ(install::ParseKeptName(text), name);
+    Journal journal = SampleJournal();
+    journal.kept = name;
+    std::string why;
+    EXPECT_EQ(install::ReadJournal(install::Write(journal), kKey, kKeptUnder, &why), journal) << why;
+  }
+  const char* const bad[] = {
+      "..\\..\\Windows",
+      "C:\\Windows\\System32",
+      "\\\\server\\share\\kept",
+      "2024-05-01 10-20-30\\..\\..\\x",
+      "..\\2024-05-01 10-20-30",
+      "2024-05-01 10-20-30 (2)\\x",
+      "2024-05-01 10-20-30 ",
+      "2024-05-01 10-20-30 (1)",
+      "2024-05-01 10-20-30 (02)",
+      "2024-05-01 10-20-30 (0)",
+      "2024-05-01 10-20-30 (4294967296)",
+      "2024-05-01 10-20-30 (2",
+      "2024-05-01 10-20-30 ()",
+      "2024-05-01 10-20-30(2)",
+      "2023-02-29 10-20-30",
+      "2024-13-01 10-20-30",
+      "2024-05-01 24-00-00",
+      "2024-05-01 10-60-00",
+      "2024-05-01 10-20-60",
+      "2024-05-01T10:20:30",
+      "2024-5-1 10-20-30",
+      "+024-05-01 10-20-30",
+      "",
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(install::ParseKeptName(text), std::nullopt);
+    std::string why;
+    EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n", std::string("kept\t") + text + "\n")),
+                                   kKey, kKeptUnder, &why),
+              std::nullopt);
+    EXPECT_EQ(why, "line 4: the kept folder \"" + std::string(text) + "\" is not YYYY-MM-DD HH-MM-SS, or that and \" (N)\"");
+  }
+}
+
+// A journal of version 2 named its kept folder by its path: it is read only where that path is the
+// entry's kept folder and a kept name in it, and its folder is then the name alone.
+TEST(Record, AnEarlierJournalIsReadOnlyWhereItsFolderIsTheEntrysOwn) {
+  auto version2 = [](const std::string& folder) {
+    return Seal(Replace(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n"), "kept\t2024-05-01 10-20-30 (2)\n",
+                        "folder\t" + folder + "\n"));
+  };
+  std::string why;
+  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30 (2)"), kKey, kKeptUnder, &why), SampleJournal())
+      << why;
+  const std::string kNotOurs = " is not a kept folder of this entry's";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"C:\\Windows\\System32\\planted", "line 4: the folder \"C:\\Windows\\System32\\planted\"" + kNotOurs},
+      {"C:\\Windows\\System32\\2024-05-01 10-20-30", "line 4: the folder \"C:\\Windows\\System32\\2024-05-01 10-20-30\"" + kNotOurs},
+      {kKeptUnder + "\\..\\..\\2024-05-01 10-20-30", "line 4: the folder \"" + kKeptUnder + "\\..\\..\\2024-05-01 10-20-30\"" + kNotOurs},
+      {kKeptUnder + "\\2024-05-01 10-20-30\\..\\..", "line 4: the folder \"" + kKeptUnder + "\\2024-05-01 10-20-30\\..\\..\"" + kNotOurs},
+      {kKeptUnder + "\\2024-05-01 10-20-30\\Shapes", "line 4: the folder \"" + kKeptUnder + "\\2024-05-01 10-20-30\\Shapes\"" + kNotOurs},
+      {kKeptUnder + "\\Windows", "line 4: the folder \"" + kKeptUnder + "\\Windows\"" + kNotOurs},
+      {"2024-05-01 10-20-30", "line 4: the folder \"2024-05-01 10-20-30\"" + kNotOurs},
+  };
+  for (const auto& [folder, reason] : refused) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(install::ReadJournal(version2(folder), kKey, kKeptUnder, &why), std::nullopt);
+    EXPECT_EQ(why, reason);
+  }
+  // Each version has its own field: neither takes the other's.
+  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30"), kKey, kKeptUnder + "\\x", &why), std::nullopt);
+  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n")), kKey, kKeptUnder, &why),
+            std::nullopt);
+  EXPECT_EQ(why, "line 4: unknown field \"kept\"");
+  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n",
+                                              "folder\t" + kKeptUnder + "\\2024-05-01 10-20-30 (2)\n")),
+                                 kKey, kKeptUnder, &why),
+            std::nullopt);
+  EXPECT_EQ(why, "line 4: unknown field \"folder\"");
+}
+
+// The largest record the system's paths allow, and the journal that carries it, fit their limits.
+TEST(Record, TheLargestRecordAndJournalFitTheirLimits) {
+  // 32,767 UTF-16 units, each a lone surrogate: the longest path, and the most bytes once escaped.
+  std::string longest;
+  for (int i = 0; i < 32767; ++i) longest += "\xED\xA0\x80";
+  Record record = Sample();
+  record.key = record.path = record.route = longest;
+  for (auto& row : record.rows) row = RowFiles{Of(UINT64_MAX, kAbc), Of(UINT64_MAX, kEmpty)};
+  const std::string text = install::Write(record);
+  EXPECT_LE(text.size(), install::kRecordLimit);
+  std::string why;
+  EXPECT_EQ(install::ReadRecord(text, longest, &why), record) << why;
+
+  Journal journal;
+  journal.key = longest;
+  journal.kind = install::JournalKind::Uninstall;
+  journal.kept = install::KeptName{9999, 12, 31, 23, 59, 59, UINT32_MAX};
+  for (std::size_t row = 0; row < install::kPackFiles.size(); ++row) {
+    journal.changes.push_back(install::Change{row, Of(UINT64_MAX, kAbc), Of(UINT64_MAX, kEmpty)});
+    journal.asides.push_back(install::Aside{row, Of(UINT64_MAX, kAbc)});
+  }
+  journal.record = text;
+  const std::string journalText = install::Write(journal);
+  EXPECT_LE(journalText.size(), install::kJournalLimit);
+  EXPECT_EQ(install::ReadJournal(journalText, longest, kKeptUnder, &why), journal) << why;
 }
 
 }  // namespace

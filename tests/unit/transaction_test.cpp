@@ -660,4 +660,236 @@ TEST(Reports, WhatCouldNotBeDoneIsSaid) {
   }
 }
 
+
+// ---- stored files that name other places ----
+
+// Every file and folder of the machine outside the store, with its content.
+Tree Outside(const World& w) {
+  Tree out;
+  for (const char* drive : {"C:\\", "D:\\"}) {
+    for (const std::string& f : w.files.FilesUnder(drive))
+      if (f.rfind(kStore + "\\", 0) != 0) out[f] = *w.files.Contents(f);
+    for (const std::string& f : w.files.FoldersUnder(drive))
+      if (f.rfind(kStore, 0) != 0) out[f + "\\"] = "";
+  }
+  return out;
+}
+
+// The text with the checksum line a writer ends it with: a crafted file that reads as intact.
+std::string Sealed(const std::string& body) {
+  return body + "sha256\t" + files::ToHex(*files::Sha256::Of(body).value) + "\n";
+}
+
+std::string ContentText(const std::string& data) {
+  return std::to_string(data.size()) + "\t" + files::ToHex(*files::Sha256::Of(data).value);
+}
+
+// An installed route, with the store holding the user's files it replaced, and elsewhere on the
+// machine a system folder and a user's folder that a crafted file may aim at.
+struct Planted : World {
+  Planted() {
+    UserFiles(*this);
+    EXPECT_EQ(Install().outcome, Outcome::Installed);
+    files.AddFile("C:\\Windows\\System32\\kernel32.dll", "the system's own");
+    files.AddFile("C:\\Victim\\Shapes\\Sorvane6y.s", "the victim's shape");
+    // A route-shaped folder in the system, its shape holding what the pack installed.
+    files.AddFile("C:\\Windows\\System32\\Shapes\\Sorvane6y.s", *files.Contents(Dest(0)));
+  }
+  std::string Key() { return *files.FolderKey(kRoute).value; }
+  std::string Entry() { return kStore + "\\routes\\" + Id(); }
+  install::Record Recorded() { return *install::ReadRecord(*files.Contents(Entry() + "\\record"), "", nullptr); }
+  void Plant(const char* name, const std::string& text) { files.AddFile(Entry() + "\\" + name, text); }
+  // A journal of that version and kind, whose other lines are `lines`.
+  void PlantJournal(int version, const char* kind, const std::string& lines, const std::string& record = "none") {
+    Plant("journal", Sealed("setup-journal\t" + std::to_string(version) + "\nkey\t" + Key() + "\nkind\t" + kind +
+                            "\n" + lines + "record\t" + record + "\n"));
+  }
+};
+
+// A journal or record sealed with its own correct checksum that names any other place than the
+// route's four rows, its contents by their hash and a time stamp under the entry's kept folder is
+// refused as damaged: moved aside, exit 7, and nothing outside the store written or removed.
+TEST(StoredPlaces, AFileNamingAnotherPlaceIsRefusedAndNothingOutsideTheStoreChanges) {
+  enum class Run { Install, Uninstall, UninstallEntry };
+  struct Case {
+    const char* name;
+    std::function<void(Planted&)> plant;
+    Run run;
+  };
+  const std::string texture = ContentText("the user's texture");
+  const std::string shape = ContentText("the user's shape");
+  auto installed = [](Planted& w, std::size_t row) { return ContentText(*w.files.Contents(Dest(row))); };
+  const Case cases[] = {
+      // What an uninstall carried forward would set aside there, making the folders.
+      {"an uninstall journal's folder in the system (version 2)",
+       [&](Planted& w) { w.PlantJournal(2, "uninstall", "folder\tC:\\Windows\\System32\\planted\naside\t2\t" + texture + "\n"); },
+       Run::Install},
+      {"an uninstall journal's kept folder climbing out of the store",
+       [&](Planted& w) { w.PlantJournal(3, "uninstall", "kept\t..\\..\\..\\Windows\\System32\naside\t2\t" + texture + "\n"); },
+       Run::Install},
+      {"an uninstall journal's kept folder as an absolute path",
+       [&](Planted& w) { w.PlantJournal(3, "uninstall", "kept\tC:\\Windows\\System32\naside\t2\t" + texture + "\n"); },
+       Run::Uninstall},
+      {"a kept stamp with a path after it",
+       [&](Planted& w) { w.PlantJournal(3, "uninstall", "kept\t2027-01-01 09-30-00\\..\\..\\x\naside\t2\t" + texture + "\n"); },
+       Run::Install},
+      {"a version 2 folder that climbs out of the entry's kept folder to a stamp",
+       [&](Planted& w) {
+         w.PlantJournal(2, "uninstall", "folder\t" + kStore + "\\kept\\" + w.Id() + "\\..\\..\\2027-01-01 09-30-00\naside\t2\t" +
+                                            texture + "\n");
+       },
+       Run::Install},
+      // What undoing an install would clear up there: the aside's copy and the emptied folders.
+      {"an install journal's folder at a user's (version 2)",
+       [&](Planted& w) {
+         w.PlantJournal(2, "install", "folder\tC:\\Victim\nchange\t1\tnone\t" + installed(w, 1) + "\naside\t0\t" + shape + "\n",
+                        "text\tx");
+       },
+       Run::Install},
+      {"a change of a row past the pack's four",
+       [&](Planted& w) { w.PlantJournal(3, "install", "change\t4\tnone\t" + installed(w, 1) + "\n", "text\tx"); },
+       Run::Install},
+      {"a change of a row named by a path",
+       [&](Planted& w) { w.PlantJournal(3, "install", "change\tShapes\\..\\..\\x\tnone\t" + installed(w, 1) + "\n", "text\tx"); },
+       Run::Uninstall},
+      {"a record of another route's key",
+       [&](Planted& w) {
+         install::Record r = w.Recorded();
+         r.key = "C:\\WINDOWS\\SYSTEM32";
+         w.Plant("record", install::Write(r));
+       },
+       Run::Uninstall},
+      {"a record found by its id whose key does not give the id",
+       [&](Planted& w) {
+         install::Record r = w.Recorded();
+         r.key = "C:\\WINDOWS\\SYSTEM32";
+         w.Plant("record", install::Write(r));
+         w.files.RemoveDrive('D');
+       },
+       Run::UninstallEntry},
+      // The route gone, the record's route would be the one its journal is undone in.
+      {"a record found by its id that names another folder as its route",
+       [&](Planted& w) {
+         install::Record r = w.Recorded();
+         r.route = "C:\\Windows\\System32";
+         w.Plant("record", install::Write(r));
+         w.PlantJournal(3, "install", "change\t0\t" + shape + "\t" + installed(w, 0) + "\n", "text\tx");
+         w.files.RemoveDrive('D');
+       },
+       Run::UninstallEntry},
+      {"a record found by its id that names another folder as its final path",
+       [&](Planted& w) {
+         install::Record r = w.Recorded();
+         r.path = "C:\\Victim";
+         w.Plant("record", install::Write(r));
+         w.files.RemoveDrive('D');
+       },
+       Run::UninstallEntry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Planted w;
+    const std::string id = w.Id();
+    c.plant(w);
+    const std::string damaged = w.files.Contents(w.Entry() + "\\journal") ? "journal" : "record";
+    const Tree outside = Outside(w);
+    std::vector<install::Problem> problems;
+    int exit = 0;
+    if (c.run == Run::Install) {
+      install::InstallResult r = w.Install();
+      problems = r.problems;
+      exit = install::ExitCode(r);
+    } else {
+      install::UndoResult r = w.Noted(c.run == Run::Uninstall ? install::Uninstall(w.files, kRoute, nullptr, nullptr)
+                                                              : install::UninstallEntry(w.files, id, nullptr, nullptr));
+      problems = r.problems;
+      exit = install::ExitCode(r);
+    }
+    EXPECT_EQ(exit, 7);
+    EXPECT_EQ(problems.size(), 1u);
+    if (problems.size() != 1) continue;
+    EXPECT_EQ(problems[0].code, install::Code::StoreDamaged);
+    EXPECT_EQ(problems[0].path, kStore + "\\routes\\" + id + "\\" + damaged) << problems[0].detail;
+    EXPECT_FALSE(problems[0].keptAt.empty()) << "moved aside";
+    EXPECT_EQ(Outside(w), outside) << "written or removed outside the store";
+    EXPECT_EQ(w.files.Contents(problems[0].keptAt + "\\" + damaged).has_value(), true);
+  }
+}
+
+// A journal of the version before names its kept folder by its path: read where that is the
+// entry's own kept folder and a stamp in it, and carried forward as any journal is.
+TEST(StoredPlaces, AnEarlierJournalNamingItsOwnKeptFolderIsFinished) {
+  Planted w;
+  const std::string kept = kStore + "\\kept\\" + w.Id() + "\\2026-12-31 23-59-59 (3)";
+  w.files.AddFile(Dest(2), "another pack's texture");
+  // An uninstall cut short once its journal was written: the texture's old content set aside.
+  w.PlantJournal(2, "uninstall", "folder\t" + kept + "\naside\t2\t" + ContentText("the user's texture") + "\n");
+  install::UndoResult r = w.Uninstall();
+  EXPECT_EQ(r.outcome, UndoOutcome::NotInstalled) << (r.problems.empty() ? "" : install::CodeName(r.problems[0].code));
+  EXPECT_EQ(r.keptEarlier, (std::vector<std::string>{kept + "\\Textures\\Sorvane6y.ace"}));
+  EXPECT_EQ(w.files.Contents(kept + "\\Textures\\Sorvane6y.ace"), "the user's texture");
+  EXPECT_EQ(w.files.Contents(Dest(2)), "another pack's texture");
+}
+
+// The record and the journal are read whole up to their limits, and one byte past is a file no run
+// wrote: moved aside as damaged, the route left as it is.
+TEST(StoredPlaces, TheRecordAndTheJournalAtTheirLimits) {
+  for (const char* file : {"record", "journal"})
+    for (std::size_t past : {0u, 1u}) {
+      SCOPED_TRACE(std::string(file) + (past ? ", one byte past its limit" : ", at its limit"));
+      Planted w;
+      const Tree route = w.Route();
+      std::string text;
+      if (std::string(file) == "record") {
+        // Padded through the route as given, which only the result and the messages show.
+        install::Record r = w.Recorded();
+        r.route = kRoute + "\\";
+        r.route += std::string(install::kRecordLimit + past - install::Write(r).size(), 'a');
+        text = install::Write(r);
+        EXPECT_EQ(text.size(), install::kRecordLimit + past);
+      } else {
+        // An install cut short before it changed anything: its journal undone by the next run.
+        install::Journal j;
+        j.key = w.Key();
+        j.record = "r";
+        j.record = std::string(install::kJournalLimit + past - install::Write(j).size() + 1, 'r');
+        text = install::Write(j);
+        EXPECT_EQ(text.size(), install::kJournalLimit + past);
+      }
+      w.Plant(file, text);
+      install::UndoResult r = w.Uninstall();
+      if (!past) {
+        EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled) << (r.problems.empty() ? "" : r.problems[0].detail);
+        continue;
+      }
+      EXPECT_EQ(install::ExitCode(r), 7);
+      ASSERT_EQ(r.problems.size(), 1u);
+      EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
+      EXPECT_EQ(r.problems[0].path, w.Entry() + "\\" + file);
+      EXPECT_NE(r.problems[0].detail.find("larger than " + std::to_string(std::string(file) == "record"
+                                                                                 ? install::kRecordLimit
+                                                                                 : install::kJournalLimit)),
+                std::string::npos)
+          << r.problems[0].detail;
+      EXPECT_EQ(w.files.Contents(r.problems[0].keptAt + "\\" + file), text);
+      EXPECT_EQ(w.Route(), route) << "left as it is";
+    }
+}
+
+// An entry found by its id whose listing is gone while its route is there: its record's route is
+// that entry's, and it is uninstalled there as /DIR would, every file given back.
+TEST(StoredPlaces, AnEntryFoundByItsIdWithItsRouteThereUninstallsTheRoute) {
+  World w;
+  UserFiles(w);
+  const Tree before = w.Route();
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  const std::string id = w.Id();
+  ASSERT_FALSE(w.files.Unregister("PackMaruvelSorvane6-" + id));
+  install::UndoResult r = w.Noted(install::UninstallEntry(w.files, id, nullptr, nullptr));
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  EXPECT_FALSE(r.routeGone);
+  EXPECT_EQ(w.Route(), before);
+  ExpectNothingLost(w, kScenarios[0], id);
+}
+
 }  // namespace

@@ -83,18 +83,42 @@ TEST_F(FilesTest, ReadBytesReadsTheWholeFileEvenWhileAnotherHasItOpenForWriting)
                                          0, nullptr));
   ASSERT_TRUE(writer.IsValid());
 
-  auto read = fs.ReadBytes(At("data.bin"));
+  auto read = fs.ReadBytes(At("data.bin"), bytes.size());
   ASSERT_TRUE(read.ok()) << read.error.reason;
   EXPECT_TRUE(*read.value == bytes);
 
   WriteRaw(At("empty.txt"), "");
-  auto empty = fs.ReadBytes(At("empty.txt"));
+  auto empty = fs.ReadBytes(At("empty.txt"), 0);
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(*empty.value, "");
 }
 
+// A file is read whole up to its limit, and past it not at all, at a read chunk's edge as anywhere.
+TEST_F(FilesTest, ReadBytesStopsAtItsLimit) {
+  struct Case {
+    std::size_t size, limit;
+  };
+  const Case cases[] = {{1, 0}, {1, 1}, {2, 1}, {65536, 65536}, {65537, 65536}, {65536, 65535},
+                        {200 * 1024, 200 * 1024}, {200 * 1024 + 1, 200 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+    const std::string bytes = Pattern(c.size, 2);
+    WriteRaw(At("limited.bin"), bytes);
+    auto read = fs.ReadBytes(At("limited.bin"), c.limit);
+    if (c.size <= c.limit) {
+      ASSERT_TRUE(read.ok()) << read.error.reason;
+      EXPECT_TRUE(*read.value == bytes);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error.code, files::codes::kFileTooLarge);
+      EXPECT_EQ(read.error.api, "ReadFile");
+      EXPECT_FALSE(read.error.reason.empty());
+    }
+  }
+}
+
 TEST_F(FilesTest, ReadBytesOfAMissingFileCarriesTheSystemsCodeAndReason) {
-  auto read = fs.ReadBytes(At("Licence_es.lic"));
+  auto read = fs.ReadBytes(At("Licence_es.lic"), 1 << 20);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error.api, "CreateFileW");
   EXPECT_EQ(read.error.code, files::codes::kFileNotFound);
@@ -346,7 +370,7 @@ TEST_F(FilesTest, NonAsciiAndLongPathsWorkEverywhere) {
     ASSERT_EQ(fs.CopyToTemporary(At("source.bin"), destination + ".tmp"), std::nullopt);
     ASSERT_EQ(fs.PutInPlace(destination + ".tmp", destination), std::nullopt);
     EXPECT_EQ(ReadRaw(destination), "pack file");
-    auto read = fs.ReadBytes(destination);
+    auto read = fs.ReadBytes(destination, 9);
     ASSERT_TRUE(read.ok()) << read.error.reason;
     EXPECT_EQ(*read.value, "pack file");
     EXPECT_EQ(fs.FileSize(destination).value, std::optional<std::uint64_t>(9));

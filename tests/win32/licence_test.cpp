@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "core/headless/HeadlessBackend.h"
@@ -27,9 +29,9 @@ class FilesInFolder : public win32::Win32Files {
  public:
   explicit FilesInFolder(std::string folder) : folder_(std::move(folder)) {}
   std::string AppFolder() override { return folder_; }
-  files::Result<std::string> ReadBytes(const std::string& path) override {
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override {
     reads.push_back(path);
-    return Win32Files::ReadBytes(path);
+    return Win32Files::ReadBytes(path, limit);
   }
 
   std::vector<std::string> reads;
@@ -176,6 +178,43 @@ TEST_F(LicenceOnDisk, FileLockedByAnotherProgramShowsTheSharingViolation) {
   EXPECT_NE(Shown().find("Reason: " + win32::SystemMessage(ERROR_SHARING_VIOLATION)), std::string::npos)
       << Shown();
   EXPECT_FALSE(NextEnabledAfterAgreeing());
+}
+
+// The process's peak working set so far, in bytes.
+std::size_t PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+// A licence of 64 MB, twice the limit: not read, the screen says why in its language, and the run's
+// memory does not grow by anything like the file's size (it took 6 GB when read whole).
+TEST_F(LicenceOnDisk, ALicenceOfSixtyFourMegabytesIsRefusedWithoutReadingIt) {
+  {
+    // Written a megabyte at a time, so that the test itself never holds the file's size.
+    win32::UniqueHandle file(CreateFileW((folder_ + L"\\Licence_en.lic").c_str(), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.IsValid()) << "error " << GetLastError();
+    std::string line = std::string(62, 'l') + "\r\n", block;
+    while (block.size() < (1u << 20)) block += line;
+    for (int i = 0; i < 64; ++i) {
+      DWORD put = 0;
+      ASSERT_TRUE(WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &put, nullptr));
+    }
+  }
+  const std::size_t before = PeakWorkingSet();
+  ASSERT_GT(before, 0u);
+  ToLicence(/*english=*/true);
+  const std::size_t after = PeakWorkingSet();
+  std::printf("[ figure   ] peak working set %.1f MB before the licence screen, %.1f MB with it\n", before / 1048576.0,
+              after / 1048576.0);
+  EXPECT_EQ(Shown().rfind("The licence file could not be read:\r\n" + PathOf("Licence_en.lic") + "\r\n\r\nReason: \"" +
+                              PathOf("Licence_en.lic") + "\" is larger than 32.0 MB, more than such a file can be",
+                          0),
+            0u)
+      << Shown().substr(0, 400);
+  EXPECT_FALSE(NextEnabledAfterAgreeing());
+  EXPECT_LT(after - before, std::size_t{16} << 20) << "grew by more than a quarter of the file";
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ReadBack, AFileOpenForWritingIsRefused) {
 // The build's dist folder carries a SHA256SUMS that names each pack row with its digest.
 TEST(DistSums, ListEveryPackFileWithTheDigestOfWhatTheDiskHolds) {
   std::string dist = win32::Win32Files().AppFolder() + "\\" + SETUP_DIST_FROM_TESTS;
-  files::Result<std::string> text = win32::Win32Files().ReadBytes(dist + "\\" + install::kSumsFile);
+  files::Result<std::string> text = win32::Win32Files().ReadBytes(dist + "\\" + install::kSumsFile, install::kSumsLimit);
   ASSERT_TRUE(text.ok()) << "the dist step writes " << dist << "\\" << install::kSumsFile;
   install::ParsedSums parsed = install::ParseSums(*text.value);
   ASSERT_FALSE(parsed.refusal.has_value()) << "line " << parsed.refusal->line;

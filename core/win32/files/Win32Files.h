@@ -28,7 +28,7 @@ class Win32Browsing : public files::Browsing {
  public:
   std::string AppFolder() override;
   std::string CurrentFolder() override;
-  files::Result<std::string> ReadBytes(const std::string& path) override;
+  files::Result<std::string> ReadBytes(const std::string& path, std::size_t limit) override;
   std::string AnsiToUtf8(const std::string& bytes) override;
   std::vector<files::DriveInfo> Drives() override;
   bool IsDriveReady(const std::string& driveText) override;
