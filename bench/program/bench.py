@@ -402,13 +402,24 @@ def bench_install(build, reps, megabytes, before, display, out):
                                capture_output=True, text=True, timeout=3600, stdin=subprocess.DEVNULL)
             for line in (r.stdout + r.stderr).splitlines():
                 out(f"  {line}")
-        if before:
-            out(f"== the small unattended install against the build in {before} (target <= 1.0)")
+        # The minimal installer of another tool, made from the dist's own four files.
+        nsis = wine.work / "minimal_nsis.exe"
+        if shutil.which("makensis"):
+            subprocess.run(["makensis", "-V1", f"-DDIST={build / 'dist'}", f"-DOUT={nsis}",
+                            str(SOURCE / "bench" / "nsis" / "minimal.nsi")], check=True)
+        else:
+            out("  (makensis is not installed: the small install is held to the earlier build alone)")
+        if before or nsis.exists():
+            against = ("the minimal installer's /S" if nsis.exists() else "") + \
+                (" and " if before and nsis.exists() else "") + (f"the build in {before}" if before else "")
+            out(f"== the small unattended install against {against} (target <= 1.0)")
             # Through a file: Wine's services, started by the installs, would hold a pipe open.
             report = wine.work / "side-by-side.txt"
             with open(report, "w") as f:
-                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"), "--before",
-                                str(Path(before).resolve()), "--after", str(build / "dist"), "--prefix",
+                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"),
+                                *(["--before", str(Path(before).resolve())] if before else []),
+                                *(["--nsis", str(nsis)] if nsis.exists() else []),
+                                "--after", str(build / "dist"), "--prefix",
                                 str(wine.prefix), "--reps", str(max(reps, 15)), "--target", "1.0"],
                                env=wine.env, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                timeout=3600)
