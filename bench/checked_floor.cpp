@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr DWORD kChunk = 1024 * 1024;
+constexpr DWORD kChunk = 256 * 1024;
 BCRYPT_ALG_HANDLE sha256 = nullptr;  // opened before any thread starts
 constexpr std::size_t kRows = install::kPackFiles.size();
 using Digest = std::array<unsigned char, 32>;
