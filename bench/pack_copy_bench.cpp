@@ -15,6 +15,7 @@
 #include "bench/Median.h"
 #include "core/files/Sha256.h"
 #include "core/win32/Clock.h"
+#include "core/win32/Strings.h"
 #include "tests/win32/PackRun.h"
 
 namespace {
@@ -99,9 +100,7 @@ std::string BesideThisProgram(const char* name) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring folder(self);
   folder.resize(folder.find_last_of(L'\\') + 1);
-  std::string out;
-  for (wchar_t c : folder) out += static_cast<char>(c);
-  return out + name;
+  return win32::Narrow(folder) + name;
 }
 
 // A figure beside its floor and the plain copy, with the target against the floor (none: 0).
