@@ -2,7 +2,6 @@
 #include "app/Run.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <optional>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/backend/Backend.h"
 #include "core/win32/backend/Boxes.h"
+#include "core/win32/backend/CommonControls.h"
 #include "core/win32/files/Output.h"
 #include "core/win32/files/Win32Files.h"
 #include "install/LogText.h"
@@ -53,14 +53,16 @@ std::optional<int> UninstallFromTemporaryCopy(const Options&, const std::string&
   return HandOffUninstall(line);
 }
 
+// The common controls, loaded and registered on the first window of a run, not at its start.
+bool StartCommonControls() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+  return win32::CommonControls().initialize && win32::CommonControls().initialize(&controls);
+}
+
 // The Win32 toolkit, for a run that shows windows.
 struct Toolkit {
-  explicit Toolkit(win32::Win32Files& files) : app{backend, files} {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES |
-                                                       ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-    backend.Attach(app);
-  }
+  explicit Toolkit(win32::Win32Files& files) : app{backend, files} { backend.Attach(app); }
+  bool controls = StartCommonControls();  // before the backend makes its first window
   win32::Backend backend;
   tk::Application app;
 };

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Two builds' unattended install of the dist's own four files, side by side in one run: each
-repetition installs with one build, then the other, into a new route folder, and the medians of
-start to exit are compared.
+"""The unattended install of the dist's own four files, side by side in one run with an earlier
+build's and with a minimal installer of another tool's /S (bench/nsis/minimal.nsi): each repetition
+installs with each, into a new route folder, and the medians of start to exit are compared. The
+target holds against the minimal installer when there is one, otherwise against the earlier build.
 
-usage: bench/install_side_by_side.py --before DIST --after DIST [--prefix WINEPREFIX] [--reps N] [--target R]
+usage: bench/install_side_by_side.py --after DIST [--before DIST] [--nsis EXE] [--prefix WINEPREFIX]
+                                     [--reps N] [--target R]
 """
 
 import argparse
@@ -15,10 +17,13 @@ import tempfile
 import time
 from pathlib import Path
 
+PEAK_TARGET_MB = 25
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--before", required=True, type=Path, help="the dist folder of the earlier build")
+    parser.add_argument("--before", type=Path, help="the dist folder of the earlier build")
+    parser.add_argument("--nsis", type=Path, help="the minimal installer of the same four files")
     parser.add_argument("--after", required=True, type=Path, help="the dist folder of the later build")
     parser.add_argument("--prefix", default="build/win/wineprefix", type=Path)
     parser.add_argument("--reps", default=15, type=int)
@@ -26,28 +31,53 @@ def main():
     args = parser.parse_args()
     env = dict(os.environ, WINEPREFIX=str(args.prefix.resolve()), WINEDEBUG="-all")
     subprocess.run(["wineserver", "-p"], env=env)  # one server for the whole run; 2 when one runs already
-    builds = {"before": args.before.resolve(), "after": args.after.resolve()}
+    builds = {"after": args.after.resolve()}
+    if args.before:
+        builds["before"] = args.before.resolve()
+    if args.nsis:
+        builds["minimal installer /S"] = args.nsis.resolve()
+    if len(builds) < 2:
+        parser.error("give --before, --nsis or both")
     times = {name: [] for name in builds}
+    peaks = {name: [] for name in builds}
     with tempfile.TemporaryDirectory(prefix="install-side-by-side-") as work:
         for rep in range(args.reps):
             for name, dist in builds.items():
                 route = Path(work) / f"{name}-{rep}"
                 for folder in ("Shapes", "Textures/Night"):
                     (route / folder).mkdir(parents=True)
+                where = "Z:" + str(route).replace("/", "\\")
+                # The minimal installer's folder is the last switch, unquoted, as its tool wants it.
+                line = [str(dist), "/S", "/D=" + where] if dist.is_file() else \
+                    [str(dist / "Setup.exe"), "/VERYSILENT", "/DIR=" + where]
                 start = time.perf_counter()
-                ran = subprocess.run(["wine", str(dist / "Setup.exe"), "/VERYSILENT",
-                                      "/DIR=Z:" + str(route).replace("/", "\\")], env=env, cwd=dist)
+                ran = subprocess.Popen(["wine", *line], env=env, cwd=dist.parent if dist.is_file() else dist)
+                # The launcher becomes the Windows process: its peak resident set is the program's.
+                _, status, usage = os.wait4(ran.pid, 0)
                 times[name].append(time.perf_counter() - start)
-                if ran.returncode != 0:
-                    raise SystemExit(f"{name}: Setup.exe exited with {ran.returncode}")
+                peaks[name].append(usage.ru_maxrss * 1024)
+                if os.waitstatus_to_exitcode(status) != 0:
+                    raise SystemExit(f"{name}: {line[0]} exited with {os.waitstatus_to_exitcode(status)}")
                 # Each install leaves its record in the prefix's store: uninstalled, it leaves nothing.
-                subprocess.run(["wine", str(dist / "Setup.exe"), "/UNINSTALL", "/VERYSILENT",
-                                "/DIR=Z:" + str(route).replace("/", "\\")], env=env, cwd=dist)
+                if not dist.is_file():
+                    subprocess.run(["wine", str(dist / "Setup.exe"), "/UNINSTALL", "/VERYSILENT", "/DIR=" + where],
+                                   env=env, cwd=dist)
                 shutil.rmtree(route)
     for name, got in times.items():
-        print(f"{name}: median {statistics.median(got):.3f} s, fastest {min(got):.3f} s over {len(got)} installs")
-    ratio = statistics.median(times['after']) / statistics.median(times['before'])
-    print(f"after / before: {ratio:.3f} (target <= {args.target:.1f}: {'met' if ratio <= args.target else 'NOT met'})")
+        print(f"{name}: median {statistics.median(got):.3f} s, fastest {min(got):.3f} s over {len(got)} installs; "
+              f"peak resident set median {statistics.median(peaks[name]) / 2**20:.1f} MB")
+    after = statistics.median(times["after"])
+    for name in builds:
+        if name == "after":
+            continue
+        ratio = after / statistics.median(times[name])
+        held = name != "before" or not args.nsis
+        verdict = f"target <= {args.target:.1f}: {'met' if ratio <= args.target else 'NOT met'}" if held \
+            else "for information"
+        print(f"after / {name}: {ratio:.3f} ({verdict})")
+    peak = statistics.median(peaks["after"]) / 2**20
+    print(f"peak resident set of Setup.exe /VERYSILENT: {peak:.1f} MB (target <= {PEAK_TARGET_MB} MB: "
+          f"{'met' if peak <= PEAK_TARGET_MB else 'NOT met'})")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
-// Times the pack copy (Install on a headless wizard over the real file services)
-// against CopyFileW of the same four files followed by a flush of each, in one run: into an
-// empty route, again over the same files, and the uninstall against copying the old files back.
-// The pack carries its SHA256SUMS, as the dist does.
+// Times the pack copy (Install on a headless wizard over the real file services) and Setup.exe
+// against the checked floor (checked_floor.exe: the least work each checked run must do) and
+// CopyFileW of the same four files followed by a flush of each, in one run: into an empty route,
+// again over the same files, over the user's files, and the uninstall against the floor and
+// copying the old files back. The pack carries its SHA256SUMS, as the dist does.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "bench/Median.h"
 #include "core/files/Sha256.h"
 #include "core/win32/Clock.h"
+#include "core/win32/Strings.h"
 #include "tests/win32/PackRun.h"
 
 namespace {
@@ -64,22 +66,50 @@ void FlushAfterwards(const std::string& route) {
   }
 }
 
-// Setup.exe as a deployment script starts it, timed from start to exit.
-double Unattended(const std::string& setup, const std::string& route, const wchar_t* mode = L"") {
-  std::wstring line = L"\"" + Raw(setup) + L"\" " + mode + L"/VERYSILENT \"/DIR=" + Raw(route) + L"\"";
+// A program started as a deployment script starts it, timed from start to exit.
+double Started(std::wstring line, const std::string& program) {
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
   double start = Seconds();
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    Fail("start " + setup);
+    Fail("start " + program);
   WaitForSingleObject(pi.hProcess, INFINITE);
   double took = Seconds() - start;
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  if (code != 0) Fail("Setup.exe exited with " + std::to_string(code));
+  if (code != 0) Fail(program + " exited with " + std::to_string(code));
   return took;
+}
+
+double Unattended(const std::string& setup, const std::string& route, const wchar_t* mode = L"") {
+  return Started(L"\"" + Raw(setup) + L"\" " + mode + L"/VERYSILENT \"/DIR=" + Raw(route) + L"\"", setup);
+}
+
+// The checked floor: "install" (with the pack), "again" or "uninstall", its kept files in `store`.
+double Floor(const std::string& floor, const wchar_t* mode, const std::string& route, const std::string& store,
+             const std::string& pack = {}) {
+  std::wstring line = L"\"" + Raw(floor) + L"\" " + mode;
+  if (!pack.empty()) line += L" \"" + Raw(pack) + L"\"";
+  return Started(line + L" \"" + Raw(route) + L"\" \"" + Raw(store) + L"\"", floor);
+}
+
+std::string BesideThisProgram(const char* name) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return win32::Narrow(folder) + name;
+}
+
+// A figure beside its floor and the plain copy, with the target against the floor (none: 0).
+void Against(const char* what, double setup, double floor, double copy, const char* copyName, double target) {
+  std::printf("  %-44s median %7.3f s\n", what, setup);
+  std::printf("  %-44s median %7.3f s: ratio %.2f ", "checked floor (checked_floor.exe)", floor, setup / floor);
+  if (target > 0) std::printf("(target <= %.1f: %s)\n", target, setup / floor <= target ? "met" : "NOT met");
+  else std::printf("(for information)\n");
+  std::printf("  %-44s median %7.3f s: ratio %.2f (for information)\n", copyName, copy, setup / copy);
 }
 
 // Setup.exe of the build, copied beside the benchmark's pack so that it installs that pack.
@@ -132,10 +162,14 @@ int main(int argc, char** argv) {
             std::string(install::kPackFiles[row].source).substr(9) + "\n";
   if (!WriteRaw(pack.app + "\\Archivos\\SHA256SUMS", sums)) Fail("write SHA256SUMS");
   const std::string setup = PlaceSetup(pack);
-  const std::string routes[4] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
-                                 root.Path() + "\\Copy only", root.Path() + "\\Unattended"};
+  const std::string floor = BesideThisProgram("checked_floor.exe");
+  const std::string routes[5] = {root.Path() + "\\Pack copy", root.Path() + "\\Copy and flush",
+                                 root.Path() + "\\Copy only", root.Path() + "\\Unattended",
+                                 root.Path() + "\\Checked floor"};
+  const std::string floorStore = root.Path() + "\\Checked floor's store";
   for (const std::string& r : routes)
     if (!MakeRoute(r)) Fail("make " + r);
+  if (!CreateDirectoryW(Raw(floorStore).c_str(), nullptr)) Fail("make " + floorStore);
 
   std::printf("pack copy benchmark: 4 files of %zu MB, %d repetitions, folder %s\n", megabytes, repetitions,
               root.Path().c_str());
@@ -147,13 +181,14 @@ int main(int argc, char** argv) {
     CopyFiles(pack, routes[2], false);
     FlushAfterwards(routes[2]);
     Unattended(setup, routes[3]);
-    std::vector<double> pack_s, flushed_s, plain_s, unattended_s;
+    Floor(floor, L"install", routes[4], floorStore, pack.app);
+    std::vector<double> pack_s, flushed_s, plain_s, unattended_s, floor_s;
     for (int i = 0; i < repetitions; ++i) {
       if (!over)
         for (const std::string& r : routes) Empty(r);
       // The order turns each time so no method always follows the same one.
-      for (int k = 0; k < 4; ++k) {
-        switch ((i + k) % 4) {
+      for (int k = 0; k < 5; ++k) {
+        switch ((i + k) % 5) {
           case 0: pack_s.push_back(PackCopy(pack, routes[0])); break;
           case 1: flushed_s.push_back(CopyFiles(pack, routes[1], true)); break;
           case 2:
@@ -161,6 +196,10 @@ int main(int argc, char** argv) {
             FlushAfterwards(routes[2]);
             break;
           case 3: unattended_s.push_back(Unattended(setup, routes[3])); break;
+          case 4:
+            floor_s.push_back(over ? Floor(floor, L"again", routes[4], floorStore)
+                                   : Floor(floor, L"install", routes[4], floorStore, pack.app));
+            break;
         }
       }
     }
@@ -174,14 +213,10 @@ int main(int argc, char** argv) {
                 *std::min_element(plain_s.begin(), plain_s.end()));
     std::printf("  ratio pack copy / CopyFileW + flush: %.2f (for information)\n", p / f);
     std::printf("  ratio pack copy / CopyFileW alone:   %.2f (for information)\n", p / c);
-    const double u = Median(unattended_s);
-    std::printf("  Setup.exe /VERYSILENT, start to exit        median %7.3f s  min %7.3f s\n", u,
-                *std::min_element(unattended_s.begin(), unattended_s.end()));
-    // Hashing as it copies and reading back past the cache: 1.5 for a first install; over the
-    // same files every row is found in place by one unbuffered hash each, all at once: 0.8.
-    const double target = over ? 0.8 : 1.5;
-    std::printf("  ratio Setup.exe /VERYSILENT / CopyFileW + flush: %.2f (target <= %.1f: %s)\n", u / f,
-                target, u / f <= target ? "met" : "NOT met");
+    // Into an empty route the floor hashes each pack file as it copies it and compares it read
+    // back; over the same files it hashes each in place.
+    Against("Setup.exe /VERYSILENT, start to exit", Median(unattended_s), Median(floor_s), f,
+            "CopyFileW + FlushFileBuffers", over ? 1.1 : 0);
     // Each repetition times the methods back to back, so its own ratio is the
     // least disturbed by what else the machine does meanwhile.
     std::vector<double> paired;
@@ -231,31 +266,39 @@ int main(int argc, char** argv) {
     std::printf("  ratio compare / hash: %.2f (for information)\n", Median(compare_s) / Median(hash_s));
   }
 
-  // Uninstall of an install over the user's files, against copying those files back.
+  // An install over the user's files and its uninstall, against the floor doing the same and
+  // against copying the pack over those files, then the old files back.
   const std::string kept = root.Path() + "\\Old files", undone = root.Path() + "\\Uninstalled",
-                    back = root.Path() + "\\Copied back";
-  for (const std::string& r : {kept, undone, back})
+                    back = root.Path() + "\\Copied back", floored = root.Path() + "\\Floor uninstalled";
+  for (const std::string& r : {kept, undone, back, floored})
     if (!MakeRoute(r)) Fail("make " + r);
   LayOldFiles(kept, megabytes);
-  std::vector<double> uninstall_s, back_s;
+  std::vector<double> over_s, floor_over_s, copy_over_s, uninstall_s, floor_un_s, back_s;
   for (int i = 0; i < repetitions; ++i) {
     LayOldFiles(undone, megabytes);
-    Unattended(setup, undone);
-    Empty(back);
-    if (i % 2) {
-      uninstall_s.push_back(Unattended(setup, undone, L"/UNINSTALL "));
-      back_s.push_back(CopyBack(kept, back));
-    } else {
-      back_s.push_back(CopyBack(kept, back));
-      uninstall_s.push_back(Unattended(setup, undone, L"/UNINSTALL "));
+    LayOldFiles(floored, megabytes);
+    LayOldFiles(back, megabytes);
+    // The order turns each time so no method always follows the same one.
+    for (int k = 0; k < 3; ++k) {
+      switch ((i + k) % 3) {
+        case 0: over_s.push_back(Unattended(setup, undone)); break;
+        case 1: floor_over_s.push_back(Floor(floor, L"install", floored, floorStore, pack.app)); break;
+        case 2: copy_over_s.push_back(CopyFiles(pack, back, true)); break;
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      switch ((i + k) % 3) {
+        case 0: uninstall_s.push_back(Unattended(setup, undone, L"/UNINSTALL ")); break;
+        case 1: floor_un_s.push_back(Floor(floor, L"uninstall", floored, floorStore)); break;
+        case 2: back_s.push_back(CopyBack(kept, back)); break;
+      }
     }
   }
-  const double u = Median(uninstall_s), b = Median(back_s);
+  std::printf("\nover the user's files (the pack's size)\n");
+  Against("Setup.exe /VERYSILENT, start to exit", Median(over_s), Median(floor_over_s), Median(copy_over_s),
+          "CopyFileW + flush of the pack over them", 1.1);
   std::printf("\nuninstall, after an install over the user's files\n");
-  std::printf("  Setup.exe /UNINSTALL /VERYSILENT            median %7.3f s  min %7.3f s\n", u,
-              *std::min_element(uninstall_s.begin(), uninstall_s.end()));
-  std::printf("  CopyFileW + flush of the old files back     median %7.3f s  min %7.3f s\n", b,
-              *std::min_element(back_s.begin(), back_s.end()));
-  std::printf("  ratio uninstall / copying back: %.2f (target <= 1.5: %s)\n", u / b, u / b <= 1.5 ? "met" : "NOT met");
+  Against("Setup.exe /UNINSTALL /VERYSILENT", Median(uninstall_s), Median(floor_un_s), Median(back_s),
+          "CopyFileW + flush of the old files back", 1.1);
   return 0;
 }

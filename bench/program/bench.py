@@ -6,9 +6,11 @@
             button (median of the rounds' own ratios), and the plain minimal window for information
   memory    peak working set at the welcome screen and after a whole walk, against minimal_window.exe
   idle      CPU used while each screen sits idle with its poll timers running
-  install   Setup.exe /VERYSILENT installing 4 x 64 MB with SHA256SUMS (first, then again over the same
-            files) and uninstalling, against CopyFileW + flush (bench/pack_copy_bench.exe); with
-            --install-before DIST, the small unattended install against that earlier build
+  install   Setup.exe /VERYSILENT installing 4 x 64 MB with SHA256SUMS (into an empty route, again over
+            the same files, over the user's files) and uninstalling, against the checked floor
+            (bench/checked_floor.exe) and CopyFileW + flush (bench/pack_copy_bench.exe), on every core
+            and then on two (taskset -c 0,1); with --install-before DIST, the small unattended install
+            against that earlier build
 
 usage: bench.py --build BUILD_DIR [--reps N] [--idle-seconds S] [--startup-display N] [--walk-displays A-B]
                [--install-megabytes N] [--install-before DIST]
@@ -391,18 +393,33 @@ def bench_install(build, reps, megabytes, before, display, out):
         out(f"== install: {program} is not built; its figures are left out")
         return
     with Wine(build, display) as wine:
-        out(f"== install ({program.name} {reps} {megabytes}: targets first install <= 1.5, again over the "
-            f"same files <= 0.8, uninstall <= 1.5 of CopyFileW + flush)")
-        r = wine.run(program, reps, megabytes, timeout=3600)
-        for line in (r.stdout + r.stderr).splitlines():
-            out(f"  {line}")
-        if before:
-            out(f"== the small unattended install against the build in {before} (target <= 1.0)")
+        # Then on two cores: the processes Wine starts for it keep the affinity (the prefix's
+        # wineserver, started before, does not).
+        for cores, taskset in ((os.cpu_count(), []), (2, ["taskset", "-c", "0,1"])):
+            out(f"== install on {cores} cores ({' '.join(taskset + [program.name])} {reps} {megabytes}: targets "
+                f"<= 1.1 of the checked floor for the install over the user's files, again and uninstall)")
+            r = subprocess.run([*taskset, "wine", str(program), str(reps), str(megabytes)], env=wine.env,
+                               capture_output=True, text=True, timeout=3600, stdin=subprocess.DEVNULL)
+            for line in (r.stdout + r.stderr).splitlines():
+                out(f"  {line}")
+        # The minimal installer of another tool, made from the dist's own four files.
+        nsis = wine.work / "minimal_nsis.exe"
+        if shutil.which("makensis"):
+            subprocess.run(["makensis", "-V1", f"-DDIST={build / 'dist'}", f"-DOUT={nsis}",
+                            str(SOURCE / "bench" / "nsis" / "minimal.nsi")], check=True)
+        else:
+            out("  (makensis is not installed: the small install is held to the earlier build alone)")
+        if before or nsis.exists():
+            against = ("the minimal installer's /S" if nsis.exists() else "") + \
+                (" and " if before and nsis.exists() else "") + (f"the build in {before}" if before else "")
+            out(f"== the small unattended install against {against} (target <= 1.0)")
             # Through a file: Wine's services, started by the installs, would hold a pipe open.
             report = wine.work / "side-by-side.txt"
             with open(report, "w") as f:
-                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"), "--before",
-                                str(Path(before).resolve()), "--after", str(build / "dist"), "--prefix",
+                subprocess.run([sys.executable, str(SOURCE / "bench" / "install_side_by_side.py"),
+                                *(["--before", str(Path(before).resolve())] if before else []),
+                                *(["--nsis", str(nsis)] if nsis.exists() else []),
+                                "--after", str(build / "dist"), "--prefix",
                                 str(wine.prefix), "--reps", str(max(reps, 15)), "--target", "1.0"],
                                env=wine.env, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                timeout=3600)

@@ -427,11 +427,6 @@ TEST_F(FilesTest, ACopyToAFullDiskFailsAndLeavesNoPartialFile) {
 
 class DrivesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  }
-  void TearDown() override { CoUninitialize(); }
-
   // The first letter with no drive behind it, from the end as letters are handed out.
   static std::string UnmappedDrive() {
     DWORD mask = GetLogicalDrives();
@@ -485,7 +480,8 @@ TEST_F(DrivesTest, KindOfDriveReadsThePathsDriveInEverySpelling) {
   for (const auto& c : cases) EXPECT_EQ(fs.KindOfDrive(c.path), c.kind) << c.path;
 }
 
-TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
+// A drive is ready when its volume answers, asked anew each time; every other text is no drive.
+TEST_F(DrivesTest, IsDriveReadyAsksTheVolumeEachTime) {
   struct Case {
     std::string text;
     bool ready;
@@ -494,9 +490,16 @@ TEST_F(DrivesTest, IsDriveReadyAsksTheFileSystemObjectEachTime) {
       {"c:", true},
       {"C:\\", true},
       {"c", true},
+      {"Z:\\", true},
       {"c: [SYSTEM]", false},  // the drive list's display text is no drive
+      {"c:\\windows", false},  // a folder, not a drive
       {"q:", false},           // a CD-ROM drive with no medium
+      {"Q:\\", false},
       {UnmappedDrive(), false},
+      {UnmappedDrive() + "\\", false},
+      {"\\\\server\\share", false},  // a share no server answers for
+      {"\\\\server\\share\\", false},
+      {"1:", false},
       {"", false},
   };
   for (int round = 0; round < 2; ++round) {

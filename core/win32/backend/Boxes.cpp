@@ -1,12 +1,11 @@
 // The task dialog behind every box, from the common controls v6 that the manifest activates.
 #include "core/win32/backend/Boxes.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
+#include "core/win32/backend/CommonControls.h"
 #include "core/win32/backend/Dpi.h"
 #include "core/win32/backend/MessageText.h"
 
@@ -101,7 +100,8 @@ int ShowBox(HWND parent, const std::string& title, const std::string& text, BoxI
   config.nDefaultButton = defaultId;
   if (!parent) config.pfCallback = ToFront;
   int pressed = cancelId;
-  if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return cancelId;
+  const auto& controls = CommonControls();
+  if (!controls.taskDialog || FAILED(controls.taskDialog(&config, &pressed, nullptr, nullptr))) return cancelId;
   // Esc and the close box answer IDCANCEL whatever the buttons are.
   return pressed == IDCANCEL ? cancelId : pressed;
 }

@@ -1,8 +1,8 @@
 // The text box's peer: an EDIT window whose every change the user makes is the model's new text.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "core/win32/Strings.h"
+#include "core/win32/backend/CommonControls.h"
 #include "core/win32/backend/FormWindow.h"
 
 namespace win32 {
@@ -12,7 +12,7 @@ namespace {
 // A multi-line box keeps its caret and scroll position when tabbed into,
 // instead of the dialog manager selecting all and scrolling to the end.
 LRESULT CALLBACK KeepSelection(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+  LRESULT result = CommonControls().defaultProc(hwnd, msg, wp, lp);
   if (msg == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
   return result;
 }
@@ -56,7 +56,7 @@ class TextBoxPeer : public ControlPeer {
   void Created() override {
     // The largest limit there is: a licence of many megabytes fits whole.
     SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
-    if (model_.Peek().multiLine) SetWindowSubclass(hwnd_, KeepSelection, 1, 0);
+    if (model_.Peek().multiLine && CommonControls().subclass) CommonControls().subclass(hwnd_, KeepSelection, 1, 0);
     WriteText(model_.Peek().text);
   }
 };

@@ -1,9 +1,7 @@
-// The machine's drives and whether one is ready, the latter through the
-// scripting runtime's FileSystemObject by late binding; and the kind of the drive a path is on.
+// The machine's drives, whether one is ready, and the kind of the drive a path is on.
 #include <windows.h>
 
-#include "core/win32/Com.h"
-#include "core/win32/Handles.h"
+#include "core/files/Ascii.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Win32Files.h"
@@ -11,12 +9,6 @@
 namespace win32 {
 
 namespace {
-
-// Scripting.FileSystemObject and its IFileSystem3 interface.
-constexpr CLSID kFileSystemObject = {
-    0x0D43FE01, 0xF093, 0x11CF, {0x89, 0x40, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x28}};
-constexpr IID kFileSystem3 = {
-    0x2A0B9D10, 0x4B87, 0x11D3, {0xA9, 0x7A, 0x00, 0x10, 0x4B, 0x36, 0x5C, 0x9F}};
 
 files::DriveKind KindOf(UINT type) {
   switch (type) {
@@ -42,25 +34,22 @@ std::string Label(const wchar_t* root) {
   return Narrow(label);
 }
 
-// Calls a member by name; a script error's texts are freed, its code returned.
-HRESULT Call(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, UINT count,
-             VARIANT* result) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  DISPPARAMS params = {args, nullptr, count, 0};
-  EXCEPINFO exception = {};
-  UINT badArgument = 0;
-  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &exception,
-                      &badArgument);
-  if (hr == DISP_E_EXCEPTION) {
-    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-    com::FreeString(exception.bstrSource);
-    com::FreeString(exception.bstrDescription);
-    com::FreeString(exception.bstrHelpFile);
+// The root a drive's text names, as the folder browser's list and the engine spell a drive: "c",
+// "c:" or "c:\" (the letter's root), or a share \\server\share with its one separator or without;
+// empty for anything else.
+std::wstring RootOf(const std::string& text) {
+  if (!text.empty() && files::ascii::IsLetter(text[0])) {
+    if (text.size() == 1 || (text[1] == ':' && (text.size() == 2 || text.substr(2) == "\\")))
+      return {static_cast<wchar_t>(text[0]), L':', L'\\'};
+    return {};
   }
-  return hr;
+  if (!text.starts_with("\\\\")) return {};
+  std::string share = text.substr(2);
+  if (share.ends_with('\\')) share.pop_back();
+  const std::size_t at = share.find('\\');
+  if (at == 0 || at == std::string::npos || at + 1 == share.size() || share.find('\\', at + 1) != std::string::npos)
+    return {};
+  return L"\\\\" + Widen(share) + L"\\";
 }
 
 }  // namespace
@@ -81,30 +70,17 @@ std::vector<files::DriveInfo> Win32Browsing::Drives() {
   return out;
 }
 
-// The FileSystemObject's IsReady is what a ready drive means to the folder browser.
-// A new object on each call, released before returning: the answer is always
-// the system's of the moment, and nothing of the runtime stays loaded in use.
+// A drive is ready when its volume answers: a medium is in it, a share is reached. Its free space
+// is asked too, since Wine makes up the information of an optical drive with no medium. The
+// system's answer of the moment each time, and never a dialog for a drive with no medium.
 bool Win32Browsing::IsDriveReady(const std::string& driveText) {
-  ComPtr<IDispatch> fileSystem;
-  if (FAILED(com::CreateInstance(kFileSystemObject, kFileSystem3, &fileSystem))) return false;
-
-  com::Variant text;
-  text->vt = VT_BSTR;
-  text->bstrVal = com::AllocString(Widen(driveText));
-  if (!text->bstrVal) return false;
-  com::Variant found;
-  if (FAILED(Call(fileSystem.Get(), L"GetDrive", DISPATCH_METHOD, text.Get(), 1, found.Get())) ||
-      found->vt != VT_DISPATCH || !found->pdispVal)
-    return false;
-  ComPtr<IDispatch> drive;
-  drive.Attach(std::exchange(found->pdispVal, nullptr));
-  found->vt = VT_EMPTY;
-
-  com::Variant ready;
-  if (FAILED(Call(drive.Get(), L"IsReady", DISPATCH_PROPERTYGET, nullptr, 0, ready.Get())))
-    return false;
-  if (ready->vt != VT_BOOL && !ready.ChangeType(VT_BOOL)) return false;
-  return ready->boolVal != VARIANT_FALSE;
+  const std::wstring root = RootOf(driveText);
+  if (root.empty()) return false;
+  paths::QuietErrors quiet;
+  if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return false;
+  ULARGE_INTEGER free;
+  return GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+         GetDiskFreeSpaceExW(root.c_str(), &free, nullptr, nullptr);
 }
 
 files::DriveKind Win32FileOperations::KindOfDrive(const std::string& path) {

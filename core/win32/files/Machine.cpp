@@ -46,7 +46,7 @@ class SecurityDescriptor {
 };
 
 // The known folder's path, as the shell gives it. shell32 and ole32 are loaded
-// on first use, as COM is (Com.h), so a start-up that never asks does not pay for them.
+// on first use, so that a start-up that never asks does not pay for them.
 struct KnownFolderApi {
   decltype(&SHGetKnownFolderPath) get =
       Lookup<decltype(&SHGetKnownFolderPath)>(LoadSystemLibrary(L"shell32.dll"), "SHGetKnownFolderPath");

@@ -23,7 +23,7 @@ void PrepareHashing();
 void PrepareHolders();
 void PrepareKnownFolders();
 
-// Folders.cpp, Drives.cpp and Reading.cpp. IsDriveReady needs COM initialised on the calling thread.
+// Folders.cpp, Drives.cpp and Reading.cpp.
 class Win32Browsing : public files::Browsing {
  public:
   std::string AppFolder() override;
