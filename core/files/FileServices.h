@@ -25,6 +25,9 @@ inline constexpr std::uint32_t kSharingViolation = 32;
 inline constexpr std::uint32_t kLockViolation = 33;
 inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
+// A link, a junction or a second hard link stands at a name that must be a file of its own
+// (ERROR_REPARSE_POINT_ENCOUNTERED).
+inline constexpr std::uint32_t kLinked = 4395;
 }  // namespace codes
 
 // Nullopt: success. A status or result that is dropped is a failure dropped, so
