@@ -47,7 +47,7 @@ std::string EntryOfCopy(const std::string& exe, const std::string& store) {
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const std::string& id) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = files.TryLock(install::EntryPlace::RegistryIdOf(id))); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = install::LockRoute(files, id)); ++i) Sleep(kTryMs);
   const std::string folder = store + "\\routes\\" + id;
   if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.

@@ -77,6 +77,12 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
   return {std::move(folder), {}};
 }
 
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id) {
+  files::Result<std::string> store = StoreFolder(fs, true);
+  if (!store.ok()) return nullptr;
+  return fs.files.TryLock(*store.value + "\\locks\\" + id);
+}
+
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route) {
   files::Result<std::string> key = fs.files.FolderKey(route);
   if (!key.ok()) return files::Result<EntryPlace>::Fail(key.error);

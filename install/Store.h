@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ struct EntryPlace {
   std::string Stored(const Content& content) const { return folder + "\\" + files::ToHex(content.sha256); }
   // Where old contents are moved for the user: "<store>\kept\<id>".
   std::string Kept() const { return store + "\\kept\\" + id; }
-  // The system's list of installed programs knows the entry by this name; so does the route's lock.
+  // The system's list of installed programs knows the entry by this name.
   std::string RegistryId() const { return RegistryIdOf(id); }
 
   // The id of the entry whose key is `key`: the first 16 hex digits of its SHA-256.
@@ -42,6 +43,10 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
+
+// The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
+// run for as long as it lives; nullptr while another run holds it.
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);

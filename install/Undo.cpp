@@ -38,7 +38,7 @@ class Undoing {
   // The route held against every other run for as long as the lock lives; nullptr
   // (the outcome says why) while another holds it.
   std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    std::unique_ptr<files::Lock> lock = fs_.files.TryLock(entry.RegistryId());
+    std::unique_ptr<files::Lock> lock = LockRoute(fs_, entry.id);
     if (!lock) {
       Problem p = Simple(Code::InUse, result_.route);
       p.routeInUse = true;

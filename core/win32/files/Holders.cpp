@@ -1,15 +1,21 @@
-// Who holds a file open (through the Restart Manager, loaded on first use), and locks by name.
+// Who holds a file open (through the Restart Manager, loaded on first use), and the route's lock file.
 #include <windows.h>
-#include <restartmanager.h>
 
-#include <algorithm>
+#include <aclapi.h>
+#include <restartmanager.h>
+#include <sddl.h>
+
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemLibrary.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Unlinked.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -51,28 +57,37 @@ class RmSession {
   bool open_ = false;
 };
 
-// A mutex is its owner's again and again: the names this process holds keep
-// a second holder in it out as well.
-std::vector<std::wstring>& HeldHere() {
-  static std::vector<std::wstring> held;
-  return held;
-}
-
-class NamedMutex : public files::Lock {
+// Held while its handle is open: a run killed anywhere lets it go.
+class LockFile : public files::Lock {
  public:
-  NamedMutex(HANDLE h, std::wstring name) : handle_(h), name_(std::move(name)) {
-    HeldHere().push_back(name_);
-  }
-  ~NamedMutex() override {
-    ReleaseMutex(handle_.Get());
-    std::vector<std::wstring>& held = HeldHere();
-    held.erase(std::find(held.begin(), held.end(), name_));
-  }
+  explicit LockFile(UniqueHandle file) : file_(std::move(file)) {}
 
  private:
-  UniqueHandle handle_;
-  std::wstring name_;
+  UniqueHandle file_;
 };
+
+// This token's default owner (Administrators for an elevated run) and its user, as SDDL.
+std::optional<std::pair<std::wstring, std::wstring>> OwnerAndUser() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
+  UniqueHandle token(raw);
+  auto text = [&](TOKEN_INFORMATION_CLASS what) -> std::optional<std::wstring> {
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), what, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.Get(), what, buffer.data(), size, &size)) return std::nullopt;
+    PSID sid = what == TokenOwner ? reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner
+                                  : reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    wchar_t* sddl = nullptr;
+    if (!ConvertSidToStringSidW(sid, &sddl)) return std::nullopt;
+    std::wstring out = sddl;
+    LocalFree(sddl);
+    return out;
+  };
+  std::optional<std::wstring> owner = text(TokenOwner), user = text(TokenUser);
+  if (!owner || !user) return std::nullopt;
+  return std::make_pair(*owner, *user);
+}
 
 }  // namespace
 
@@ -108,20 +123,39 @@ std::string Win32FileOperations::HolderOf(const std::string& path) {
   return {};
 }
 
-// Global, so that a run in another session on the same machine is kept out too.
-std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& name) {
-  std::wstring full = L"Global\\" + Widen(name);
-  const std::vector<std::wstring>& held = HeldHere();
-  if (std::find(held.begin(), held.end(), full) != held.end()) return nullptr;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, full.c_str());
-  if (!mutex) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + Widen(name)).c_str());
-  if (!mutex) return nullptr;
-  DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    CloseHandle(mutex);
+// A file held open with no sharing, under the store's own folder, which no other user can write:
+// unlike an object name, no one else can take it first or hold it. Only the system, the
+// administrators and this run's user may open it, whoever made it, and a link is never taken.
+std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& path) {
+  std::optional<std::pair<std::wstring, std::wstring>> who = OwnerAndUser();
+  if (!who) return nullptr;
+  const std::wstring sddl = L"O:" + who->first + L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + who->second + L")";
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &security, nullptr))
     return nullptr;
-  }
-  return std::make_unique<NamedMutex>(mutex, full);
+  std::unique_ptr<void, decltype(&LocalFree)> freed(security, &LocalFree);
+  const std::wstring target = paths::ApiPath(path);
+  const std::size_t cut = target.find_last_of(L'\\');
+  if (cut == std::wstring::npos || CreateFolder(target.substr(0, cut))) return nullptr;
+  const DWORD folder = GetFileAttributesW(target.substr(0, cut).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_REPARSE_POINT)) return nullptr;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
+  UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0,
+                                &attributes, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+  if (!file.IsValid()) return nullptr;  // held by another run (a sharing violation), or refused
+  if (CheckUnlinked(file.Get(), target)) return nullptr;
+  // One found there gets the same owner and rights: whoever made it cannot open it again.
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) ||
+      SetSecurityInfo(file.Get(), SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                      owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return std::make_unique<LockFile>(std::move(file));
 }
 
 }  // namespace win32
