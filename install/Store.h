@@ -36,6 +36,8 @@ struct EntryPlace {
 
   // The id of the entry whose key is `key`: the first 16 hex digits of its SHA-256.
   static std::string IdOf(const std::string& key);
+  // The id (lower-case) of the entry in `store` whose Setup() is `exe`; empty for any other path.
+  static std::string IdOfSetup(const std::string& store, const std::string& exe);
   static std::string RegistryIdOf(const std::string& id) { return PRODUCT_REGISTRY_PREFIX "-" + id; }
 };
 
@@ -43,6 +45,9 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
+
+// Removes the entry's Setup.exe where it is there: nullopt once it is gone.
+files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry);
 
 // The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
 // run for as long as it lives; nullptr while another run holds it.

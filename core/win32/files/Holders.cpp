@@ -6,14 +6,13 @@
 #include <sddl.h>
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemLibrary.h"
+#include "core/win32/files/OwnOnly.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Unlinked.h"
 #include "core/win32/files/Win32Files.h"
@@ -66,29 +65,6 @@ class LockFile : public files::Lock {
   UniqueHandle file_;
 };
 
-// This token's default owner (Administrators for an elevated run) and its user, as SDDL.
-std::optional<std::pair<std::wstring, std::wstring>> OwnerAndUser() {
-  HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::nullopt;
-  UniqueHandle token(raw);
-  auto text = [&](TOKEN_INFORMATION_CLASS what) -> std::optional<std::wstring> {
-    DWORD size = 0;
-    GetTokenInformation(token.Get(), what, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !GetTokenInformation(token.Get(), what, buffer.data(), size, &size)) return std::nullopt;
-    PSID sid = what == TokenOwner ? reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner
-                                  : reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-    wchar_t* sddl = nullptr;
-    if (!ConvertSidToStringSidW(sid, &sddl)) return std::nullopt;
-    std::wstring out = sddl;
-    LocalFree(sddl);
-    return out;
-  };
-  std::optional<std::wstring> owner = text(TokenOwner), user = text(TokenUser);
-  if (!owner || !user) return std::nullopt;
-  return std::make_pair(*owner, *user);
-}
-
 }  // namespace
 
 void PrepareHolders() { Rm(); }
@@ -127,22 +103,22 @@ std::string Win32FileOperations::HolderOf(const std::string& path) {
 // unlike an object name, no one else can take it first or hold it. Only the system, the
 // administrators and this run's user may open it, whoever made it, and a link is never taken.
 std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& path) {
-  std::optional<std::pair<std::wstring, std::wstring>> who = OwnerAndUser();
-  if (!who) return nullptr;
-  const std::wstring sddl = L"O:" + who->first + L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + who->second + L")";
+  files::Result<std::wstring> sddl = OwnOnlySddl(false);
+  if (!sddl.ok()) return nullptr;
   PSECURITY_DESCRIPTOR security = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &security, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.value->c_str(), SDDL_REVISION_1, &security, nullptr))
     return nullptr;
   std::unique_ptr<void, decltype(&LocalFree)> freed(security, &LocalFree);
   const std::wstring target = paths::ApiPath(path);
-  const std::size_t cut = target.find_last_of(L'\\');
-  if (cut == std::wstring::npos || CreateFolder(target.substr(0, cut))) return nullptr;
-  const DWORD folder = GetFileAttributesW(target.substr(0, cut).c_str());
-  if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_REPARSE_POINT)) return nullptr;
+  const std::string folder = path.substr(0, path.find_last_of('\\'));
+  if (folder.size() == path.size() || CreateFolder(paths::ApiPath(folder)) || !IsOwnFolder(folder)) return nullptr;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
-  UniqueHandle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0,
-                                &attributes, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER;
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
+  // New where it can be, so that no link at the name is ever asked to make a file where it leads.
+  UniqueHandle file(CreateFileW(target.c_str(), kAccess, 0, &attributes, CREATE_NEW, kFlags, nullptr));
+  if (!file.IsValid() && GetLastError() == ERROR_FILE_EXISTS)
+    file.Reset(CreateFileW(target.c_str(), kAccess, 0, nullptr, OPEN_EXISTING, kFlags, nullptr));
   if (!file.IsValid()) return nullptr;  // held by another run (a sharing violation), or refused
   if (CheckUnlinked(file.Get(), target)) return nullptr;
   // One found there gets the same owner and rights: whoever made it cannot open it again.

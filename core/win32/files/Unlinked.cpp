@@ -20,26 +20,29 @@ std::optional<std::wstring> FinalPathOf(HANDLE handle) {
 
 }  // namespace
 
+bool IsAtItsName(HANDLE handle, const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return false;
+  UniqueHandle folder(CreateFileW(path.substr(0, cut + 1).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.IsValid()) return false;
+  std::optional<std::wstring> folderPath = FinalPathOf(folder.Get()), own = FinalPathOf(handle);
+  if (!folderPath || !own) return false;
+  if (folderPath->empty() || folderPath->back() != L'\\') *folderPath += L'\\';
+  // The final name may differ from the one asked for in case only.
+  const std::wstring expected = *folderPath + path.substr(cut + 1);
+  return CompareStringOrdinal(own->c_str(), static_cast<int>(own->size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 files::Status CheckUnlinked(HANDLE file, const std::wstring& path) {
   const files::Error linked = ErrorFromCode("CreateFileW", files::codes::kLinked);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return LastError("GetFileInformationByHandle");
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks != 1)
     return linked;
-  const std::size_t cut = path.find_last_of(L'\\');
-  if (cut == std::wstring::npos) return linked;
-  UniqueHandle folder(CreateFileW(path.substr(0, cut + 1).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.IsValid()) return LastError("CreateFileW");
-  std::optional<std::wstring> folderPath = FinalPathOf(folder.Get()), filePath = FinalPathOf(file);
-  if (!folderPath || !filePath) return LastError("GetFinalPathNameByHandleW");
-  if (folderPath->empty() || folderPath->back() != L'\\') *folderPath += L'\\';
-  // The file's final name may differ from the one asked for in case only.
-  const std::wstring expected = *folderPath + path.substr(cut + 1);
-  if (CompareStringOrdinal(filePath->c_str(), static_cast<int>(filePath->size()), expected.c_str(),
-                           static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
-    return linked;
+  if (!IsAtItsName(file, path)) return linked;
   return std::nullopt;
 }
 
