@@ -96,9 +96,10 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
   return {std::move(folder), {}};
 }
 
-std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id) {
-  files::Result<std::string> store = StoreFolder(fs, true);
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly) {
+  files::Result<std::string> store = StoreFolder(fs, !readOnly);
   if (!store.ok()) return nullptr;
+  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return std::make_unique<files::Lock>();
   return fs.files.TryLock(*store.value + "\\locks\\" + id);
 }
 

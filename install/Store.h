@@ -50,8 +50,10 @@ files::Result<std::string> StoreFolder(System fs, bool make);
 files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry);
 
 // The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
-// run for as long as it lives; nullptr while another run holds it.
-std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id);
+// run for as long as it lives; nullptr while another run holds it. With `readOnly`, for a run
+// that writes nothing, no store is made: where there is none, no run holds the route, and the lock
+// holds nothing.
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly = false);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);

@@ -223,10 +223,12 @@ TEST(AllOrNothing, AJournalLeftByAKilledRunIsUndoneFirst) {
 
 TEST(Verify, ComparesWithTheRecordOrThePack) {
   Machine m;
-  // No record: the pack beside Setup.exe says what the route should hold.
+  // No record: the pack beside Setup.exe says what the route should hold. With no store yet, the
+  // route's lock makes none: a verify writes nothing.
   install::UndoResult none = install::Verify(m.files, kRoute, nullptr);
   EXPECT_EQ(States(none), std::vector<FileState>(4, FileState::Missing));
   EXPECT_EQ(install::ExitCode(none), 4);
+  EXPECT_EQ(m.files.ops, std::vector<std::string>{});
   ASSERT_EQ(m.Install().outcome, Outcome::Installed);
   EXPECT_EQ(install::ExitCode(install::Verify(m.files, kRoute, nullptr)), 0);
   m.files.AddFile(Dest(1), "changed");
