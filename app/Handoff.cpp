@@ -1,4 +1,4 @@
-// The uninstaller's hand-off from the entry's copy of Setup.exe to a copy in %TEMP%.
+// The uninstaller's hand-off from the entry's copy of Setup.exe to a copy in a new folder of its own.
 #include "app/Handoff.h"
 
 #include <windows.h>
@@ -11,10 +11,11 @@
 #include "app/CommandLine.h"
 #include "app/Run.h"
 #include "core/files/Ascii.h"
-#include "core/files/Digits.h"
 #include "core/files/Hex.h"
 #include "core/toolkit/Application.h"
+#include "core/win32/files/OwnOnly.h"
 #include "core/win32/files/Process.h"
+#include "core/win32/files/Random.h"
 #include "core/win32/files/Win32Files.h"
 #include "install/Outcome.h"
 #include "install/Store.h"
@@ -23,40 +24,53 @@ namespace app {
 
 namespace {
 
+// A copy's folder is "<temporary folder>\Setup-uninstall-<32 random hex digits>", holding Setup.exe.
 constexpr char kCopyPrefix[] = "Setup-uninstall-";
+constexpr std::size_t kRandomBytes = 16;
+constexpr char kCopyName[] = "Setup.exe";
 // How long the copy waits for the entry's copy to end, and then for the route's lock and for the
 // system to let the ended program's file go.
 constexpr DWORD kStarterEndMs = 60000;
 constexpr int kTries = 50;
 constexpr DWORD kTryMs = 100;
 
-// The entry's id when `exe` is an entry's copy of Setup.exe, "<store>\routes\<id>\Setup.exe";
-// empty otherwise.
-std::string EntryOfCopy(const std::string& exe, const std::string& store) {
-  const std::string routes = store + "\\routes\\", name = "\\Setup.exe";
-  constexpr std::size_t kIdDigits = 16;
-  if (exe.size() != routes.size() + kIdDigits + name.size() ||
-      !tk::EqualsNoCase(std::string_view(exe).substr(0, routes.size()), routes) ||
-      !tk::EqualsNoCase(std::string_view(exe).substr(routes.size() + kIdDigits), name))
-    return {};
-  std::string id = exe.substr(routes.size(), kIdDigits);
-  return files::IsHex(id) ? files::ascii::Lower(std::move(id)) : std::string();
+// Whether `name` has the shape of a copy's folder: only such a name is ever swept.
+bool IsCopyFolderName(std::string_view name) {
+  const std::size_t prefix = sizeof kCopyPrefix - 1;
+  return name.size() == prefix + 2 * kRandomBytes && tk::EqualsNoCase(name.substr(0, prefix), kCopyPrefix) &&
+         files::IsHex(name.substr(prefix));
+}
+
+// The copy's folder and what this program put there: its Setup.exe, then the folder if empty.
+void RemoveCopyFolder(win32::Win32Files& files, const std::string& folder) {
+  static_cast<void>(files.Remove(folder + "\\" + kCopyName));  // one that runs cannot go: it stays
+  static_cast<void>(files.RemoveFolder(folder));
 }
 
 // The entry's Setup.exe and then its folder (if empty), once the entry's copy has ended, unless the
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
-void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const std::string& id) {
+void RemoveEntryCopy(win32::Win32Files& files, const install::EntryPlace& entry) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = files.TryLock(install::EntryPlace::RegistryIdOf(id))); ++i) Sleep(kTryMs);
-  const std::string folder = store + "\\routes\\" + id;
-  if (!lock || files.Inspect(folder + "\\record").kind != files::PathKind::None) return;
+  for (int i = 0; i < kTries && !(lock = install::LockRoute(files, entry.id)); ++i) Sleep(kTryMs);
+  if (!lock || files.Inspect(entry.Record()).kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.
   for (int i = 0; i < kTries; ++i) {
-    files::Status failed = files.Remove(folder + "\\Setup.exe");  // gone already: not found
+    files::Status failed = install::RemoveEntrySetup(files, entry);
     if (!failed || failed->code != files::codes::kAccessDenied) break;
     Sleep(kTryMs);
   }
-  static_cast<void>(files.RemoveFolder(folder));  // kept contents, a journal: not empty, and left
+  static_cast<void>(files.RemoveFolder(entry.folder));  // kept contents, a journal: not empty, and left
+}
+
+// The entry whose copy of Setup.exe `exe` is, or nullopt.
+std::optional<install::EntryPlace> EntryOfCopy(win32::Win32Files& files, const std::string& exe) {
+  files::Result<std::string> store = install::StoreFolder(files, false);
+  if (!store.ok()) return std::nullopt;
+  const std::string id = install::EntryPlace::IdOfSetup(*store.value, exe);
+  if (id.empty()) return std::nullopt;
+  files::Result<install::EntryPlace> entry = install::EntryById(files, id);
+  if (!entry.ok()) return std::nullopt;
+  return std::move(*entry.value);
 }
 
 // The run this process was started to take over: done, its code goes to the entry's copy, which
@@ -65,10 +79,8 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
   const int code = Run(line);
   starter.Signal(code);
   win32::Win32Files files;
-  files::Result<std::string> store = install::StoreFolder(files, false);
-  if (!store.ok()) return code;
-  const std::string id = EntryOfCopy(starter.Image(), *store.value);
-  if (!id.empty() && starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *store.value, id);
+  if (std::optional<install::EntryPlace> entry = EntryOfCopy(files, starter.Image()))
+    if (starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *entry);
   return code;
 }
 
@@ -77,21 +89,19 @@ int FinishHandedOff(win32::Starter& starter, const std::string& line) {
 std::optional<int> HandOffUninstall(const std::string& line) {
   if (std::optional<win32::Starter> starter = win32::Starter::Take()) return FinishHandedOff(*starter, line);
   win32::Win32Files files;
-  files::Result<std::string> store = install::StoreFolder(files, false);
-  if (!store.ok()) return std::nullopt;
-  const std::string id = EntryOfCopy(files.SelfPath(), *store.value);
-  if (id.empty()) return std::nullopt;
-  // A name no other run takes: this process's id, and the moment in 100 ns steps.
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const std::string copy = files.TemporaryFolder() + "\\" + kCopyPrefix + id + "-" +
-                           files::Hex(GetCurrentProcessId(), 8) + "-" +
-                           files::Hex(static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime, 16) +
-                           ".exe";
-  if (files.CopySelf(copy)) return std::nullopt;  // then this run does what it can itself
-  files::Result<win32::HandOff> started = win32::HandOff::Start(copy, std::string(Arguments(line)));
+  if (!EntryOfCopy(files, files.SelfPath())) return std::nullopt;
+  // A name no one can take first, made new with rights that let no other user write it: the copy
+  // that runs elevated, and the folder it runs in, are this run's own.
+  files::Result<std::string> random = win32::RandomHex(kRandomBytes);
+  if (!random.ok()) return std::nullopt;
+  const std::string folder = files.TemporaryFolder() + "\\" + kCopyPrefix + *random.value;
+  if (win32::MakeOwnFolder(folder)) return std::nullopt;  // then this run does what it can itself
+  const std::string copy = folder + "\\" + kCopyName;
+  files::Result<win32::HandOff> started =
+      files.CopySelf(copy) ? files::Result<win32::HandOff>::Fail({})
+                           : win32::HandOff::Start(copy, std::string(Arguments(line)));
   if (!started.ok()) {
-    static_cast<void>(files.Remove(copy));  // a copy left behind goes with the next run's sweep
+    RemoveCopyFolder(files, folder);  // what cannot go now goes with the next run's sweep
     return std::nullopt;
   }
   // The list's uninstall asks in the copy's window: it may come to the front, as this run might.
@@ -102,12 +112,13 @@ std::optional<int> HandOffUninstall(const std::string& line) {
 
 void RemoveUninstallCopies() {
   win32::Win32Files files;
-  const std::string temp = files.TemporaryFolder(), self = files.SelfPath();
-  files::Result<std::vector<std::string>> found = files.ListFiles(temp, std::string(kCopyPrefix) + "*.exe");
+  const std::string temp = files.TemporaryFolder();
+  files::Result<std::vector<std::string>> found = files.ListFolders(temp);
   if (!found.ok()) return;
   for (const std::string& name : *found.value) {
-    const std::string path = temp + "\\" + name;
-    if (!tk::EqualsNoCase(path, self)) static_cast<void>(files.Remove(path));  // one that runs cannot go: it stays
+    const std::string folder = temp + "\\" + name;
+    // Only a folder of this program's: its name's shape, no link, and owned by this run's own.
+    if (IsCopyFolderName(name) && win32::IsOwnFolder(folder)) RemoveCopyFolder(files, folder);
   }
 }
 

@@ -46,7 +46,7 @@ class FileLog : public RunLog {
   win32::LogFile file_;
 };
 
-// An uninstaller started from its entry's copy of Setup.exe runs again from a copy in %TEMP%,
+// An uninstaller started from its entry's copy of Setup.exe runs again from a copy in a new folder,
 // whose exit code is the run's, so that the entry's copy can go (app/Handoff.h). Nothing else is
 // opened first, so the second run gets the log and the result file whole.
 std::optional<int> UninstallFromTemporaryCopy(const Options&, const std::string& line) {

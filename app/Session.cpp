@@ -56,19 +56,28 @@ class Session {
     // Nothing is written unless the log and the result can be: a log already there is only
     // emptied once both are known to be writable.
     const bool english = d_.language == flow::Language::English;
-    auto noLog = [&](const std::string& reason) {
-      return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + reason);
+    // Neither is ever written through a link: one there is refused, and left as it is. `named`:
+    // the sentence names the file, which the message has not named yet.
+    auto why = [&](const files::Error& e, const std::string& named) {
+      if (e.code != files::codes::kLinked) return e.reason;
+      const std::string subject = named.empty() ? "" : "\"" + named + "\" ";
+      return english ? (named.empty() ? "it is" : subject + "is") +
+                           std::string(" a link to another place, and nothing is written through a link: name a file of its own.")
+                     : subject + "es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.";
+    };
+    auto noLog = [&](const files::Error& e) {
+      return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + why(e, o.logFile));
     };
     if (o.log)
-      if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(refused->reason);
+      if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(*refused);
     if (o.resultFile)
       if (files::Status refused = host_.CheckResult(*o.resultFile))
         return Usage((english ? "The result file \"" + *o.resultFile + "\" cannot be created: "
                               : "No se puede crear el archivo de resultado \"" + *o.resultFile + "\": ") +
-                     refused->reason);
+                     why(*refused, ""));
     if (o.log) {
       files::Result<std::unique_ptr<RunLog>> opened = host_.OpenLog(o.logFile);
-      if (!opened.ok()) return noLog(opened.error.reason);
+      if (!opened.ok()) return noLog(opened.error);
       log_ = std::move(*opened.value);
     }
     Note("Setup.exe started: " + line_);

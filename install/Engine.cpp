@@ -36,7 +36,7 @@ std::string DriveOf(const std::string& route) {
   return {};
 }
 
-// The name of the lock every run on this route holds where its entry cannot be
+// The id of the lock every run on this route holds where its entry cannot be
 // found (no folder there yet, no store): the entry's own name for the route as
 // typed, whatever the case or the separators it was written with, so that it is
 // the entry's lock once the folder is there under that name.
@@ -44,7 +44,7 @@ std::string LockName(const std::string& route) {
   std::string key = files::ascii::Upper(route);
   std::replace(key.begin(), key.end(), '/', '\\');
   while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  return EntryPlace::RegistryIdOf(EntryPlace::IdOf(key));
+  return EntryPlace::IdOf(key);
 }
 
 Code CodeOf(const files::Error& e) {
@@ -218,7 +218,7 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
   files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  lock_ = fs_.files.TryLock(entry.ok() ? entry.value->RegistryId() : LockName(route_));
+  lock_ = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_));
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;

@@ -8,6 +8,7 @@
 
 #include "core/files/Ascii.h"
 #include "core/files/Digits.h"
+#include "core/files/Hex.h"
 #include "core/files/Sha256.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
@@ -21,13 +22,17 @@ using files::Error;
 using files::PathKind;
 using files::Status;
 
+EntryPlace PlaceIn(const std::string& store, std::string key, std::string id) {
+  EntryPlace e{std::move(key), std::move(id), store + "\\routes\\", store};
+  e.folder += e.id;
+  return e;
+}
+
 files::Result<EntryPlace> Place(System fs, std::string key, std::string id) {
   using R = files::Result<EntryPlace>;
   files::Result<std::string> store = StoreFolder(fs, false);
   if (!store.ok()) return R::Fail(store.error);
-  EntryPlace e{std::move(key), std::move(id), *store.value + "\\routes\\", *store.value};
-  e.folder += e.id;
-  return {std::move(e), {}};
+  return {PlaceIn(*store.value, std::move(key), std::move(id)), {}};
 }
 
 bool IsContentName(const std::string& name) {
@@ -52,6 +57,20 @@ std::string EntryPlace::IdOf(const std::string& key) {
   return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
 }
 
+std::string EntryPlace::IdOfSetup(const std::string& store, const std::string& exe) {
+  constexpr std::size_t kIdDigits = 16;
+  const std::size_t at = PlaceIn(store, {}, {}).folder.size();
+  if (exe.size() <= at + kIdDigits) return {};
+  std::string id = files::ascii::Lower(exe.substr(at, kIdDigits));
+  if (!files::IsHex(id) || !files::ascii::EqualsNoCase(PlaceIn(store, {}, id).Setup(), exe)) return {};
+  return id;
+}
+
+files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry) {
+  if (files.Inspect(entry.Setup()).kind != PathKind::File) return std::nullopt;
+  return files.Remove(entry.Setup());
+}
+
 files::Result<std::string> StoreFolder(System fs, bool make) {
   using R = files::Result<std::string>;
   const bool machine = fs.machine.Elevated();
@@ -67,6 +86,13 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
     if (Status made = fs.machine.MakeFolderWithRights(folder, rights)) return R::Fail(*made);
   }
   return {std::move(folder), {}};
+}
+
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly) {
+  files::Result<std::string> store = StoreFolder(fs, !readOnly);
+  if (!store.ok()) return nullptr;
+  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return std::make_unique<files::Lock>();
+  return fs.files.TryLock(*store.value + "\\locks\\" + id);
 }
 
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route) {
@@ -511,8 +537,8 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
         return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
     // removes it once it has ended.
-    if (fs_.files.Inspect(setup).kind == PathKind::File && !runningIt)
-      if (Status failed = fs_.files.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
+    if (!runningIt)
+      if (Status failed = RemoveEntrySetup(fs_.files, entry_)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
   if (!runningIt)

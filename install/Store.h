@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@ struct EntryPlace {
   std::string Stored(const Content& content) const { return folder + "\\" + files::ToHex(content.sha256); }
   // Where old contents are moved for the user: "<store>\kept\<id>".
   std::string Kept() const { return store + "\\kept\\" + id; }
-  // The system's list of installed programs knows the entry by this name; so does the route's lock.
+  // The system's list of installed programs knows the entry by this name.
   std::string RegistryId() const { return RegistryIdOf(id); }
 
   // The id of the entry whose key is `key`: the first 16 hex digits of its SHA-256.
   static std::string IdOf(const std::string& key);
+  // The id (lower-case) of the entry in `store` whose Setup() is `exe`; empty for any other path.
+  static std::string IdOfSetup(const std::string& store, const std::string& exe);
   static std::string RegistryIdOf(const std::string& id) { return PRODUCT_REGISTRY_PREFIX "-" + id; }
 };
 
@@ -42,6 +45,15 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
+
+// Removes the entry's Setup.exe where it is there: nullopt once it is gone.
+files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry);
+
+// The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
+// run for as long as it lives; nullptr while another run holds it. With `readOnly`, for a run
+// that writes nothing, no store is made: where there is none, no run holds the route, and the lock
+// holds nothing.
+std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly = false);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);

@@ -36,9 +36,9 @@ class Undoing {
   UndoResult& Stop(UndoOutcome outcome, Problem problem) { return Stop(outcome, std::vector<Problem>{std::move(problem)}); }
 
   // The route held against every other run for as long as the lock lives; nullptr
-  // (the outcome says why) while another holds it.
+  // (the outcome says why) while another holds it. A verify (`busy`) makes no store to lock in.
   std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    std::unique_ptr<files::Lock> lock = fs_.files.TryLock(entry.RegistryId());
+    std::unique_ptr<files::Lock> lock = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy);
     if (!lock) {
       Problem p = Simple(Code::InUse, result_.route);
       p.routeInUse = true;

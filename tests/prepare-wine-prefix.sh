@@ -45,14 +45,23 @@ echo "drive q: CD-ROM with no medium"
 disk=$(dirname "$prefix")/fulldisk
 mkdir -p "$disk"
 reason=""
+mounted_now=""
 if mountpoint -q "$disk"; then
   find "$disk" -mindepth 1 -delete  # our own disk: start each run empty
 elif ! reason=$(mount -t tmpfs -o size=1m tmpfs "$disk" 2>&1); then
   reason=${reason:-mount refused}
+else
+  mounted_now=1
 fi
 if [ -z "$reason" ] && mountpoint -q "$disk"; then
   printf '%s' 'Disco lleno ñ' >"$disk/.windows-label"  # Wine reads a drive's label from here
   ln -sfn "$disk" "$prefix/dosdevices/f:"
+  # A server the queries above started still knows the folder under the new disk, without its
+  # label: the next one must look again.
+  if [ -n "$mounted_now" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+  fi
   echo "full disk: mounted"
 else
   rm -f "$prefix/dosdevices/f:"

@@ -92,8 +92,9 @@ class FileOperations {
   virtual Status ProbeReplace(const std::string& path) = 0;
   // The program that holds the file open, as the system names it; empty when unknown.
   virtual std::string HolderOf(const std::string& path) = 0;
-  // The lock of that name, or nullptr while another holds it.
-  virtual std::unique_ptr<Lock> TryLock(const std::string& name) = 0;
+  // The lock that is the file at `path` (its folder made where missing), or nullptr while another
+  // holds it or the file is not one a lock may be.
+  virtual std::unique_ptr<Lock> TryLock(const std::string& path) = 0;
 
   // Starts the tasks beside the caller (see Workers).
   virtual std::unique_ptr<Workers> StartWorkers(std::vector<Task> tasks) = 0;

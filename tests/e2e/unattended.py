@@ -296,6 +296,39 @@ def exit_1_tells_why(s):
     s.check_nothing_installed()
 
 
+@test("links-at-the-log-and-result", launch=False)
+def links_at_the_log_and_result(s):
+    """A link at the log's or the result's name, to a file or to nowhere, is refused with exit 1,
+    said in the result, and left as it is: nothing is written where it leads."""
+    route = windows_path(s.route)
+    target = s.work / "someone else's file.txt"
+    target.write_bytes(b"theirs")
+    nowhere = s.work / "made through the link.txt"  # its folder is there: only the link stands in the way
+    result = s.work / "result.json"
+    for what, leads_to in [("a link to a file", target), ("a link to nowhere", nowhere)]:
+        for name in ("linked.log", "linked.json"):
+            step(f"{what} at /{'LOG' if name.endswith('.log') else 'RESULT'}'s name")
+            link = s.work / name
+            link.unlink(missing_ok=True)
+            link.symlink_to(leads_to)
+            unresolved = windows_path(s.work) + "\\" + name  # the link's own name, not where it leads
+            result.unlink(missing_ok=True)
+            if name.endswith(".log"):
+                run_unseen(s, "/VERYSILENT", f"/DIR={route}", f"/LOG={unresolved}",
+                           f"/RESULT={windows_path(result)}", code=EXIT_USAGE)
+                r = read_result(s)
+                expect("codes", [p["code"] for p in r["problems"]], ["usage"])
+                if "is a link to another place" not in r["problems"][0]["message"]:
+                    raise StepFailed(f"the message does not say why: {r['problems'][0]['message']!r}")
+            else:
+                run_unseen(s, "/VERYSILENT", f"/DIR={route}", f"/RESULT={unresolved}", code=EXIT_USAGE)
+            expect("the link", (link.is_symlink(), os.readlink(link)), (True, str(leads_to)))
+            expect("the file it leads to", target.read_bytes(), b"theirs")
+            if nowhere.exists():
+                raise StepFailed("a file was made where the link to nowhere leads")
+    s.check_nothing_installed()
+
+
 @test("incomplete-sums", launch=False)
 def incomplete_sums(s):
     """A SHA256SUMS that does not name all four files is refused, naming the first it lacks; a

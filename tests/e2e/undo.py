@@ -195,8 +195,9 @@ def destinations(s):
 def uninstall_from_the_list(s):
     """Over another pack's files: the entry in the list of installed programs, then its quiet
     uninstall, run with the setup folder gone, gives the route back byte for byte and removes the
-    entry's Setup.exe and folder before it ends, with nothing left for a restart; its copy in
-    %TEMP% is the one file left, and the next run removes it."""
+    entry's Setup.exe and folder before it ends, with nothing left for a restart; its copy, in a
+    new folder of its own in %TEMP%, is the one file left, and the next run removes it and its
+    folder, and nothing else that has the copies' names."""
     s.dist = own_dist(s)
     route = copy_route(s, "Ruta de prueba")
     lay_down(s.route, OTHERS)
@@ -241,13 +242,33 @@ def uninstall_from_the_list(s):
                          f"{sorted(p.name for p in folder.iterdir())}")
     expect("what waits for a restart", queued_for_restart(s), [])
     copies = uninstall_copies(s)
-    if len(copies) != 1 or not re.fullmatch(rf"Setup-uninstall-{rid}-[0-9a-f]+-[0-9a-f]+\.exe",
-                                            copies[0].name):
-        raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one copy")
+    if len(copies) != 1 or not re.fullmatch(r"Setup-uninstall-[0-9a-f]{32}", copies[0].name):
+        raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one folder")
+    expect("the copy's folder", sorted(p.name for p in copies[0].iterdir()), ["Setup.exe"])
+    expect("the copy", digest(copies[0] / "Setup.exe"), digest(s.build / "dist" / "Setup.exe"))
 
-    step("the next run removes the copy")
+    step("what others left in %TEMP% under the copies' names: a link to a folder, a file, another shape")
+    temp = copies[0].parent
+    elsewhere = s.work / "someone else's folder"
+    elsewhere.mkdir()
+    (elsewhere / "Setup.exe").write_bytes(b"theirs")
+    planted = {temp / ("Setup-uninstall-" + "0" * 32): "link", temp / ("Setup-uninstall-" + "1" * 31): "folder",
+               temp / ("Setup-uninstall-" + "2" * 32 + ".exe"): "file"}
+    for path, kind in planted.items():
+        if kind == "link":
+            path.symlink_to(elsewhere, target_is_directory=True)
+        elif kind == "folder":
+            path.mkdir()
+            (path / "Setup.exe").write_bytes(b"theirs")
+        else:
+            path.write_bytes(b"theirs")
+
+    step("the next run removes the copy and its folder, and nothing it did not make")
     run_unseen(s, "/VERYSILENT", "/?", exe=windows_path(s.build / "dist" / "Setup.exe"), code=EXIT_INSTALLED)
-    expect("the uninstall copies in %TEMP%", uninstall_copies(s), [])
+    expect("the uninstall copies in %TEMP%", uninstall_copies(s), sorted(planted))
+    expect("the linked folder", sorted(p.name for p in elsewhere.iterdir()), ["Setup.exe"])
+    expect("what the link leads to", (elsewhere / "Setup.exe").read_bytes(), b"theirs")
+    expect("the folder of another shape", (temp / ("Setup-uninstall-" + "1" * 31) / "Setup.exe").read_bytes(), b"theirs")
 
 
 @test("reinstall-before-restart", launch=False)

@@ -1,8 +1,10 @@
-"""Checks of the shipped Setup.exe image itself: exploit mitigations in the PE header, and the embedded manifest.
+"""Checks of the shipped Setup.exe image itself: exploit mitigations in the PE header, the embedded
+manifest, and the DLLs it imports.
 
-usage: image_checks.py flags|manifest Setup.exe [CONTROL.exe]
+usage: image_checks.py flags|manifest|imports Setup.exe [CONTROL.exe]
 Exit 0 when Setup.exe passes and the control image (built without the mitigations and the
-manifest) fails, so a reader that saw nothing could not pass; 1 with the reasons otherwise.
+manifest) fails, so a reader that saw nothing could not pass; 1 with the reasons otherwise. The
+manifest and the imports are also checked broken on purpose: each break must be caught.
 """
 
 import re
@@ -33,6 +35,45 @@ def check_flags(image):
     # ASLR needs relocations: a linker that strips them makes DYNAMIC_BASE a dead letter.
     if image.characteristics & 0x0001:
         problems.append("the image has IMAGE_FILE_RELOCS_STRIPPED: ASLR cannot move it")
+    return problems
+
+
+# Static imports are resolved before any code of Setup.exe runs, so they must come from where no one
+# can plant a DLL: the KnownDLLs of every Windows from 7 to 11 (the system maps them from System32),
+# ntdll (always System32's), the API sets (no file at all), and comctl32, which the manifest's
+# dependency on version 6 takes from the side-by-side store.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll", "imagehlp.dll", "imm32.dll",
+    "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll",
+    "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
+    "wldap32.dll", "ws2_32.dll", "ntdll.dll",
+}
+SIDE_BY_SIDE = {"comctl32.dll"}
+
+
+def check_import_list(dlls, common_controls_6):
+    if "kernel32.dll" not in dlls:
+        return [f"the imports read are {dlls}, without kernel32.dll: the reader saw nothing"]
+    problems = [f"imports {dll}, which the system may load from beside the program"
+                for dll in dlls
+                if dll not in KNOWN_DLLS | SIDE_BY_SIDE and not dll.startswith(("api-ms-win-", "ext-ms-win-"))]
+    if "comctl32.dll" in dlls and not common_controls_6:
+        problems.append("imports comctl32.dll without the manifest's dependency on version 6")
+    return problems
+
+
+def check_imports(image):
+    data = image.resource(pe.RT_MANIFEST, 1)
+    has_v6 = data is not None and not any("common controls" in p for p in check_manifest_xml(data))
+    dlls = image.imported_dlls()
+    problems = check_import_list(dlls, has_v6)
+    # Each must be caught, or the check above proves nothing.
+    broken = [("a DLL a user could plant", dlls + ["version.dll"], has_v6),
+              ("comctl32 without the manifest", sorted(set(dlls) | {"comctl32.dll"}), False),
+              ("nothing read", [], has_v6)]
+    for what, imports, v6 in broken:
+        if not check_import_list(imports, v6):
+            problems.append(f"{what}: the check passed it")
     return problems
 
 
@@ -133,10 +174,11 @@ def check_manifest_xml(data):
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flags", "manifest"):
+    checks = {"flags": check_flags, "manifest": check_manifest, "imports": check_imports}
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in checks:
         print(__doc__, file=sys.stderr)
         return 2
-    check = check_flags if sys.argv[1] == "flags" else check_manifest
+    check = checks[sys.argv[1]]
     image = pe.PeFile(sys.argv[2])
     problems = check(image)
     for p in problems:

@@ -52,6 +52,7 @@ class TestHost : public app::Host {
   std::map<std::string, std::vector<std::string>> logs;  // an existing log holds its old lines
   std::map<std::string, std::string> results;
   std::set<std::string> unwritable;
+  std::set<std::string> linked;  // a link stands at each of these names
   std::function<void(TestHost&)> person;  // what happens while the loop runs
 
   headless::HeadlessBackend backend;
@@ -79,6 +80,7 @@ class TestHost : public app::Host {
     return answer;
   }
   files::Status Refused(const std::string& path) {
+    if (linked.count(path)) return files::Error{"CreateFileW", files::codes::kLinked, "(no system text)"};
     if (!unwritable.count(path)) return std::nullopt;
     return files::Error{"CreateFileW", 3, "The system cannot find the path specified."};
   }
@@ -249,6 +251,14 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
       {"a log that cannot be created", "Setup.exe /VERYSILENT /DIR=" + kR3 + " /LOG=C:\\no\\l.txt /RESULT=" + kResult,
        [](TestHost& h) { h.unwritable.insert("C:\\no\\l.txt"); }, 1, "usage", "en", kR3, {"usage"},
        "The log cannot be created"},
+      {"a link at the log's name", "Setup.exe /VERYSILENT /DIR=" + kR3 + " /LOG=C:\\Rutas\\link.log /RESULT=" + kResult,
+       [](TestHost& h) { h.linked.insert("C:\\Rutas\\link.log"); }, 1, "usage", "en", kR3, {"usage"},
+       "The log cannot be created: \"C:\\Rutas\\link.log\" is a link to another place, and nothing is written "
+       "through a link: name a file of its own."},
+      {"a link at the log's name, in Spanish", "Setup.exe /S /LANG=es /DIR=" + kR3 + " /LOG=C:\\Rutas\\link.log /RESULT=" + kResult,
+       [](TestHost& h) { h.linked.insert("C:\\Rutas\\link.log"); }, 1, "usage", "es", kR3, {"usage"},
+       "No se puede crear el registro: \"C:\\Rutas\\link.log\" es un enlace a otro lugar, y nada se escribe a "
+       "través de un enlace: indique un archivo propio."},
       {"/? with /VERYSILENT shows nothing", "Setup.exe /? /VERYSILENT", {}, 0, std::nullopt},
 
       // ---- uninstall and verify ----
@@ -279,7 +289,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
        "Setup.exe /UNINSTALL /S /DIR=" + kR3 + " /RESULT=" + kResult,
        [&held](TestHost& h) {
          InstalledInSpanish(h, kR3);
-         held = h.files.TryLock(install::LocateEntry(h.files, kR3).value->RegistryId());
+         held = install::LockRoute(h.files, install::LocateEntry(h.files, kR3).value->id);
        },
        4, "failed", "en", kR3, {"in-use"}, "Another run of Setup"},
 

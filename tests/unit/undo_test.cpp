@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/Ascii.h"
 #include "core/headless/MemoryFiles.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
@@ -94,6 +95,32 @@ TEST(Uninstall, TheEntrysSetupGoesUnlessItRunsAndNothingWaitsForARestart) {
     EXPECT_EQ(m.files.FolderExists(entry.folder), running);
     for (const std::string& op : m.files.ops) EXPECT_EQ(op.rfind("remove once unused", 0), std::string::npos) << op;
   }
+}
+
+// The uninstaller hands its run off only when it is an entry's own copy of Setup.exe: the store's
+// own layout says which path that is.
+TEST(Uninstall, OnlyAnEntrysCopyOfSetupIsKnownForOne) {
+  Machine m;
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  const install::EntryPlace entry = m.Entry();
+  const std::string& store = entry.store;
+  const std::string id = entry.id, upper = files::ascii::Upper(entry.Setup());
+  struct Case {
+    std::string exe, id;
+  };
+  const Case cases[] = {
+      {entry.Setup(), id},
+      {upper, id},
+      {store + "\\routes\\" + id + "\\Other.exe", ""},
+      {store + "\\routes\\" + id.substr(1) + "\\Setup.exe", ""},
+      {store + "\\routes\\" + id + "0\\Setup.exe", ""},
+      {store + "\\routes\\" + std::string(15, '0') + "g\\Setup.exe", ""},
+      {store + "\\kept\\" + id + "\\Setup.exe", ""},
+      {store + "x\\routes\\" + id + "\\Setup.exe", ""},
+      {"C:\\Temp\\Setup.exe", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(install::EntryPlace::IdOfSetup(store, c.exe), c.id) << c.exe;
 }
 
 // What is kept is what a file held just before this pack last wrote it.
@@ -196,10 +223,12 @@ TEST(AllOrNothing, AJournalLeftByAKilledRunIsUndoneFirst) {
 
 TEST(Verify, ComparesWithTheRecordOrThePack) {
   Machine m;
-  // No record: the pack beside Setup.exe says what the route should hold.
+  // No record: the pack beside Setup.exe says what the route should hold. With no store yet, the
+  // route's lock makes none: a verify writes nothing.
   install::UndoResult none = install::Verify(m.files, kRoute, nullptr);
   EXPECT_EQ(States(none), std::vector<FileState>(4, FileState::Missing));
   EXPECT_EQ(install::ExitCode(none), 4);
+  EXPECT_EQ(m.files.ops, std::vector<std::string>{});
   ASSERT_EQ(m.Install().outcome, Outcome::Installed);
   EXPECT_EQ(install::ExitCode(install::Verify(m.files, kRoute, nullptr)), 0);
   m.files.AddFile(Dest(1), "changed");

@@ -1,4 +1,5 @@
-// The log and the result file on a real disk: default names, numbering, whole results, missing folders.
+// The log and the result file on a real disk: default names, numbering, whole results, missing
+// folders, and links at their names.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Disk.h"
+#include "core/files/Hex.h"
 #include "core/win32/Strings.h"
 #include "core/win32/files/Output.h"
 
@@ -148,6 +150,67 @@ TEST(Output, ResultThatCannotBePutInPlaceFailsAndLeavesNothing) {
   }
   EXPECT_EQ(ondisk::ReadRaw(locked), "old");
   EXPECT_EQ(ondisk::FilesUnder(temp.Path()), Names{"locked.json"});
+}
+
+// A second hard link is a way to have the run write a file the name does not show: the log and
+// the result at such a name are refused, and the file the link shares is left as it was.
+TEST(Output, AHardLinkAtTheLogsOrTheResultsNameIsRefusedAndItsFileUntouched) {
+  TempFolder temp("output-hard-link");
+  const std::string other = temp.Path() + "\\someone else's.txt";
+  ASSERT_TRUE(ondisk::WriteRaw(other, "theirs"));
+  const std::string log = temp.Path() + "\\setup.log", result = temp.Path() + "\\result.json";
+  for (const std::string& name : {log, result})
+    ASSERT_TRUE(CreateHardLinkW(ondisk::Raw(name).c_str(), ondisk::Raw(other).c_str(), nullptr)) << GetLastError();
+  struct Case {
+    const char* what;
+    files::Status status;
+  };
+  const Case cases[] = {
+      {"CheckLog", win32::CheckLog(log)},
+      {"CreateLog", win32::CreateLog(log).error},
+      {"CheckResultFile", win32::CheckResultFile(result)},
+      {"WriteResultFile", win32::WriteResultFile(result, "{}")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.status);
+    EXPECT_EQ(c.status->code, files::codes::kLinked);
+  }
+  EXPECT_EQ(ondisk::ReadRaw(other), "theirs");
+  EXPECT_EQ(ondisk::FilesUnder(temp.Path()), (Names{"result.json", "setup.log", "someone else's.txt"}));
+}
+
+// Every numbered name taken in advance, by files and by a link, leaves the run a name no one
+// could have taken: a random one, new, and nothing that was there is touched.
+TEST(Output, DefaultLogPastEveryTakenNumberIsANewFileWithARandomName) {
+  TempFolder temp("output-default-taken");
+  TemporaryFolderAt redirect(temp.Path());
+  const std::string before = Today(), stem = temp.Path() + "\\Setup Log " + before + " #";
+  const std::string other = temp.Path() + "\\theirs.txt";
+  ASSERT_TRUE(ondisk::WriteRaw(other, "theirs")) << GetLastError() << other;
+  ASSERT_TRUE(CreateHardLinkW(ondisk::Raw(stem + "001.txt").c_str(), ondisk::Raw(other).c_str(), nullptr));
+  for (int n = 2; n <= 999; ++n) {
+    char number[8];
+    wsprintfA(number, "%03d", n);
+    ASSERT_TRUE(ondisk::WriteRaw(stem + number + ".txt", "taken"));
+  }
+  auto first = win32::CreateDefaultLog();
+  auto second = win32::CreateDefaultLog();
+  ASSERT_EQ(before, Today()) << "the date changed during the test; run it again";
+  ASSERT_TRUE(first.ok() && second.ok()) << first.error.api << " " << first.error.code;
+  for (const auto* log : {&*first.value, &*second.value}) {
+    const std::string& path = log->Path();
+    SCOPED_TRACE(path);
+    ASSERT_EQ(path.size(), stem.size() + 16 + 4);
+    EXPECT_EQ(path.substr(0, stem.size()), stem);
+    EXPECT_EQ(path.substr(path.size() - 4), ".txt");
+    EXPECT_TRUE(files::IsHex(path.substr(stem.size(), 16)));
+    EXPECT_EQ(ondisk::ReadRaw(path), "");
+  }
+  EXPECT_NE(first.value->Path(), second.value->Path());
+  EXPECT_EQ(ondisk::ReadRaw(other), "theirs");
+  EXPECT_EQ(ondisk::ReadRaw(stem + "001.txt"), "theirs");
+  EXPECT_EQ(ondisk::FilesUnder(temp.Path()).size(), 1u + 999u + 2u);
 }
 
 }  // namespace

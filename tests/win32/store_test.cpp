@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -631,6 +633,72 @@ TEST(Store, CleanUpSeesTheHiddenFilesTheScreensListsLeaveOut) {
   install::EntryPlace entry{"C:\\ROUTE", "0123456789abcdef", folder, temp.Path()};
   install::Transaction(fs, entry, temp.Path() + "\\route", nullptr).CleanUp(std::nullopt);
   EXPECT_EQ(ondisk::FilesUnder(folder), Names{"Setup.exe"}) << "the temporary and the unnamed content go";
+}
+
+// ---- the route's lock ----
+
+// Held on a thread of its own, as another program would hold it: a mutex is its owning thread's
+// again and again.
+class HeldMutex {
+ public:
+  explicit HeldMutex(const std::wstring& name) {
+    thread_ = std::thread([this, name] {
+      HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+      held_ = mutex != nullptr;
+      SetEvent(ready_.Get());
+      WaitForSingleObject(release_.Get(), INFINITE);
+      if (mutex) CloseHandle(mutex);
+    });
+    WaitForSingleObject(ready_.Get(), INFINITE);
+  }
+  ~HeldMutex() {
+    SetEvent(release_.Get());
+    thread_.join();
+  }
+  bool Held() const { return held_; }
+
+ private:
+  win32::UniqueHandle ready_{CreateEventW(nullptr, TRUE, FALSE, nullptr)}, release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  bool held_ = false;
+  std::thread thread_;
+};
+
+TEST(Store, TheRoutesLockIsAFileInTheStoreThatAnObjectNameTakenFirstDoesNotHold) {
+  win32::Win32Files fs;
+  const std::string id = "00c0ffee00c0ffee";
+  // The name every run's lock had, taken first and held, as any user could.
+  HeldMutex squatter(L"Global\\" + Widen(std::string(PRODUCT_REGISTRY_PREFIX) + "-" + id));
+  ASSERT_TRUE(squatter.Held());
+  std::unique_ptr<files::Lock> lock = install::LockRoute(fs, id);
+  ASSERT_TRUE(lock) << "the old name no longer stands in the way";
+  EXPECT_FALSE(install::LockRoute(fs, id)) << "a second holder is kept out";
+  const std::string store = *install::StoreFolder(fs, false).value;
+  EXPECT_EQ(ondisk::Attributes(store + "\\locks\\" + id) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  lock.reset();
+  EXPECT_TRUE(install::LockRoute(fs, id)) << "free again once the holder lets go";
+}
+
+// What stands at a lock's name decides whether it can be a lock: a link, a second hard link or a
+// folder never is, and what it leads to is left as it was; a plain file left there is taken.
+TEST(Store, ALockIsNeverTakenThroughALink) {
+  TempFolder temp("store-lock");
+  win32::Win32Files fs;
+  const std::string locks = temp.Path() + "\\locks", other = temp.Path() + "\\theirs.txt";
+  ASSERT_TRUE(ondisk::WriteRaw(other, "theirs"));
+  EXPECT_TRUE(fs.TryLock(locks + "\\new")) << "its folder is made where missing";
+  ASSERT_TRUE(CreateHardLinkW(Raw(locks + "\\hard link").c_str(), Raw(other).c_str(), nullptr));
+  ASSERT_TRUE(ondisk::MakeFolders(locks + "\\folder"));
+  ASSERT_TRUE(ondisk::WriteRaw(locks + "\\left", "from an earlier run"));
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  for (const Case& c : {Case{"hard link", false}, Case{"folder", false}, Case{"left", true}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs.TryLock(locks + "\\" + c.name) != nullptr, c.taken);
+  }
+  EXPECT_EQ(ondisk::ReadRaw(other), "theirs");
+  EXPECT_EQ(ondisk::ReadRaw(locks + "\\left"), "from an earlier run");
 }
 
 }  // namespace

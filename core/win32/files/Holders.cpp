@@ -1,15 +1,20 @@
-// Who holds a file open (through the Restart Manager, loaded on first use), and locks by name.
+// Who holds a file open (through the Restart Manager, loaded on first use), and the route's lock file.
 #include <windows.h>
-#include <restartmanager.h>
 
-#include <algorithm>
+#include <aclapi.h>
+#include <restartmanager.h>
+#include <sddl.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/win32/Handles.h"
 #include "core/win32/Strings.h"
 #include "core/win32/SystemLibrary.h"
+#include "core/win32/files/OwnOnly.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Unlinked.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -51,27 +56,13 @@ class RmSession {
   bool open_ = false;
 };
 
-// A mutex is its owner's again and again: the names this process holds keep
-// a second holder in it out as well.
-std::vector<std::wstring>& HeldHere() {
-  static std::vector<std::wstring> held;
-  return held;
-}
-
-class NamedMutex : public files::Lock {
+// Held while its handle is open: a run killed anywhere lets it go.
+class LockFile : public files::Lock {
  public:
-  NamedMutex(HANDLE h, std::wstring name) : handle_(h), name_(std::move(name)) {
-    HeldHere().push_back(name_);
-  }
-  ~NamedMutex() override {
-    ReleaseMutex(handle_.Get());
-    std::vector<std::wstring>& held = HeldHere();
-    held.erase(std::find(held.begin(), held.end(), name_));
-  }
+  explicit LockFile(UniqueHandle file) : file_(std::move(file)) {}
 
  private:
-  UniqueHandle handle_;
-  std::wstring name_;
+  UniqueHandle file_;
 };
 
 }  // namespace
@@ -108,20 +99,39 @@ std::string Win32FileOperations::HolderOf(const std::string& path) {
   return {};
 }
 
-// Global, so that a run in another session on the same machine is kept out too.
-std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& name) {
-  std::wstring full = L"Global\\" + Widen(name);
-  const std::vector<std::wstring>& held = HeldHere();
-  if (std::find(held.begin(), held.end(), full) != held.end()) return nullptr;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, full.c_str());
-  if (!mutex) mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + Widen(name)).c_str());
-  if (!mutex) return nullptr;
-  DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    CloseHandle(mutex);
+// A file held open with no sharing, under the store's own folder, which no other user can write:
+// unlike an object name, no one else can take it first or hold it. Only the system, the
+// administrators and this run's user may open it, whoever made it, and a link is never taken.
+std::unique_ptr<files::Lock> Win32FileOperations::TryLock(const std::string& path) {
+  files::Result<std::wstring> sddl = OwnOnlySddl(false);
+  if (!sddl.ok()) return nullptr;
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.value->c_str(), SDDL_REVISION_1, &security, nullptr))
     return nullptr;
-  }
-  return std::make_unique<NamedMutex>(mutex, full);
+  std::unique_ptr<void, decltype(&LocalFree)> freed(security, &LocalFree);
+  const std::wstring target = paths::ApiPath(path);
+  const std::string folder = path.substr(0, path.find_last_of('\\'));
+  if (folder.size() == path.size() || CreateFolder(paths::ApiPath(folder)) || !IsOwnFolder(folder)) return nullptr;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | WRITE_DAC | WRITE_OWNER;
+  constexpr DWORD kFlags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT;
+  // New where it can be, so that no link at the name is ever asked to make a file where it leads.
+  UniqueHandle file(CreateFileW(target.c_str(), kAccess, 0, &attributes, CREATE_NEW, kFlags, nullptr));
+  if (!file.IsValid() && GetLastError() == ERROR_FILE_EXISTS)
+    file.Reset(CreateFileW(target.c_str(), kAccess, 0, nullptr, OPEN_EXISTING, kFlags, nullptr));
+  if (!file.IsValid()) return nullptr;  // held by another run (a sharing violation), or refused
+  if (CheckUnlinked(file.Get(), target)) return nullptr;
+  // One found there gets the same owner and rights: whoever made it cannot open it again.
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted) ||
+      SetSecurityInfo(file.Get(), SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                      owner, nullptr, dacl, nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return std::make_unique<LockFile>(std::move(file));
 }
 
 }  // namespace win32

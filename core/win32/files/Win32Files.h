@@ -49,7 +49,7 @@ class Win32FileOperations : public files::FileOperations {
   files::PathFacts Inspect(const std::string& path) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
-  std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
+  std::unique_ptr<files::Lock> TryLock(const std::string& path) override;
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
                                                         const std::string& temporary) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
