@@ -89,8 +89,9 @@ constexpr CodeRow kCodes[] = {
        "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}"},
       kNoWords}},
     {Code::PackDamaged, "pack-damaged", "path detail",
-     {{"El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS.",
-       "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives."},
+     // Its digest is the program's own, or where the program has none, the one SHA256SUMS gives.
+     {{"El archivo del paquete \"{path}\" está dañado: su contenido no es el del paquete.",
+       "The pack file \"{path}\" is damaged: its content is not the pack's."},
       {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}},
      // The list beside disagrees with the digests built into the program.
      {{"\"{path}\" da para \"{detail}\" otro SHA-256 que el del paquete para el que se creó este programa de instalación.",

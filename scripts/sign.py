@@ -10,6 +10,7 @@ nothing printed here holds it. SIGNED is written whole or not at all.
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -68,6 +69,7 @@ def main():
         partial.unlink(missing_ok=True)
         sys.stderr.write(done.stdout + done.stderr)
         sys.exit(f"sign.py: osslsigncode could not sign {args.image} (exit {done.returncode})")
+    shutil.copymode(args.image, partial)
     os.replace(partial, out)
     print(f"signed {out}" + ("" if args.timestamp_url else " (no time stamp)"))
 

@@ -85,6 +85,12 @@ def prepare(build, source):
         if _ == 0:
             first = (out / "dist" / "Setup.exe").read_bytes()
     expect("the dist's Setup.exe after a build with nothing to do", (out / "dist" / "Setup.exe").read_bytes(), first)
+    step("the signature taken off gives back the linked image, byte for byte")
+    unsigned = folder / "signature-removed.exe"
+    subprocess.run(["osslsigncode", "remove-signature", "-in", str(out / "dist" / "Setup.exe"), "-out", str(unsigned)],
+                   check=True, capture_output=True)
+    if unsigned.read_bytes() != (out / "app" / "Setup.exe").read_bytes():
+        raise StepFailed("the signed Setup.exe without its signature is not the image the build linked")
     step("the password is in no command, log or file of the build")
     for name, text in [("the build's output, every command shown", said)] + [
             (str(p), p.read_text(errors="replace")) for p in (out / "build.ninja", out / "CMakeCache.txt")]:

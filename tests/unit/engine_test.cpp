@@ -331,7 +331,7 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
             "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "
-            "the one SHA256SUMS gives. Download or copy the pack again.");
+            "the pack's. Download or copy the pack again.");
 }
 
 // A program built for a pack installs that pack alone: its built-in digests check every file, and a
