@@ -8,6 +8,7 @@ usage: signing.py --build BUILD_DIR --source SOURCE_DIR prepare | TEST
   TEST      one of the tests below, each on its own display and copy of the Wine prefix
 """
 
+import argparse
 import os
 import re
 import shutil
@@ -76,15 +77,15 @@ def prepare(build, source):
     said = configure.stdout + configure.stderr
     if configure.returncode:
         raise StepFailed(f"configure failed:\n{said}")
-    for _ in range(2):  # the second build must sign nothing again
+    signed = []
+    for _ in range(2):  # the second build has nothing to do: it must not sign again
         built = subprocess.run(["cmake", "--build", str(out), "-j", "3", "--target", "dist", "--", "-v"],
                                env=env, capture_output=True, text=True)
         said += built.stdout + built.stderr
         if built.returncode:
             raise StepFailed(f"the signed build failed:\n{built.stdout}{built.stderr}")
-        if _ == 0:
-            first = (out / "dist" / "Setup.exe").read_bytes()
-    expect("the dist's Setup.exe after a build with nothing to do", (out / "dist" / "Setup.exe").read_bytes(), first)
+        signed.append((out / "dist" / "Setup.exe").read_bytes())
+    expect("the dist's Setup.exe after a build with nothing to do", signed[1], signed[0])
     step("the signature taken off gives back the linked image, byte for byte")
     unsigned = folder / "signature-removed.exe"
     subprocess.run(["osslsigncode", "remove-signature", "-in", str(out / "dist" / "Setup.exe"), "-out", str(unsigned)],
@@ -212,7 +213,6 @@ def copies_stay_signed(s):
 
 if __name__ == "__main__":
     if "prepare" in sys.argv[1:]:
-        import argparse
         ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
         ap.add_argument("--build", required=True)
         ap.add_argument("--source", required=True)
