@@ -6,6 +6,13 @@ usage: signing.py --build BUILD_DIR --source SOURCE_DIR prepare | TEST
             build of the source there signed at its dist step (PKCS#12, the password in the
             environment); the tests then use that build's dist folder
   TEST      one of the tests below, each on its own display and copy of the Wine prefix
+
+Under Wine 8, crypt32 takes the machine's trusted roots from the prefix's registry
+(HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\<SHA-1>, which
+CertAddEncodedCertificateToStore on the "Root" system store writes), and the chain engine trusts a
+root found there. Its WinVerifyTrust checks the image's digest but returns success over a chain to an
+untrusted root or with no root at all, so verify_trust.exe also requires the signer's chain to be
+free of errors, as WinVerifyTrust on Windows does.
 """
 
 import argparse
