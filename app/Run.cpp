@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/Handoff.h"
 #include "app/Host.h"
+#include "app/PackDigests.h"
 #include "app/Session.h"
 #include "core/files/Digits.h"
 #include "core/toolkit/Application.h"
@@ -97,7 +98,11 @@ class Win32Host : public Host {
   files::Status WriteResult(const std::string& path, const std::string& text) override {
     return win32::WriteResultFile(path, text);
   }
-  install::System System() override { return files_; }
+  install::System System() override {
+    install::System system(files_);
+    system.digests = BuiltInDigests();
+    return system;
+  }
   tk::Application& Toolkit() override {
     if (!toolkit_) toolkit_.emplace(files_);
     return toolkit_->app;

@@ -10,6 +10,8 @@
 # on a worker, and no thread library is linked. The unwind tables
 # stay: x64 exception dispatch through window procedures and crash dumps need them.
 set(WIN32_CODE_FLAGS -Oz -fno-exceptions
+    # A canary in each function with an array or an address taken of a local (libssp, linked statically).
+    -fstack-protector-strong
     # One partition lets LTO see the whole program at once: smaller than several.
     -flto=auto -flto-partition=one
     # Two groups of passes that make this program's code larger at -Oz (1 KB between them, measured).

@@ -279,12 +279,19 @@ std::uint64_t Installer::CheckSources() {
   return needed;
 }
 
-// The digests the pack carries, if it carries any: each file is checked against
-// its own as it is copied, before anything is put in place.
+// The digests the pack is checked against as it is copied, before anything is put in place: the
+// ones built into the program when it has them (a SHA256SUMS beside must then agree), else the
+// pack's own SHA256SUMS, if it carries one.
 void Installer::ReadSums() {
+  const PackDigests* builtIn = fs_.digests;
   const std::string path = fs_.browsing.AppFolder() + "\\" + kSumsFile;
   if (fs_.files.Inspect(path).kind == files::PathKind::None) {
-    Note("the pack carries no SHA256SUMS: its files are copied unchecked");
+    if (builtIn) {
+      for (Row& r : rows_) r.expected = (*builtIn)[r.index];
+      Note("each file is checked as it is copied against the SHA-256 built into Setup.exe");
+    } else {
+      Note("the pack carries no SHA256SUMS: its files are copied unchecked");
+    }
     return;
   }
   files::Result<std::string> text = fs_.browsing.ReadBytes(path, kSumsLimit);
@@ -318,7 +325,18 @@ void Installer::ReadSums() {
     return;
   }
   for (Row& r : rows_) r.expected = parsed.sums.Find(relatives[r.index]);
-  Note("the pack's SHA256SUMS lists every file: each is checked as it is copied");
+  // A list that disagrees with the program came with another pack, or was changed with a file.
+  if (builtIn)
+    for (Row& r : rows_)
+      if (*r.expected != (*builtIn)[r.index]) {
+        Problem p = Simple(Code::PackDamaged, path);
+        p.detail = std::string(relatives[r.index]);
+        p.sumsDisagree = true;
+        result_.problems.push_back(std::move(p));
+        return;
+      }
+  Note(builtIn ? "the pack's SHA256SUMS agrees with the SHA-256 built into Setup.exe: each file is checked as it is copied"
+               : "the pack's SHA256SUMS lists every file: each is checked as it is copied");
 }
 
 // What is already at a destination must be a file that a replace may take.
@@ -629,7 +647,7 @@ void Installer::EndCopies() {
   const bool damaged = problem.code == Code::PackDamaged;
   if (damaged)
     Note("the pack file \"" + row.source + "\" is damaged: SHA-256 " + files::ToHex(row.digest) +
-         ", SHA256SUMS lists " + files::ToHex(*row.expected));
+         ", the pack's is " + files::ToHex(*row.expected));
   Stop();
   Fail(std::move(problem));
   if (damaged) result_.outcome = Outcome::Refused;

@@ -94,10 +94,16 @@ constexpr CodeRow kCodes[] = {
      {{"No se puede borrar el archivo temporal \"{path}\" que dejó una instalación anterior: {system}",
        "The temporary file \"{path}\" left by an earlier install cannot be removed: {system}"},
       kNoWords}},
-    {Code::PackDamaged, "pack-damaged", "path",
-     {{"El archivo del paquete \"{path}\" está dañado: su contenido no es el que indica SHA256SUMS.",
-       "The pack file \"{path}\" is damaged: its content is not the one SHA256SUMS gives."},
-      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}}},
+    {Code::PackDamaged, "pack-damaged", "path detail",
+     // Its digest is the program's own, or where the program has none, the one SHA256SUMS gives.
+     {{"El archivo del paquete \"{path}\" está dañado: su contenido no es el del paquete.",
+       "The pack file \"{path}\" is damaged: its content is not the pack's."},
+      {"Vuelva a descargar o a copiar el paquete.", "Download or copy the pack again."}},
+     // The list beside disagrees with the digests built into the program.
+     {{"\"{path}\" da para \"{detail}\" otro SHA-256 que el del paquete para el que se creó este programa de instalación.",
+       "\"{path}\" gives \"{detail}\" another SHA-256 than the pack this Setup was built for."},
+      {"Vuelva a descargar o a copiar el paquete con su programa de instalación.",
+       "Download or copy the pack again with its Setup."}}},
     {Code::PackSumsMalformed, "pack-sums-malformed", "path line detail",
      {{"La línea {line} de \"{path}\" no es válida ({detail}): el paquete no se puede comprobar.",
        "Line {line} of \"{path}\" is not valid ({detail}): the pack cannot be checked."},
@@ -305,6 +311,7 @@ bool SecondCase(const Problem& p) {
     case Code::NotAFile: return p.atTemporary;
     case Code::InUse: return p.routeInUse;
     case Code::PackSumsMalformed: return p.line == 0;
+    case Code::PackDamaged: return p.sumsDisagree;
     case Code::StoreDamaged: return !p.keptAt.empty();
     default: return false;
   }

@@ -51,6 +51,7 @@ struct Problem {
   bool routeInUse = false;    // in-use: another run holds the route itself
   bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
   bool atTemporary = false;   // not-a-file: the folder stands at the name of a temporary file
+  bool sumsDisagree = false;  // pack-damaged: the SHA256SUMS beside gives `detail` another digest than the program's
   std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
   std::uint64_t limit = 0;                  // too-large: the most bytes the file may hold
   // pack-sums-malformed: the first line refused and what is wrong with it, or (line 0) in `detail`

@@ -15,4 +15,4 @@ install_missing() {
 # Everything the build and the tests use.
 SETUP_PACKAGES=(cmake ninja-build g++ make git python3 googletest
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth xdotool imagemagick
-  clang libclang-rt-14-dev nlohmann-json3-dev libssl-dev nsis)
+  clang libclang-rt-14-dev nlohmann-json3-dev libssl-dev nsis openssl osslsigncode)

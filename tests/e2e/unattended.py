@@ -159,9 +159,10 @@ def copy_route(s, name):
 
 
 def lay_out_big_pack(build, folder, megabytes):
-    """A copy of the dist folder whose four pack files are large, so that the copy takes a while."""
+    """A copy of the tests' dist folder (Setup.exe built without the pack's digests) whose four pack
+    files are large, so that the copy takes a while."""
     dist = folder / "dist"
-    shutil.copytree(build / "dist", dist)
+    shutil.copytree(build / "test-dist", dist)
     block = os.urandom(1 << 20)
     for rel in PACK_FILES:
         with open(dist / "Archivos" / rel, "wb") as f:

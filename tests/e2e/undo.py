@@ -402,6 +402,37 @@ def damaged_pack(s):
             raise StepFailed("the route is in the list of installed programs")
 
 
+@test("changed-with-its-sums", launch=False)
+def changed_with_its_sums(s):
+    """A pack file changed together with its line in SHA256SUMS, or with SHA256SUMS removed: the shipped
+    Setup.exe, which carries the pack's digests, refuses it (exit 7, pack-damaged) and nothing reaches the
+    route; the build without digests, which trusts the list beside it, installs the same folder."""
+    before = tree(s.route)
+    rel = PACK_FILES[3]
+    for what, keep_sums, named in (("with its line in SHA256SUMS", True, "SHA256SUMS"), ("without SHA256SUMS", False, rel)):
+        step(f"{rel} changed, {what}")
+        s.dist = own_dist(s, f"dist-{keep_sums}")
+        changed = s.dist / "Archivos" / rel
+        changed.write_bytes(b"another pack's night texture\n" * 300)
+        sums = s.dist / "Archivos" / "SHA256SUMS"
+        if keep_sums:
+            lines = sums.read_text(encoding="utf-8").splitlines()
+            sums.write_text("".join((digest(changed) + "  " + rel if line.endswith(" " + rel) else line) + "\n"
+                                    for line in lines), encoding="utf-8")
+        else:
+            sums.unlink()
+        install(s, f"/RESULT={in_work(s, 'result.json')}", code=EXIT_REFUSED)
+        r = read_result(s)
+        expect("problems", [(p["code"], p["path"]) for p in r["problems"]],
+               [("pack-damaged", windows_path(s.dist / "Archivos" / named))])
+        expect_tree("the route", tree(s.route), before)
+    step("the build without digests, over the same folder with its SHA256SUMS")
+    s.dist = s.work / "dist-True"
+    shutil.copyfile(s.build / "test-dist" / "Setup.exe", s.dist / "Setup.exe")
+    install(s)
+    expect("the changed file in the route", digest(s.route / rel), digest(s.dist / "Archivos" / rel))
+
+
 # ---- the boxes of uninstall ----
 
 def start_on_desktop(s, *switches):

@@ -23,11 +23,14 @@ COMMON_CONTROLS = "Microsoft.Windows.Common-Controls"
 
 
 def check_flags(image):
-    """ASLR with a 64-bit address space, and DEP: the loader honours them only if the header asks."""
+    """ASLR with a 64-bit address space, DEP and no Terminal Server compatibility shims: the loader
+    honours them only if the header asks; and the stack protector's handler, linked only when some
+    function checks its canary."""
     problems = []
     wanted = {"DYNAMIC_BASE (ASLR)": pe.DYNAMIC_BASE,
               "HIGH_ENTROPY_VA (64-bit ASLR)": pe.HIGH_ENTROPY_VA,
-              "NX_COMPAT (DEP)": pe.NX_COMPAT}
+              "NX_COMPAT (DEP)": pe.NX_COMPAT,
+              "TERMINAL_SERVER_AWARE": pe.TERMINAL_SERVER_AWARE}
     flags = image.dll_characteristics
     for name, bit in wanted.items():
         if not flags & bit:
@@ -35,6 +38,9 @@ def check_flags(image):
     # ASLR needs relocations: a linker that strips them makes DYNAMIC_BASE a dead letter.
     if image.characteristics & 0x0001:
         problems.append("the image has IMAGE_FILE_RELOCS_STRIPPED: ASLR cannot move it")
+    # libssp's __stack_chk_fail, the one place that message is written from.
+    if b"*** stack smashing detected ***" not in image.data:
+        problems.append("no stack protector: nothing calls __stack_chk_fail")
     return problems
 
 

@@ -337,7 +337,7 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
             "The pack file \"C:\\Setup\\Archivos\\Shapes\\Sorvane6y.sd\" is damaged: its content is not "
-            "the one SHA256SUMS gives. Download or copy the pack again.");
+            "the pack's. Download or copy the pack again.");
   // Past its limit the list is not read, and the run says so in its language.
   m.files.AddFile(sums, std::string(64 << 20, 'x'));
   r = Installer(m.files, kRoute).Run();
@@ -348,6 +348,79 @@ TEST(Sums, ADamagedOrMalformedPackIsRefusedAndTheRouteUntouched) {
   EXPECT_EQ(install::Describe(r.problems[0], flow::Language::Spanish),
             "\"" + sums + "\" ocupa más de 1,0 MB, más de lo que puede ocupar un archivo así: no se lee. Vuelva a descargar o a "
             "copiar el paquete.");
+}
+
+// A program built for a pack installs that pack alone: its built-in digests check every file, and a
+// SHA256SUMS beside must agree with them. A file changed together with its line in the list is refused.
+TEST(Sums, BuiltInDigestsAreThePacksAndASumsFileBesideMustAgree) {
+  const std::string sums = "C:\\Setup\\Archivos\\SHA256SUMS";
+  const std::string pack(5000, 'n'), other = "another pack's file";
+  auto hex = [](const std::string& bytes) { return files::ToHex(*files::Sha256::Of(bytes).value); };
+  auto listing = [&](const std::string& night) {
+    std::string out;
+    for (const auto& row : kPackFiles) {
+      const std::string relative = std::string(row.source).substr(9);
+      out += hex(relative == "Textures\\Night\\Sorvane6y.ace" ? night : pack) + "  " + relative + "\n";
+    }
+    return out;
+  };
+  install::PackDigests builtIn;
+  builtIn.fill(*files::Sha256::Of(pack).value);
+  const std::string night = "C:\\Setup\\" + std::string(kPackFiles[3].source);
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // the SHA256SUMS beside, nullopt: none
+    bool changedFile;                 // the night texture is another pack's
+    std::vector<Code> codes;
+    std::string path;                 // the problem's
+    std::string detail;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"no list beside", std::nullopt, false, {}, "", "", "against the SHA-256 built into Setup.exe"},
+      {"a list that agrees", listing(pack), false, {}, "", "", "agrees with the SHA-256 built into Setup.exe"},
+      {"a file changed, no list", std::nullopt, true, {Code::PackDamaged}, night, "", "is damaged"},
+      {"a file changed, its list agreeing", listing(pack), true, {Code::PackDamaged}, night, "", "is damaged"},
+      {"a file changed with its list", listing(other), true, {Code::PackDamaged}, sums,
+       "Textures\\Night\\Sorvane6y.ace", "check failed: pack-damaged"},
+      {"a list of another pack", listing(other), false, {Code::PackDamaged}, sums,
+       "Textures\\Night\\Sorvane6y.ace", "check failed: pack-damaged"},
+      {"an incomplete list", listing(pack).substr(0, listing(pack).find('\n') + 1), false, {Code::PackSumsMalformed}, sums,
+       "Shapes\\Sorvane6y.sd", "check failed: pack-sums-malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.text) m.files.AddFile(sums, *c.text);
+    if (c.changedFile) m.files.AddFile(night, other);
+    const auto before = m.files.FilesUnder(kRoute);
+    install::System system(m.files);
+    system.digests = &builtIn;
+    Lines log;
+    install::InstallResult r = Installer(system, kRoute, {}, &log).Run();
+    EXPECT_EQ(Codes(r), c.codes);
+    EXPECT_TRUE(log.Has(c.logged)) << c.logged;
+    if (c.codes.empty()) {
+      EXPECT_EQ(r.outcome, Outcome::Installed);
+      for (int row = 0; row < 4; ++row) EXPECT_EQ(m.files.Contents(m.Dest(row)), pack);
+      continue;
+    }
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].path, c.path);
+    EXPECT_EQ(r.problems[0].detail, c.detail);
+    EXPECT_EQ(install::ExitCode(r), 7);
+    EXPECT_EQ(m.files.FilesUnder(kRoute), before) << "nothing put in place, no temporary left";
+  }
+  // The list that disagrees is named with the file it gives another digest.
+  Machine m;
+  m.files.AddFile(sums, listing(other));
+  install::System system(m.files);
+  system.digests = &builtIn;
+  install::InstallResult r = Installer(system, kRoute).Run();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(install::Describe(r.problems[0], flow::Language::English),
+            "\"" + sums + "\" gives \"Textures\\Night\\Sorvane6y.ace\" another SHA-256 than the pack this "
+            "Setup was built for. Download or copy the pack again with its Setup.");
 }
 
 // A placed file whose bytes on disk are not its source's is caught by the read-back, whether it is
