@@ -211,11 +211,13 @@ def copies_stay_signed(s):
     expect("osslsigncode verify of the entry's copy", ossl_verify(s, entry), True)
     expect("WinVerifyTrust of the entry's copy", wine_verify(s, entry), True)
     list_uninstall(s, code=0)
-    copies = uninstall_copies(s)
-    if len(copies) != 1:
-        raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one copy")
-    expect("osslsigncode verify of the hand-off copy", ossl_verify(s, copies[0]), True)
-    expect("WinVerifyTrust of the hand-off copy", wine_verify(s, copies[0]), True)
+    copies = uninstall_copies(s)  # the hand-off's own folders, each holding its Setup.exe
+    if len(copies) != 1 or not (copies[0] / "Setup.exe").is_file():
+        raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one folder with its copy")
+    copy = copies[0] / "Setup.exe"
+    expect("the hand-off copy", copy.read_bytes(), (s.dist / "Setup.exe").read_bytes())
+    expect("osslsigncode verify of the hand-off copy", ossl_verify(s, copy), True)
+    expect("WinVerifyTrust of the hand-off copy", wine_verify(s, copy), True)
 
 
 if __name__ == "__main__":
