@@ -55,6 +55,10 @@ std::string Stamp(const files::Moment& t) {
 
 }  // namespace
 
+files::FolderRights StoreRights(System fs) {
+  return fs.machine.Elevated() ? files::FolderRights::AdministratorsChange : files::FolderRights::Inherited;
+}
+
 std::string EntryPlace::IdOf(const std::string& key) {
   files::Result<files::Digest> digest = files::Sha256::Of(key);
   return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
@@ -69,11 +73,8 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
   std::string folder = *base.value;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   folder += PRODUCT_STORE_FOLDER;
-  if (make) {
-    const files::FolderRights rights =
-        machine ? files::FolderRights::AdministratorsChange : files::FolderRights::Inherited;
-    if (Status made = fs.machine.MakeFolderWithRights(folder, rights)) return R::Fail(*made);
-  }
+  if (make)
+    if (Status made = fs.machine.MakeFolderWithRights(folder, StoreRights(fs))) return R::Fail(*made);
   return {std::move(folder), {}};
 }
 
@@ -207,10 +208,119 @@ std::optional<Content> Transaction::ContentOf(const std::string& path, std::opti
   return Content{*size.value, *digest.value};
 }
 
+// ---- what the run trusts ----
+
+files::Result<Transaction::Standing> Transaction::StandingOf(const std::string& path) {
+  using R = files::Result<Standing>;
+  files::Result<files::Placed> placed = fs_.files.Examine(path);
+  if (!placed.ok()) return R::Fail(placed.error);
+  if (placed.value->kind == PathKind::None) return {Standing::Missing, {}};
+  if (placed.value->link || (placed.value->kind == PathKind::File && placed.value->hardLinks > 1))
+    return {Standing::Foreign, {}};
+  files::Result<bool> own = fs_.machine.RunsOwn(path);
+  if (!own.ok()) return R::Fail(own.error);
+  return {*own.value ? Standing::Own : Standing::Foreign, {}};
+}
+
+files::Result<std::optional<std::string>> Transaction::FirstForeign(const std::string& folder, bool deep) {
+  using R = files::Result<std::optional<std::string>>;
+  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(folder);
+  if (!names.ok()) return R::Fail(names.error);
+  files::Result<std::vector<std::string>> folders = fs_.browsing.ListFolders(folder);
+  if (!folders.ok()) return R::Fail(folders.error);
+  for (const std::vector<std::string>* list : {&*names.value, &*folders.value})
+    for (const std::string& name : *list) {
+      const std::string path = folder + "\\" + name;
+      files::Result<Standing> standing = StandingOf(path);
+      if (!standing.ok()) return R::Fail(standing.error);
+      if (*standing.value == Standing::Foreign) return {std::optional<std::string>(path), {}};
+    }
+  // Only a folder that is the run's own is looked into.
+  if (deep)
+    for (const std::string& name : *folders.value) {
+      R inner = FirstForeign(folder + "\\" + name, true);
+      if (!inner.ok() || *inner.value) return inner;
+    }
+  return {std::optional<std::string>(), {}};
+}
+
+// What another could have placed is not taken over, which would trust what it holds: it goes
+// aside under a name of its own, unread, and the run stops as for a damaged record.
+std::optional<Problem> Transaction::MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly) {
+  Note("\"" + found + "\" is not this program's own (another may write it, or it is a link): nothing in \"" + place +
+       "\" is read");
+  Problem p = Simple(Code::StoreUntrusted, found);
+  if (readOnly) return p;
+  const std::string base = place + " (moved aside " + Stamp(fs_.machine.Now()) + ")";
+  std::string aside = base;
+  for (int n = 2; fs_.files.Inspect(aside).kind != PathKind::None; ++n) aside = base + " (" + std::to_string(n) + ")";
+  if (Status failed = fs_.files.Rename(place, aside)) return FromError(*failed, Step::Check, place);
+  Note("\"" + place + "\" is moved aside to \"" + aside + "\"");
+  p.keptAt = aside;
+  return p;
+}
+
+std::optional<Problem> Transaction::Secure(bool readOnly) {
+  // Each level in turn, and the entry's folders with what they hold: a folder is looked into
+  // only once it is the run's own, so nothing below one that is not is ever read.
+  const struct {
+    std::string folder;
+    bool holds;  // its files and folders are this entry's own
+    bool deep;
+  } levels[] = {{entry_.store, false, false},        {entry_.store + "\\routes", false, false},
+                {entry_.folder, true, false},        {entry_.store + "\\kept", false, false},
+                {entry_.Kept(), true, true}};
+  for (const auto& level : levels) {
+    files::Result<Standing> standing = StandingOf(level.folder);
+    if (!standing.ok()) return FromError(standing.error, Step::Check, level.folder);
+    if (*standing.value == Standing::Missing) {
+      if (level.folder == entry_.store) return std::nullopt;  // nothing to read
+      continue;
+    }
+    if (*standing.value == Standing::Foreign) return MoveAsideUntrusted(level.folder, level.folder, readOnly);
+    if (!level.holds) continue;
+    files::Result<std::optional<std::string>> foreign = FirstForeign(level.folder, level.deep);
+    if (!foreign.ok()) return FromError(foreign.error, Step::Check, level.folder);
+    if (*foreign.value) return MoveAsideUntrusted(level.folder, **foreign.value, readOnly);
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::CheckRow(std::size_t row) {
+  // The row's folders under the route, then its file and its temporary; the route's own links
+  // (at or above its folder) are resolved once, to the route's final path.
+  const std::string relative = kPackFiles[row].destination;
+  std::vector<std::string> places;
+  for (std::size_t at = relative.find('\\', 1); at != std::string::npos; at = relative.find('\\', at + 1))
+    places.push_back(InRoute(route_, relative.substr(0, at).c_str()));
+  places.push_back(Destination(row));
+  places.push_back(TemporaryPath(Destination(row)));
+  for (const std::string& place : places) {
+    // What cannot be looked at now (a drive gone, a name refused) is told by the call that needs it.
+    files::Result<files::Placed> placed = fs_.files.Examine(place);
+    if (!placed.ok()) continue;
+    const bool named = placed.value->kind == PathKind::File && placed.value->hardLinks > 1 && place == Destination(row);
+    if (placed.value->link || named) {
+      Note("\"" + place + "\" is a link to another place or a file of more than one name: nothing goes through it");
+      Problem p = Simple(Code::Link, place);
+      p.hardLink = !placed.value->link;
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- recovery ----
 
 Recovery Transaction::Recover() {
   Recovery r;
+  if (std::optional<Problem> p = Secure()) {
+    r.problems.push_back(std::move(*p));
+    return r;
+  }
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    if (std::optional<Problem> p = CheckRow(row)) r.problems.push_back(std::move(*p));
+  if (!r.problems.empty()) return r;
   // What a killed run left under a temporary name in the route.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row)
     if (std::optional<Problem> p = ClearLeftTemporary(fs_, TemporaryPath(Destination(row)), log_))
@@ -286,7 +396,8 @@ std::optional<Problem> Transaction::MakeEntry() {
   files::Result<std::string> store = StoreFolder(fs_, true);
   if (!store.ok()) return FromError(store.error, Step::Place, entry_.store);
   for (const std::string& folder : {entry_.store + "\\routes", entry_.folder})
-    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
+      return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
@@ -298,7 +409,8 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
     if (at == std::string::npos) break;
   }
   for (const std::string& folder : folders)
-    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
+      return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
@@ -486,6 +598,8 @@ Problem Transaction::Refusal(const files::Error& error, const std::string& desti
 
 std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
   const std::string destination = Destination(change.row);
+  // Looked at again just before the change: nothing goes through a link made since the check.
+  if (std::optional<Problem> p = CheckRow(change.row)) return p;
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
   if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);

@@ -42,6 +42,8 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
+// The rights each folder of the store is made with, given explicitly.
+files::FolderRights StoreRights(System fs);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);
@@ -70,10 +72,19 @@ class Transaction {
   const std::string& Route() const { return route_; }
   std::string Destination(std::size_t row) const;
 
-  // Finishes or undoes a journal left by any run, then removes every temporary
-  // in the route and the entry and every content that neither the record nor
-  // a journal names. A record or journal that cannot be read is moved aside.
+  // Checks the store and the route (Secure, CheckRoute), then finishes or undoes a journal left
+  // by any run, then removes every temporary in the route and the entry and every content that
+  // neither the record nor a journal names. A record or journal that cannot be read is moved aside.
   Recovery Recover();
+  // The store's places this entry reads, each checked before anything in it is read, parents
+  // first: the store's folder, "routes", the entry's folder and every file and folder in it,
+  // "kept", and the entry's kept folder with all it holds. Each must be the run's own
+  // (Machine::RunsOwn), not a link, and a file of one name. The first that is not is never read:
+  // it is renamed aside beside itself (without `readOnly`), and the problem says so.
+  [[nodiscard]] std::optional<Problem> Secure(bool readOnly = false);
+  // Below the route, where the run writes and removes: the row's folders, its file and its
+  // temporary. A link there, or a file there of more than one name, is refused (link).
+  [[nodiscard]] std::optional<Problem> CheckRow(std::size_t row);
   // The committed record, nullopt when there is none. One that cannot be read
   // is moved aside with the contents (store-damaged, `keptAt` names where);
   // with `readOnly` it is only reported.
@@ -132,6 +143,12 @@ class Transaction {
 
  private:
   void Note(const std::string& text);
+  // Whether the place is missing, the run's own, or another's (see Secure).
+  enum class Standing { Missing, Own, Foreign };
+  files::Result<Standing> StandingOf(const std::string& path);
+  // The first file or folder in `folder` (the run's own), and with `deep` in all below it, that is not the run's own.
+  files::Result<std::optional<std::string>> FirstForeign(const std::string& folder, bool deep);
+  [[nodiscard]] std::optional<Problem> MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly);
   [[nodiscard]] std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
   [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,

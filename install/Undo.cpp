@@ -50,7 +50,8 @@ class Undoing {
   // An unreadable record or journal moved aside stops the run as a refusal.
   static UndoOutcome OutcomeOf(const std::vector<Problem>& problems) {
     for (const Problem& p : problems)
-      if (p.code == Code::StoreDamaged && !p.keptAt.empty()) return UndoOutcome::NotInstalled;
+      if ((p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.keptAt.empty())
+        return UndoOutcome::NotInstalled;
     return UndoOutcome::Failed;
   }
 
@@ -202,6 +203,8 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction probe(fs, *located.value, std::string(), log);
+  if (std::optional<Problem> untrusted = probe.Secure())
+    return run.Stop(Undoing::OutcomeOf({*untrusted}), std::move(*untrusted));
   std::optional<Record> record;
   if (std::optional<Problem> failed = probe.ReadRecord(record))
     return run.Stop(Undoing::OutcomeOf({*failed}), std::move(*failed));
@@ -238,6 +241,8 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
+  // Verify writes nothing: a place that is not the run's own is only reported.
+  if (std::optional<Problem> untrusted = store.Secure(true)) return run.Stop(UndoOutcome::Failed, std::move(*untrusted));
   if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("a run on this route was interrupted: verify changes nothing");

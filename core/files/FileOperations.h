@@ -24,6 +24,15 @@ struct PathFacts {
   bool readOnly = false;
 };
 
+// What stands at a name itself, never what a link there leads to.
+struct Placed {
+  PathKind kind = PathKind::None;
+  // A reparse point (a junction, a symbolic link), or a name whose final path is not its parent's
+  // final path and its own name: a way to somewhere else.
+  bool link = false;
+  std::uint32_t hardLinks = 1;  // a file's names on its volume
+};
+
 // A copy under way to a new hidden temporary file, one chunk at a time, so that
 // a caller can let other work in between. Dropped before Finish, it removes
 // the temporary file it made.
@@ -87,6 +96,11 @@ class FileOperations {
   virtual Result<std::uint64_t> FreeSpace(const std::string& folder) = 0;
   // What is at the path: nothing, a file or a folder, and whether it is read-only.
   virtual PathFacts Inspect(const std::string& path) = 0;
+  // What is at the name itself, opened without following a link (see Placed).
+  virtual Result<Placed> Examine(const std::string& path) = 0;
+  // Renames the name itself (a file, a folder or a link, never what a link leads to) to `to` on
+  // the same volume, where nothing may stand.
+  virtual Status Rename(const std::string& path, const std::string& to) = 0;
   // Opens an existing file as replacing it would (delete access, sharing all):
   // why a replace would be refused now (held open, access denied), or nullopt.
   virtual Status ProbeReplace(const std::string& path) = 0;

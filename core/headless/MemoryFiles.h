@@ -33,6 +33,21 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   void AddFolder(const std::string& path);               // with its parents
   void AddFile(const std::string& path, std::string contents);  // with its parents
   void SetReadOnly(const std::string& path, bool readOnly = true);
+  // The accounts of the machine, as a file's owner and those who may write it name them: a
+  // standard user is User (the one who runs the runs that are not elevated) or OtherUser.
+  enum Account : unsigned { System = 1, Administrators = 2, User = 4, OtherUser = 8 };
+  static constexpr unsigned kAdministratorsOnly = System | Administrators;
+  // Who owns the file or folder (every name of a hard-linked file) and who may write it. What the
+  // set-up adds is the administrators' alone; what a run makes is its account's, and may be
+  // written by whoever may write its folder, unless made with rights of its own.
+  void SetSecurity(const std::string& path, Account owner, unsigned writers);
+  // A folder link (a junction) at `path`, made by `owner`, that leads to the folder `target`:
+  // a path through it is a path in the target, and the link itself is what Examine, Rename and
+  // RemoveFolder see.
+  void AddLink(const std::string& path, const std::string& target, Account owner = User);
+  // A second name for the file at `existing` (a hard link): one file, whose names each count.
+  void AddHardLink(const std::string& path, const std::string& existing);
+  Account RunAccount() const { return elevated ? Administrators : User; }
   void SetAppFolder(std::string path) { appFolder_ = std::move(path); }
   void SetCurrentFolder(std::string path) { currentFolder_ = std::move(path); }
   void SetTemporaryFolder(std::string path) { temporaryFolder_ = std::move(path); }
@@ -128,6 +143,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
   files::PathFacts Inspect(const std::string& path) override;
+  files::Result<files::Placed> Examine(const std::string& path) override;
+  files::Status Rename(const std::string& path, const std::string& to) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
@@ -150,6 +167,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   bool Elevated() override { return elevated; }
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
+  files::Result<bool> RunsOwn(const std::string& path) override;
   files::Moment Now() override { return now; }
   files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
@@ -177,6 +195,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
     bool hidden = false;
     bool readOnly = false;
     std::uint64_t id = 0;  // the file's identity, which a rename keeps
+    Account owner = Administrators;
+    unsigned writers = kAdministratorsOnly;  // the accounts that may change it
+    std::optional<std::string> target;       // a folder link: the key it leads to
   };
   using Tree = std::map<std::string, Node>;  // by key
   // What one change does to the names: the node now at a key, or none.
@@ -192,8 +213,12 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
     std::optional<std::uint64_t> capacity;
   };
   // Upper-case key with one "\" between parts and no trailing "\" but the root's,
-  // or nullopt when the text is not an absolute path on a known, ready drive.
-  std::optional<std::string> Key(const std::string& path) const;
+  // or nullopt when the text is not an absolute path on a known, ready drive. A folder link on
+  // the way leads to its target; one at the end is the key itself, unless `followLast`.
+  std::optional<std::string> Key(const std::string& path, bool followLast = false) const;
+  // New nodes made by this run (folders parents first): its account's, written by those who may
+  // write their folder and by it.
+  void Made(Edits& edits) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;
   files::Result<std::vector<std::string>> Listed(const std::string& folder,

@@ -14,9 +14,9 @@ Result<std::string> MemoryFiles::KnownFolderPath(files::KnownFolder which) {
   return {which == files::KnownFolder::ProgramData ? "C:\\ProgramData" : "C:\\Users\\user\\AppData\\Local", {}};
 }
 
-// The rights are only noted (RightsOf), and given again to a folder already there. The known
-// folders it is made in are the system's own, there on any machine: those of them missing here
-// are made with it.
+// The rights are noted (RightsOf) and given to the folder it makes; one already there is left as
+// it is. The known folders it is made in are the system's own, there on any machine: those of
+// them missing here are made with it.
 Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights rights) {
   if (Dead()) return Killed();
   if (auto f = Fault(folder)) return f;
@@ -24,15 +24,28 @@ Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::Folde
   if (!key) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   const Node* n = Find(folder);
   if (n && !n->folder) return MakeError(kAlreadyExists, "CreateDirectoryW");
-  if (!n) {
-    ops.push_back("make folder " + folder);
-    Edits made;
-    MissingFolders(folder, made);
-    NameChange(std::move(made));
-    if (!Changed("make folder " + folder)) return Killed();
+  if (n) return std::nullopt;
+  ops.push_back("make folder " + folder);
+  Edits made;
+  MissingFolders(folder, made);
+  Made(made);
+  if (rights == files::FolderRights::AdministratorsChange) {
+    made.back().node->owner = Administrators;
+    made.back().node->writers = kAdministratorsOnly;
   }
+  NameChange(std::move(made));
   rights_[*key] = rights;
+  if (!Changed("make folder " + folder)) return Killed();
   return std::nullopt;
+}
+
+// Read as Examine reads, past the faults a test sets.
+Result<bool> MemoryFiles::RunsOwn(const std::string& path) {
+  if (Dead()) return Result<bool>::Fail(Killed());
+  const Node* n = Find(path);
+  if (!n) return Result<bool>::Fail(MakeError(files::codes::kFileNotFound, "GetSecurityInfo"));
+  const unsigned own = kAdministratorsOnly | RunAccount();
+  return {(n->owner & own) != 0 && (n->writers & ~own) == 0, {}};
 }
 
 std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& folder) const {

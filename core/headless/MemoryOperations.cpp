@@ -208,7 +208,9 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   if (d.capacity && Used((*key)[0]) + src->data.size() > *d.capacity)
     return R::Fail(MakeError(files::codes::kDiskFull, "SetFileInformationByHandle"));
   std::string data = src->data;
-  NameChange({{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}});
+  Edits created{{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}};
+  Made(created);
+  NameChange(std::move(created));
   auto copy = std::make_unique<MemoryCopy>(*this, std::move(data), *key, temporary);
   if (!Changed("create " + temporary)) return R::Fail(Killed());  // the dead run's copy leaves its file
   return {std::move(copy), {}};
@@ -218,6 +220,56 @@ files::PathFacts MemoryFiles::Inspect(const std::string& path) {
   const Node* n = Dead() ? nullptr : Find(path);
   if (!n) return {};
   return {n->folder ? files::PathKind::Folder : files::PathKind::File, n->readOnly};
+}
+
+// Opened for its attributes alone, which no sharing mode refuses: the faults a test sets on a
+// path are not met here.
+Result<files::Placed> MemoryFiles::Examine(const std::string& path) {
+  using R = Result<files::Placed>;
+  if (Dead()) return R::Fail(Killed());
+  auto key = Key(path);
+  if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  auto it = nodes_.find(*key);
+  if (it == nodes_.end()) return {files::Placed{}, {}};
+  const Node& n = it->second;
+  files::Placed placed{n.folder ? files::PathKind::Folder : files::PathKind::File, n.target.has_value(), 0};
+  if (n.folder) placed.hardLinks = 1;
+  else
+    for (const auto& [k, other] : nodes_) placed.hardLinks += !other.folder && other.id == n.id;
+  return {placed, {}};
+}
+
+// As a rename through a handle opened on the name itself: a folder takes what it holds along, a
+// link is moved and not what it leads to, and nothing at `to` is replaced.
+Status MemoryFiles::Rename(const std::string& path, const std::string& to) {
+  if (Dead()) return Killed();
+  ops.push_back("rename " + path + " -> " + to);
+  if (auto f = Fault(path)) return f;
+  auto from = Key(path);
+  auto into = Key(to);
+  if (!from || !into || !nodes_.count(*from)) return MakeError(files::codes::kFileNotFound, "SetFileInformationByHandle");
+  if ((*from)[0] != (*into)[0]) return MakeError(kNotSameDevice, "SetFileInformationByHandle");
+  if (nodes_.count(*into)) return MakeError(kAlreadyExists, "SetFileInformationByHandle");
+  auto parent = nodes_.find(Parent(*into));
+  if (parent == nodes_.end() || !parent->second.folder || into->rfind(*from + "\\", 0) == 0)
+    return MakeError(files::codes::kPathNotFound, "SetFileInformationByHandle");
+  if (held_.count(*from)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  Edits moves;
+  const std::string prefix = *from + "\\";
+  const std::string shown = parent->second.path.back() == '\\' ? parent->second.path : parent->second.path + "\\";
+  const std::string name = to.substr(to.find_last_of("\\/") + 1);
+  for (const auto& [k, n] : nodes_) {
+    if (k != *from && k.rfind(prefix, 0) != 0) continue;
+    Node moved = n;
+    moved.path = shown + name + n.path.substr(nodes_.at(*from).path.size());
+    moves.push_back({k, std::nullopt});
+    moves.push_back({*into + k.substr(from->size()), std::move(moved)});
+  }
+  // Every removal first: a new key may be an old one of the same subtree.
+  std::stable_partition(moves.begin(), moves.end(), [](const Edit& e) { return !e.node; });
+  NameChange(std::move(moves));
+  if (!Changed("rename " + path + " -> " + to)) return Killed();
+  return std::nullopt;
 }
 
 Status MemoryFiles::ProbeReplace(const std::string& path) {
@@ -282,7 +334,7 @@ Status MemoryFiles::Remove(const std::string& path) {
 Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
   if (Dead()) return Result<std::string>::Fail(Killed());
   if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
-  auto key = Key(folder);
+  auto key = Key(folder, true);
   auto it = key ? nodes_.find(*key) : nodes_.end();
   if (it == nodes_.end()) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
   if (!it->second.folder) return Result<std::string>::Fail(MakeError(kDirectory, "CreateFileW"));
@@ -308,6 +360,7 @@ Status MemoryFiles::MakeFolder(const std::string& path) {
     return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   Edits made;
   MissingFolders(path, made);
+  Made(made);
   NameChange(std::move(made));
   if (!Changed("make folder " + path)) return Killed();
   return std::nullopt;
