@@ -245,12 +245,15 @@ files::Result<std::optional<std::string>> Transaction::FirstForeign(const std::s
 }
 
 // What another could have placed is not taken over, which would trust what it holds: it goes
-// aside under a name of its own, unread, and the run stops as for a damaged record.
+// aside under a name of its own, unread, and the run stops as for a damaged record. A link is
+// left in place, and every run refuses it until it is gone.
 std::optional<Problem> Transaction::MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly) {
   Note("\"" + found + "\" is not this program's own (another may write it, or it is a link): nothing in \"" + place +
        "\" is read");
   Problem p = Simple(Code::StoreUntrusted, found);
-  if (readOnly) return p;
+  // A link stays where it is, for whoever may remove it: renamed, some systems move what it leads to.
+  files::Result<files::Placed> placed = fs_.files.Examine(place);
+  if (readOnly || !placed.ok() || placed.value->link) return p;
   const std::string base = place + " (moved aside " + Stamp(fs_.machine.Now()) + ")";
   std::string aside = base;
   for (int n = 2; fs_.files.Inspect(aside).kind != PathKind::None; ++n) aside = base + " (" + std::to_string(n) + ")";

@@ -98,8 +98,8 @@ class FileOperations {
   virtual PathFacts Inspect(const std::string& path) = 0;
   // What is at the name itself, opened without following a link (see Placed).
   virtual Result<Placed> Examine(const std::string& path) = 0;
-  // Renames the name itself (a file, a folder or a link, never what a link leads to) to `to` on
-  // the same volume, where nothing may stand.
+  // Renames a file or a folder (with what it holds) to `to` on the same volume, where nothing may
+  // stand. Not for a link: Windows renames the link itself, Wine what it leads to.
   virtual Status Rename(const std::string& path, const std::string& to) = 0;
   // Opens an existing file as replacing it would (delete access, sharing all):
   // why a replace would be refused now (held open, access denied), or nullopt.

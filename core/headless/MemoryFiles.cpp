@@ -180,6 +180,7 @@ void MemoryFiles::AddHardLink(const std::string& path, const std::string& existi
   if (!n || n->folder || !key) return;
   Node name = *n;
   name.path = path;
+  AddFolder(path.substr(0, path.find_last_of('\\')));
   SetUp({{*key, std::move(name)}});
 }
 

@@ -239,8 +239,8 @@ Result<files::Placed> MemoryFiles::Examine(const std::string& path) {
   return {placed, {}};
 }
 
-// As a rename through a handle opened on the name itself: a folder takes what it holds along, a
-// link is moved and not what it leads to, and nothing at `to` is replaced.
+// As Windows renames: a folder takes what it holds along, a link is moved itself and not what it
+// leads to, and nothing at `to` is replaced.
 Status MemoryFiles::Rename(const std::string& path, const std::string& to) {
   if (Dead()) return Killed();
   ops.push_back("rename " + path + " -> " + to);

@@ -292,14 +292,75 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
                 rights.c_str());
   }
 
-  // A store folder found with looser rights (made by someone else, or changed)
-  // gets the store's own back.
+  // A store folder found with looser rights (made by someone else, or changed) is not taken
+  // over: it is left as it is, and found not to be the run's own.
+  auto own = fs.RunsOwn(expected);
+  ASSERT_TRUE(own.ok()) << own.error.api << " " << own.error.code;
+  EXPECT_TRUE(*own.value) << rights;
   ASSERT_FALSE(Loosen(expected));
-  ASSERT_NE(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
+  const std::string loose = SecurityText(expected, DACL_SECURITY_INFORMATION);
+  ASSERT_NE(loose, rights);
   auto again = install::StoreFolder(fs, true);
   ASSERT_TRUE(again.ok()) << again.error.api << " " << again.error.code;
   EXPECT_EQ(*again.value, expected);
-  EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
+  EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), loose);
+  own = fs.RunsOwn(expected);
+  ASSERT_TRUE(own.ok());
+  EXPECT_FALSE(*own.value) << loose;
+  // The store's own rights back, for the runs after this one.
+  ASSERT_FALSE(fs.RemoveFolder(expected)) << "the store folder holds nothing here";
+  ASSERT_TRUE(install::StoreFolder(fs, true).ok());
+}
+
+// Under Wine, a Unix symbolic link at `link` to `target`, made by the system's own ln (Wine starts a
+// Unix program as it would a Windows one); false elsewhere.
+bool UnixLink(const std::string& link, const std::string& target) {
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return false;
+  RemoveDirectoryW(Raw(link).c_str());  // what a failed junction left
+  char* from = toUnix(Widen(target).c_str());
+  char* to = toUnix(Widen(link).c_str());
+  std::wstring line = L"Z:\\bin\\ln -s \"" + Widen(from ? from : "") + L"\" \"" + Widen(to ? to : "") + L"\"";
+  HeapFree(GetProcessHeap(), 0, from);
+  HeapFree(GetProcessHeap(), 0, to);
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  DWORD attrs = GetFileAttributesW(Raw(link).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A Unix symbolic link, which Wine shows as a plain folder, is still found to lead elsewhere; and
+// a second name of a file is counted.
+TEST(Store, ExamineFindsALinkByItsFinalPathAndCountsAFilesNames) {
+  TempFolder temp("store-examine");
+  win32::Win32Files fs;
+  const std::string target = temp.Path() + "\\target", link = temp.Path() + "\\link";
+  ASSERT_TRUE(ondisk::MakeFolders(target));
+  std::string why = MakeJunction(link, target);
+  if (!why.empty() && !UnixLink(link, target)) GTEST_SKIP() << "no folder link can be made here: " << why;
+  auto placed = fs.Examine(link);
+  ASSERT_TRUE(placed.ok()) << placed.error.api << " " << placed.error.code;
+  EXPECT_TRUE(placed.value->link);
+  auto real = fs.Examine(target);
+  ASSERT_TRUE(real.ok());
+  EXPECT_FALSE(real.value->link);
+  EXPECT_EQ(real.value->kind, files::PathKind::Folder);
+  ASSERT_FALSE(fs.WriteWhole(target + "\\a", "a"));
+  if (CreateHardLinkW(Raw(target + "\\b").c_str(), Raw(target + "\\a").c_str(), nullptr)) {
+    auto named = fs.Examine(target + "\\a");
+    ASSERT_TRUE(named.ok());
+    EXPECT_EQ(named.value->hardLinks, 2u);
+  }
+  auto none = fs.Examine(target + "\\none");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value->kind, files::PathKind::None);
 }
 
 TEST(Store, MakeFolderAndRemoveFolder) {

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/win32/Buffer.h"
 #include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
@@ -12,6 +14,7 @@
 
 namespace win32 {
 
+using files::Result;
 using files::Status;
 
 namespace {
@@ -170,6 +173,51 @@ files::PathFacts Win32FileOperations::Inspect(const std::string& path) {
   bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   return {folder ? files::PathKind::Folder : files::PathKind::File,
           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+// A link is what the system marks as a reparse point, and also (as Wine shows a Unix symbolic link
+// as a plain folder) a name whose final path is not its folder's final path and its own name.
+Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {
+  using R = Result<files::Placed>;
+  paths::QuietErrors quiet;
+  const std::wstring target = paths::ApiPath(path);
+  UniqueHandle place(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) {
+    files::Error error = LastError("CreateFileW");
+    if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND) return {files::Placed{}, {}};
+    return R::Fail(error);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(place.Get(), &info)) return R::Fail(LastError("GetFileInformationByHandle"));
+  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  files::Placed placed{folder ? files::PathKind::Folder : files::PathKind::File,
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks};
+  std::wstring full = paths::FullPath(Widen(path));
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const std::size_t cut = full.find_last_of(L"\\/");
+  if (placed.link || cut == std::wstring::npos || cut + 1 >= full.size()) return {placed, {}};
+  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
+    return GetFinalPathNameByHandleW(place.Get(), out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  Result<std::string> parent = FinalPath(Narrow(full.substr(0, cut == 2 ? 3 : cut)));
+  if (named && parent.ok()) {
+    std::wstring final = *named;
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final.replace(0, 8, L"\\\\");
+    else if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
+    const std::wstring expected = paths::Join(Widen(*parent.value), full.substr(cut + 1));
+    placed.link = CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), expected.c_str(),
+                                       static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+  }
+  return {placed, {}};
+}
+
+// Never over anything. (Under Wine this, and a rename through a handle opened on the name itself,
+// rename the target of a Unix symbolic link: callers never rename a link.)
+Status Win32FileOperations::Rename(const std::string& path, const std::string& to) {
+  if (!MoveFileExW(paths::ApiPath(path).c_str(), paths::ApiPath(to).c_str(), 0)) return LastError("MoveFileExW");
+  return std::nullopt;
 }
 
 namespace {

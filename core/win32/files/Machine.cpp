@@ -71,34 +71,21 @@ Result<std::wstring> KnownFolder(REFKNOWNFOLDERID id) {
   return {std::move(out), {}};
 }
 
-// The folder was there before this run, and a standard user may make folders in
-// %ProgramData%: it is taken only as a real folder (not a link to elsewhere, whose
-// target would get the rights), and given the owner and rights through the handle
-// that checked it.
-Status SecureExisting(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
-  UniqueHandle folder(
-      CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!folder.IsValid()) return LastError("CreateFileW");
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(folder.Get(), &info))
-    return LastError("GetFileInformationByHandle");
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return ErrorFromCode("CreateDirectoryW", ERROR_ALREADY_EXISTS);
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  BOOL present = FALSE, defaulted = FALSE;
-  if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
-      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted))
-    return LastError("GetSecurityDescriptorDacl");
-  DWORD code = SetSecurityInfo(
-      folder.Get(), SE_FILE_OBJECT,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      owner, nullptr, dacl, nullptr);
-  if (code != ERROR_SUCCESS) return ErrorFromCode("SetSecurityInfo", code);
-  return std::nullopt;
+// The rights that change a file or folder, or what it holds, or who may.
+constexpr ACCESS_MASK kWriting = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
+                                 FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                 GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// The account this process runs as, as a TOKEN_USER; empty when the system does not say.
+std::string RunningAccount() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (!size || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  return buffer;
 }
 
 }  // namespace
@@ -131,8 +118,52 @@ Status Win32Machine::MakeFolderWithRights(const std::string& path, files::Folder
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.Get(), FALSE};
   if (CreateDirectoryW(target.c_str(), &attributes)) return std::nullopt;
   files::Error error = LastError("CreateDirectoryW");
-  if (error.code != ERROR_ALREADY_EXISTS) return error;
-  return SecureExisting(target, security.Get());
+  // One already there is not taken over, which would trust what it holds: RunsOwn judges it.
+  DWORD attrs = GetFileAttributesW(target.c_str());
+  if (error.code == ERROR_ALREADY_EXISTS && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return error;
+}
+
+Result<bool> Win32Machine::RunsOwn(const std::string& path) {
+  using R = Result<bool>;
+  UniqueHandle place(CreateFileW(paths::ApiPath(path).c_str(), READ_CONTROL,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) return R::Fail(LastError("CreateFileW"));
+  std::string user = RunningAccount();
+  if (user.empty()) return R::Fail(LastError("GetTokenInformation"));
+  const PSID self = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR security = nullptr;
+  DWORD code = GetSecurityInfo(place.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                               &owner, nullptr, &dacl, nullptr, &security);
+  if (code != ERROR_SUCCESS) return R::Fail(ErrorFromCode("GetSecurityInfo", code));
+  auto own = [&](PSID sid) {
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || EqualSid(sid, self);
+  };
+  // No DACL at all lets everyone in.
+  bool ours = owner && own(owner) && dacl;
+  for (DWORD i = 0; ours && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      ours = false;
+      break;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for what is made inside, not for this
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
+      ours = false;  // an entry of a kind not read here: not trusted
+      break;
+    }
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if ((allowed->Mask & kWriting) && !own(sid)) ours = false;
+  }
+  LocalFree(security);
+  return {ours, {}};
 }
 
 files::Moment Win32Machine::Now() {

@@ -47,6 +47,8 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
   files::PathFacts Inspect(const std::string& path) override;
+  files::Result<files::Placed> Examine(const std::string& path) override;
+  files::Status Rename(const std::string& path, const std::string& to) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
@@ -74,6 +76,7 @@ class Win32Machine : public files::Machine {
   bool Elevated() override;
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
+  files::Result<bool> RunsOwn(const std::string& path) override;
   std::string TemporaryFolder() override;
   files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
