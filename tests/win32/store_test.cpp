@@ -248,16 +248,18 @@ bool KeepsRights(const std::string& scratch) {
   return made && ParseDacl(SecurityText(scratch, DACL_SECURITY_INFORMATION)) == ParseDacl(Canonical(sddl));
 }
 
-Status Loosen(const std::string& folder) {
+// Gives the folder the DACL of `sddl`: protected, or open to its parent's entries.
+Status SetRights(const std::string& folder, const wchar_t* sddl, bool protect) {
   PSECURITY_DESCRIPTOR loose = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &loose, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &loose, nullptr))
     return win32::LastError("ConvertStringSecurityDescriptorToSecurityDescriptorW");
   PACL dacl = nullptr;
   BOOL present = FALSE, defaulted = FALSE;
   GetSecurityDescriptorDacl(loose, &present, &dacl, &defaulted);
-  DWORD code = SetNamedSecurityInfoW(Widen(folder).data(), SE_FILE_OBJECT,
-                                     DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                     nullptr, dacl, nullptr);
+  DWORD code = SetNamedSecurityInfoW(
+      Widen(folder).data(), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | (protect ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
+      nullptr, nullptr, dacl, nullptr);
   LocalFree(loose);
   if (code != ERROR_SUCCESS) return win32::ErrorFromCode("SetNamedSecurityInfoW", code);
   return std::nullopt;
@@ -297,7 +299,7 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   auto own = fs.RunsOwn(expected);
   ASSERT_TRUE(own.ok()) << own.error.api << " " << own.error.code;
   EXPECT_TRUE(*own.value) << rights;
-  ASSERT_FALSE(Loosen(expected));
+  ASSERT_FALSE(SetRights(expected, L"D:(A;OICI;FA;;;WD)", false));
   const std::string loose = SecurityText(expected, DACL_SECURITY_INFORMATION);
   ASSERT_NE(loose, rights);
   auto again = install::StoreFolder(fs, true);
@@ -307,9 +309,11 @@ TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
   own = fs.RunsOwn(expected);
   ASSERT_TRUE(own.ok());
   EXPECT_FALSE(*own.value) << loose;
-  // The store's own rights back, for the runs after this one.
-  ASSERT_FALSE(fs.RemoveFolder(expected)) << "the store folder holds nothing here";
-  ASSERT_TRUE(install::StoreFolder(fs, true).ok());
+  // This test's own change undone: the store's rights back, for the runs after it.
+  ASSERT_FALSE(SetRights(expected, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", true));
+  own = fs.RunsOwn(expected);
+  ASSERT_TRUE(own.ok());
+  EXPECT_TRUE(*own.value) << SecurityText(expected, DACL_SECURITY_INFORMATION);
 }
 
 // Under Wine, a Unix symbolic link at `link` to `target`, made by the system's own ln (Wine starts a
@@ -329,11 +333,14 @@ bool UnixLink(const std::string& link, const std::string& target) {
   PROCESS_INFORMATION process;
   if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
-  WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  DWORD attrs = GetFileAttributesW(Raw(link).c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+  // Wine cannot wait for a Unix process: the link is looked for until it is there.
+  for (int tries = 0; tries < 200; ++tries, Sleep(25)) {
+    DWORD attrs = GetFileAttributesW(Raw(link).c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  }
+  return false;
 }
 
 // A Unix symbolic link, which Wine shows as a plain folder, is still found to lead elsewhere; and
