@@ -419,10 +419,10 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
 
 namespace {
 
-// Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads.
-files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to) {
+// Copies `from` to a new `to` made with `rights`, taking the size and SHA-256 of the bytes it reads.
+files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to, files::FolderRights rights) {
   using R = files::Result<Content>;
-  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to);
+  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to, rights);
   if (!copy.ok()) return R::Fail(copy.error);
   files::Result<files::Sha256> hash = files::Sha256::Create();
   if (!hash.ok()) return R::Fail(hash.error);
@@ -447,7 +447,7 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 
 }  // namespace
 
-// Copies `from` to `to` through `temporary`, which goes first where an earlier run left it and
+// Copies `from` to `to` through `temporary` (made with `rights`), which goes first where an earlier run left it and
 // never stays behind a failure; the bytes read must be `expected`. A stored content that is
 // missing or not what its name says is store-damaged; a route file that changed while it was
 // read is held by whoever changed it.
@@ -456,11 +456,11 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 void Transaction::DropTemporary(const std::string& temporary) { static_cast<void>(fs_.files.Remove(temporary)); }
 
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
-                                                const std::string& to, const Content& expected) {
+                                                const std::string& to, const Content& expected, files::FolderRights rights) {
   const bool fromStore = from == entry_.Stored(expected);
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, from, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, from, temporary, rights);
   if (!copied.ok()) {
     const bool atSource = copied.error.path == from;
     if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
@@ -490,7 +490,7 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, path, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, path, temporary, StoreRights(fs_));
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
   if (content && *copied.value != *content) {
     // Changed while it was read: held by whoever changed it.
@@ -529,7 +529,8 @@ std::optional<Problem> Transaction::CheckStored(const Content& content, bool not
 // Stored content back at `destination`, through a temporary beside it: checked
 // against its name as it is read, read back past the cache once in place, flushed.
 std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination, content))
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination,
+                                                  content, files::FolderRights::Inherited))
     return failed;
   files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
@@ -562,7 +563,8 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
     return failed;
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content)) {
+  if (std::optional<Problem> failed =
+          CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_))) {
     if (failed->code == Code::StoreDamaged)
       Note("the stored content \"" + failed->path + "\" is not what was stored: it is not put back");
     return failed;
@@ -583,7 +585,7 @@ void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
 // ---- the run ----
 
 std::optional<Problem> Transaction::Begin(const Journal& journal) {
-  if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal)))
+  if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal), StoreRights(fs_)))
     return FromError(*failed, Step::Place, entry_.Journal());
   if (Status failed = fs_.files.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
   return std::nullopt;
@@ -623,7 +625,7 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
     return std::nullopt;
   }
   if (!runningIt)
-    if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
+    if (Status failed = fs_.machine.CopySelf(setup, StoreRights(fs_))) return FromError(*failed, Step::Place, setup);
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
@@ -636,7 +638,7 @@ std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) 
     if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
     return RemoveDurably(path);
   }
-  if (Status failed = fs_.files.WriteWhole(path, Write(*record))) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.files.WriteWhole(path, Write(*record), StoreRights(fs_))) return FromError(*failed, Step::Place, path);
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the install record is \"" + path + "\"");
   return std::nullopt;

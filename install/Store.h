@@ -42,7 +42,7 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
-// The rights each folder of the store is made with, given explicitly.
+// The rights each folder and file of the store is made with, given explicitly.
 files::FolderRights StoreRights(System fs);
 
 // The entry of the route (the folder must exist); nothing is made.
@@ -152,7 +152,7 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
   [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
-                                     const Content& expected);
+                                     const Content& expected, files::FolderRights rights);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
   Problem Refusal(const files::Error& error, const std::string& destination);
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);

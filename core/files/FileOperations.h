@@ -24,6 +24,15 @@ struct PathFacts {
   bool readOnly = false;
 };
 
+// Who may change a folder or file the run makes.
+enum class FolderRights {
+  Inherited,  // what its parent gives
+  // Full control for the system and the administrators, read and execute for users (inherited by
+  // what is made inside a folder), owned by the administrators and protected from the parent's
+  // entries (%ProgramData%'s let users create files).
+  AdministratorsChange,
+};
+
 // What stands at a name itself, never what a link there leads to.
 struct Placed {
   PathKind kind = PathKind::None;
@@ -116,13 +125,14 @@ class FileOperations {
   // The kind of drive the path is on; a share's is Network.
   virtual DriveKind KindOfDrive(const std::string& path) = 0;
 
-  // Starts a copy to a new file that no one else sees yet (hidden).
-  virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
-                                                  const std::string& temporary) = 0;
+  // Starts a copy to a new file that no one else sees yet (hidden), made with those rights.
+  virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source, const std::string& temporary,
+                                                  FolderRights rights = FolderRights::Inherited) = 0;
   // Opens a file to be read in chunks (see Reader).
   virtual Result<std::unique_ptr<Reader>> StartRead(const std::string& path) = 0;
   // The whole copy in one call, flushed to disk.
-  Status CopyToTemporary(const std::string& source, const std::string& temporary);
+  Status CopyToTemporary(const std::string& source, const std::string& temporary,
+                         FolderRights rights = FolderRights::Inherited);
   // Puts a finished temporary file in place with a move that writes through,
   // over an existing file (keeping its attributes) or where there is none. A
   // read-only file, a folder, or a file held open refuse, and nothing changes.
@@ -144,8 +154,10 @@ class FileOperations {
   virtual Status MakeFolder(const std::string& path) = 0;    // one level; an existing folder is fine
   virtual Status RemoveFolder(const std::string& path) = 0;  // an empty folder; missing is fine
   // The bytes written to a hidden temporary file beside `path`, flushed, then
-  // moved over it with write-through: `path` is the old file or the new one, whole.
-  virtual Status WriteWhole(const std::string& path, std::string_view bytes) = 0;
+  // moved over it with write-through: `path` is the old file or the new one, whole. The new file
+  // has those rights.
+  virtual Status WriteWhole(const std::string& path, std::string_view bytes,
+                            FolderRights rights = FolderRights::Inherited) = 0;
   // SHA-256 of the file as the disk holds it, past the system's cache.
   virtual Result<Digest> HashFile(const std::string& path) = 0;
 };

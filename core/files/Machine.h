@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/files/FileOperations.h"
 #include "core/files/FileServices.h"
 
 namespace files {
@@ -31,15 +32,6 @@ struct ListedProgram {
 enum class KnownFolder {
   ProgramData,   // shared by every user of the machine
   LocalAppData,  // the user's own, on this machine
-};
-
-// Who may change a folder the machine makes.
-enum class FolderRights {
-  Inherited,  // what its parent gives
-  // Full control for the system and the administrators, read and execute for users, inherited
-  // by what is made inside, owned by the administrators and protected from the parent's
-  // entries (%ProgramData%'s let users create files).
-  AdministratorsChange,
 };
 
 class Machine {
@@ -72,9 +64,9 @@ class Machine {
   // Its full path.
   virtual std::string SelfPath() = 0;
   // Copies the running image's data (no alternate streams) to a temporary name
-  // beside `destination`, compares it byte for byte with the running image's
-  // file, then moves it over `destination`, where it is not hidden.
-  virtual Status CopySelf(const std::string& destination) = 0;
+  // beside `destination` (made with those rights), compares it byte for byte with the running
+  // image's file, then moves it over `destination`, where it is not hidden.
+  virtual Status CopySelf(const std::string& destination, FolderRights rights = FolderRights::Inherited) = 0;
   // Starts `exe` (a full path) with `arguments`, a command line tail as it
   // stands, in the exe's own folder, and waits for it to end: its exit code.
   virtual Result<int> RunAndWait(const std::string& exe, const std::string& arguments) = 0;

@@ -184,7 +184,7 @@ void MemoryFiles::AddHardLink(const std::string& path, const std::string& existi
   SetUp({{*key, std::move(name)}});
 }
 
-void MemoryFiles::Made(Edits& edits) const {
+void MemoryFiles::Made(Edits& edits, std::optional<files::FolderRights> rights) const {
   for (std::size_t i = 0; i < edits.size(); ++i) {
     Node& node = *edits[i].node;
     const std::string parent = Parent(edits[i].key);
@@ -193,6 +193,13 @@ void MemoryFiles::Made(Edits& edits) const {
     else if (auto it = nodes_.find(parent); it != nodes_.end()) writers = it->second.writers;
     node.owner = RunAccount();
     node.writers = writers | RunAccount();
+  }
+  if (edits.empty()) return;
+  Node& last = *edits.back().node;
+  last.rights = rights;
+  if (rights == files::FolderRights::AdministratorsChange) {
+    last.owner = Administrators;
+    last.writers = kAdministratorsOnly;
   }
 }
 
@@ -322,7 +329,7 @@ bool MemoryFiles::HasChildren(const std::string& key) const {
   return false;
 }
 
-Status MemoryFiles::Write(const std::string& path, std::string_view bytes) {
+Status MemoryFiles::Write(const std::string& path, std::string_view bytes, files::FolderRights rights) {
   if (auto f = Fault(path)) return f;
   auto key = Key(path);
   if (!key) return MakeError(files::codes::kPathNotFound, "CreateFileW");
@@ -343,7 +350,7 @@ Status MemoryFiles::Write(const std::string& path, std::string_view bytes) {
     temporaryKey = *Key(temporary);
   } while (nodes_.count(temporaryKey));
   Edits created{{temporaryKey, Node{temporary, false, std::string(bytes), true, false, ++lastId_}}};
-  Made(created);
+  Made(created, rights);
   Node file = *created.front().node;
   NameChange(std::move(created));
   if (!Changed("create " + temporary)) return Killed();

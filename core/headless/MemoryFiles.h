@@ -82,8 +82,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::ListedProgram> RegisteredProgram(const std::string& id) const;
-  // The rights MakeFolderWithRights last gave the folder, nullopt when it gave none.
-  std::optional<files::FolderRights> RightsOf(const std::string& folder) const;
+  // The rights the run made the folder or file with (MakeFolderWithRights, WriteWhole, StartCopy,
+  // CopySelf), nullopt when it did not make it.
+  std::optional<files::FolderRights> RightsOf(const std::string& path) const;
   // The folders under `folder` (itself excluded), full paths, sorted.
   std::vector<std::string> FoldersUnder(const std::string& folder) const;
   struct Run {
@@ -148,8 +149,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
-  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
-                                                        const std::string& temporary) override;
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source, const std::string& temporary,
+                                                        files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -159,7 +160,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::string> FinalPath(const std::string& folder) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
-  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes,
+                           files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
   files::Status FlushFile(const std::string& path) override;
 
@@ -173,7 +175,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Status Unregister(const std::string& id) override;
   std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override { return appFolder_ + "\\Setup.exe"; }
-  files::Status CopySelf(const std::string& destination) override;
+  files::Status CopySelf(const std::string& destination,
+                         files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   std::string TemporaryFolder() override { return temporaryFolder_; }
 
@@ -198,6 +201,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
     Account owner = Administrators;
     unsigned writers = kAdministratorsOnly;  // the accounts that may change it
     std::optional<std::string> target;       // a folder link: the key it leads to
+    std::optional<files::FolderRights> rights;  // what the run made it with
   };
   using Tree = std::map<std::string, Node>;  // by key
   // What one change does to the names: the node now at a key, or none.
@@ -217,8 +221,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // the way leads to its target; one at the end is the key itself, unless `followLast`.
   std::optional<std::string> Key(const std::string& path, bool followLast = false) const;
   // New nodes made by this run (folders parents first): its account's, written by those who may
-  // write their folder and by it.
-  void Made(Edits& edits) const;
+  // write their folder and by it; the last, made with `rights` (if given), the administrators' alone if so.
+  void Made(Edits& edits, std::optional<files::FolderRights> rights) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;
   files::Result<std::vector<std::string>> Listed(const std::string& folder,
@@ -227,7 +231,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;
   // WriteWhole and CopySelf, without their line in `ops`.
-  files::Status Write(const std::string& path, std::string_view bytes);
+  files::Status Write(const std::string& path, std::string_view bytes, files::FolderRights rights);
   // The folders to make, parents first, for `path` and its missing parents.
   void MissingFolders(const std::string& path, Edits& out) const;
   // Test set-up: durable at once, as if the machine had been so for long.
@@ -257,7 +261,6 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
-  std::map<std::string, files::FolderRights> rights_;  // key -> what MakeFolderWithRights gave
   std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
   std::uint64_t lastLock_ = 0;
   Entries machineEntries_, userEntries_;

@@ -14,8 +14,7 @@ Result<std::string> MemoryFiles::KnownFolderPath(files::KnownFolder which) {
   return {which == files::KnownFolder::ProgramData ? "C:\\ProgramData" : "C:\\Users\\user\\AppData\\Local", {}};
 }
 
-// The rights are noted (RightsOf) and given to the folder it makes; one already there is left as
-// it is. The known folders it is made in are the system's own, there on any machine: those of
+// The rights are given to the folder it makes (RightsOf); one already there is left as it is. The known folders it is made in are the system's own, there on any machine: those of
 // them missing here are made with it.
 Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights rights) {
   if (Dead()) return Killed();
@@ -28,13 +27,8 @@ Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::Folde
   ops.push_back("make folder " + folder);
   Edits made;
   MissingFolders(folder, made);
-  Made(made);
-  if (rights == files::FolderRights::AdministratorsChange) {
-    made.back().node->owner = Administrators;
-    made.back().node->writers = kAdministratorsOnly;
-  }
+  Made(made, rights);
   NameChange(std::move(made));
-  rights_[*key] = rights;
   if (!Changed("make folder " + folder)) return Killed();
   return std::nullopt;
 }
@@ -48,11 +42,9 @@ Result<bool> MemoryFiles::RunsOwn(const std::string& path) {
   return {(n->owner & own) != 0 && (n->writers & ~own) == 0, {}};
 }
 
-std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& folder) const {
-  auto key = Key(folder);
-  auto it = key ? rights_.find(*key) : rights_.end();
-  if (it == rights_.end()) return std::nullopt;
-  return it->second;
+std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& path) const {
+  const Node* n = Find(path);
+  return n ? n->rights : std::nullopt;
 }
 
 // ---- the list of installed programs ----
@@ -98,13 +90,13 @@ std::optional<files::ListedProgram> MemoryFiles::RegisteredProgram(const std::st
 
 // ---- the running executable ----
 
-Status MemoryFiles::CopySelf(const std::string& destination) {
+Status MemoryFiles::CopySelf(const std::string& destination, files::FolderRights rights) {
   if (Dead()) return Killed();
   ops.push_back("copy self -> " + destination);
   const Node* self = Find(SelfPath());
   if (!self || self->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
   std::string image = self->data;
-  return Write(destination, image);
+  return Write(destination, image, rights);
 }
 
 Result<int> MemoryFiles::RunAndWait(const std::string& exe, const std::string& arguments) {

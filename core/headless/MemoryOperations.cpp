@@ -186,8 +186,8 @@ files::DriveKind MemoryFiles::KindOfDrive(const std::string& path) {
   return key ? drives_.at((*key)[0]).kind : files::DriveKind::Network;
 }
 
-Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
-                                                            const std::string& temporary) {
+Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source, const std::string& temporary,
+                                                            files::FolderRights rights) {
   using R = Result<std::unique_ptr<files::Copy>>;
   if (Dead()) return R::Fail(Killed());
   ops.push_back("copy " + source + " -> " + temporary);
@@ -209,7 +209,7 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
     return R::Fail(MakeError(files::codes::kDiskFull, "SetFileInformationByHandle"));
   std::string data = src->data;
   Edits created{{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}};
-  Made(created);
+  Made(created, rights);
   NameChange(std::move(created));
   auto copy = std::make_unique<MemoryCopy>(*this, std::move(data), *key, temporary);
   if (!Changed("create " + temporary)) return R::Fail(Killed());  // the dead run's copy leaves its file
@@ -360,7 +360,7 @@ Status MemoryFiles::MakeFolder(const std::string& path) {
     return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   Edits made;
   MissingFolders(path, made);
-  Made(made);
+  Made(made, std::nullopt);
   NameChange(std::move(made));
   if (!Changed("make folder " + path)) return Killed();
   return std::nullopt;
@@ -383,10 +383,10 @@ Status MemoryFiles::RemoveFolder(const std::string& path) {
 // As on disk: the bytes go to a temporary file that is flushed and then takes
 // the name, so a refusal leaves the old file as it was, and a run killed on
 // the way leaves the temporary beside it.
-Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes) {
+Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes, files::FolderRights rights) {
   if (Dead()) return Killed();
   ops.push_back("write " + path);
-  return Write(path, bytes);
+  return Write(path, bytes, rights);
 }
 
 Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -265,55 +266,66 @@ Status SetRights(const std::string& folder, const wchar_t* sddl, bool protect) {
   return std::nullopt;
 }
 
-TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
+TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramData) {
+  win32::Win32Files fs;
+  if (!fs.Elevated()) GTEST_SKIP() << "this run is not elevated (Wine's always is)";
+  auto store = install::StoreFolder(fs, false);
+  ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
+  EXPECT_EQ(*store.value, KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6");
+}
+
+// Each folder and file the store is made of is made with the store's rights given explicitly, in a
+// folder of this test's own (never the prefix's store, which earlier runs made): the run's own
+// then, and no longer once loosened, which making it again does not undo.
+TEST(Store, WhatTheStoreMakesHasItsRightsAndLoosenedIsNotItsOwn) {
   win32::Win32Files fs;
   if (!fs.Elevated()) GTEST_SKIP() << "this run is not elevated (Wine's always is)";
   TempFolder temp("store-rights");
   const bool keeps = KeepsRights(temp.Path() + "\\probe");
-  const std::string expected = KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6";
-
-  auto store = install::StoreFolder(fs, true);
-  ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
-  EXPECT_EQ(*store.value, expected);
-  EXPECT_TRUE(fs.FolderExists(expected));
-  const std::string rights = SecurityText(expected, DACL_SECURITY_INFORMATION);
-  if (keeps) {
-    EXPECT_EQ(ParseDacl(rights), ParseDacl(Canonical(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)")))
-        << rights;
-    EXPECT_EQ(SecurityText(expected, OWNER_SECURITY_INFORMATION), "O:BA");
-    // A subfolder takes the store's entries as inherited ones, and nothing else.
-    const std::string sub = expected + "\\" + UniqueName("entry");
-    ASSERT_FALSE(fs.MakeFolder(sub));
-    const std::string inherited = SecurityText(sub, DACL_SECURITY_INFORMATION);
-    EXPECT_EQ(ParseDacl(inherited).aces,
-              ParseDacl(Canonical(L"D:(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;FRFX;;;BU)")).aces)
-        << inherited;
-    EXPECT_FALSE(fs.RemoveFolder(sub));
-  } else {
-    std::printf("[ note     ] this file system keeps no rights of its own (%s): only their change is seen\n",
-                rights.c_str());
+  constexpr auto kStore = files::FolderRights::AdministratorsChange;
+  ASSERT_TRUE(fs.WriteWhole(temp.Path() + "\\source", "the bytes of a content") == std::nullopt);
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<Status(const std::string&)> make;
+    const wchar_t* dacl;
+  } cases[] = {
+      {"a folder", temp.Path() + "\\routes", [&](const std::string& p) { return fs.MakeFolderWithRights(p, kStore); },
+       L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)"},
+      {"a record", temp.Path() + "\\record", [&](const std::string& p) { return fs.WriteWhole(p, "record", kStore); },
+       L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+      {"a content", temp.Path() + "\\content",
+       [&](const std::string& p) { return fs.CopyToTemporary(temp.Path() + "\\source", p, kStore); },
+       L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+      {"the entry's Setup.exe", temp.Path() + "\\Setup.exe",
+       [&](const std::string& p) { return fs.CopySelf(p, kStore); }, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status made = c.make(c.path);
+    ASSERT_FALSE(made) << made->api << " " << made->code;
+    const std::string rights = SecurityText(c.path, DACL_SECURITY_INFORMATION);
+    if (keeps) {
+      EXPECT_EQ(ParseDacl(rights), ParseDacl(Canonical(c.dacl))) << rights;
+      EXPECT_EQ(SecurityText(c.path, OWNER_SECURITY_INFORMATION), "O:BA");
+    }
+    auto own = fs.RunsOwn(c.path);
+    ASSERT_TRUE(own.ok()) << own.error.api << " " << own.error.code;
+    EXPECT_TRUE(*own.value) << rights;
+    ASSERT_FALSE(SetRights(c.path, L"D:(A;OICI;FA;;;WD)", false));
+    const std::string loose = SecurityText(c.path, DACL_SECURITY_INFORMATION);
+    ASSERT_NE(loose, rights);
+    own = fs.RunsOwn(c.path);
+    ASSERT_TRUE(own.ok());
+    EXPECT_FALSE(*own.value) << loose;
   }
-
-  // A store folder found with looser rights (made by someone else, or changed) is not taken
-  // over: it is left as it is, and found not to be the run's own.
-  auto own = fs.RunsOwn(expected);
-  ASSERT_TRUE(own.ok()) << own.error.api << " " << own.error.code;
-  EXPECT_TRUE(*own.value) << rights;
-  ASSERT_FALSE(SetRights(expected, L"D:(A;OICI;FA;;;WD)", false));
-  const std::string loose = SecurityText(expected, DACL_SECURITY_INFORMATION);
-  ASSERT_NE(loose, rights);
-  auto again = install::StoreFolder(fs, true);
-  ASSERT_TRUE(again.ok()) << again.error.api << " " << again.error.code;
-  EXPECT_EQ(*again.value, expected);
-  EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), loose);
-  own = fs.RunsOwn(expected);
+  if (!keeps)
+    std::printf("[ note     ] this file system keeps no rights of its own: only their change is seen\n");
+  // A folder found with looser rights (made by someone else, or changed) is not taken over.
+  ASSERT_FALSE(fs.MakeFolderWithRights(cases[0].path, kStore));
+  auto own = fs.RunsOwn(cases[0].path);
   ASSERT_TRUE(own.ok());
-  EXPECT_FALSE(*own.value) << loose;
-  // This test's own change undone: the store's rights back, for the runs after it.
-  ASSERT_FALSE(SetRights(expected, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)", true));
-  own = fs.RunsOwn(expected);
-  ASSERT_TRUE(own.ok());
-  EXPECT_TRUE(*own.value) << SecurityText(expected, DACL_SECURITY_INFORMATION);
+  EXPECT_FALSE(*own.value) << SecurityText(cases[0].path, DACL_SECURITY_INFORMATION);
 }
 
 // Under Wine, a Unix symbolic link at `link` to `target`, made by the system's own ln (Wine starts a

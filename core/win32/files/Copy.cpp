@@ -9,6 +9,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/ReadBack.h"
 #include "core/win32/files/Win32Files.h"
 
@@ -46,7 +47,7 @@ class Win32Copy : public files::Copy {
   Win32Copy(UniqueHandle from, std::wstring temporary, std::uint64_t size, FILETIME written)
       : from_(std::move(from)), to_(std::move(temporary)), size_(size), written_(written) {}
 
-  bool Create() { return to_.Create(); }
+  bool Create(SECURITY_ATTRIBUTES* security) { return to_.Create(0, security); }
   HANDLE Target() const { return to_.Get(); }
   std::uint64_t Size() const override { return size_; }
 
@@ -114,8 +115,11 @@ files::Result<std::unique_ptr<files::Reader>> Win32FileOperations::StartRead(con
 }
 
 files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const std::string& source,
-                                                                  const std::string& temporary) {
+                                                                           const std::string& temporary,
+                                                                           files::FolderRights rights) {
   using R = files::Result<std::unique_ptr<files::Copy>>;
+  Rights security;
+  if (Status made = security.Make(rights, false)) return R::Fail(*made);
   UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!from.IsValid()) {
@@ -130,7 +134,7 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
 
   auto copy = std::make_unique<Win32Copy>(std::move(from), paths::ApiPath(temporary), size,
                                           info.ftLastWriteTime);
-  if (!copy->Create()) {
+  if (!copy->Create(security.Attributes())) {
     files::Error e = LastError("CreateFileW");
     e.path = temporary;
     return R::Fail(std::move(e));

@@ -11,6 +11,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -19,31 +20,6 @@ using files::Result;
 using files::Status;
 
 namespace {
-
-// Full control for SYSTEM and Administrators, read and execute for Users, all
-// inherited by what is made inside; protected, so that %ProgramData%'s own
-// entries (which let Users create files) do not reach it. Owned by Administrators.
-constexpr wchar_t kAdministratorsChange[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
-
-// A security descriptor made from SDDL, freed with LocalFree.
-class SecurityDescriptor {
- public:
-  SecurityDescriptor() = default;
-  SecurityDescriptor(const SecurityDescriptor&) = delete;
-  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-  ~SecurityDescriptor() {
-    if (sd_) LocalFree(sd_);
-  }
-  Status Make(const wchar_t* sddl) {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd_, nullptr))
-      return LastError("ConvertStringSecurityDescriptorToSecurityDescriptorW");
-    return std::nullopt;
-  }
-  PSECURITY_DESCRIPTOR Get() const { return sd_; }
-
- private:
-  PSECURITY_DESCRIPTOR sd_ = nullptr;
-};
 
 // The known folder's path, as the shell gives it. shell32 and ole32 are loaded
 // on first use, as COM is (Com.h), so a start-up that never asks does not pay for them.
@@ -113,10 +89,9 @@ Result<std::string> Win32Machine::KnownFolderPath(files::KnownFolder which) {
 Status Win32Machine::MakeFolderWithRights(const std::string& path, files::FolderRights rights) {
   std::wstring target = paths::ApiPath(path);
   if (rights == files::FolderRights::Inherited) return CreateFolder(target);
-  SecurityDescriptor security;
-  if (Status made = security.Make(kAdministratorsChange)) return made;
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.Get(), FALSE};
-  if (CreateDirectoryW(target.c_str(), &attributes)) return std::nullopt;
+  Rights security;
+  if (Status made = security.Make(rights, true)) return made;
+  if (CreateDirectoryW(target.c_str(), security.Attributes())) return std::nullopt;
   files::Error error = LastError("CreateDirectoryW");
   // One already there is not taken over, which would trust what it holds: RunsOwn judges it.
   DWORD attrs = GetFileAttributesW(target.c_str());
@@ -141,7 +116,8 @@ Result<bool> Win32Machine::RunsOwn(const std::string& path) {
                                &owner, nullptr, &dacl, nullptr, &security);
   if (code != ERROR_SUCCESS) return R::Fail(ErrorFromCode("GetSecurityInfo", code));
   auto own = [&](PSID sid) {
-    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || EqualSid(sid, self);
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           EqualSid(sid, self);
   };
   // No DACL at all lets everyone in.
   bool ours = owner && own(owner) && dacl;

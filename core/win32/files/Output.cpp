@@ -10,6 +10,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Win32Files.h"
 
@@ -35,10 +36,11 @@ std::wstring DefaultLogName(const SYSTEMTIME& today, int number) {
 }
 
 // A new hidden file beside `path`, under a name no one else uses, or why not.
-files::Result<NewFile> CreateTemporaryBeside(const std::string& path, DWORD flags) {
+files::Result<NewFile> CreateTemporaryBeside(const std::string& path, DWORD flags,
+                                             SECURITY_ATTRIBUTES* security = nullptr) {
   for (int attempt = 1;; ++attempt) {
     NewFile file(paths::ApiPath(TemporaryBeside(path, attempt)));
-    if (file.Create(flags)) return {std::move(file), {}};
+    if (file.Create(flags, security)) return {std::move(file), {}};
     DWORD code = GetLastError();
     if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == kMaxTemporaryTries)
       return files::Result<NewFile>::Fail(ErrorFromCode("CreateFileW", code));
@@ -97,8 +99,10 @@ Status CheckResultFile(const std::string& path) {
   return std::nullopt;
 }
 
-Status WriteResultFile(const std::string& path, std::string_view text) {
-  files::Result<NewFile> created = CreateTemporaryBeside(path, 0);
+Status WriteResultFile(const std::string& path, std::string_view text, files::FolderRights rights) {
+  Rights security;
+  if (Status made = security.Make(rights, false)) return made;
+  files::Result<NewFile> created = CreateTemporaryBeside(path, 0, security.Attributes());
   if (!created.ok()) return created.error;
   NewFile& temporary = *created.value;
   Status failed = WriteAll(temporary.Get(), text);

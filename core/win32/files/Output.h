@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/FileOperations.h"
 #include "core/files/FileServices.h"
 #include "core/win32/Handles.h"
 
@@ -42,6 +43,7 @@ files::Status CheckResultFile(const std::string& path);
 // Writes the text to a hidden temporary file beside `path`, flushes it and
 // moves it over `path`: the file is the old one or the new one, whole. The
 // temporary file is removed on any failure.
-files::Status WriteResultFile(const std::string& path, std::string_view text);
+files::Status WriteResultFile(const std::string& path, std::string_view text,
+                              files::FolderRights rights = files::FolderRights::Inherited);
 
 }  // namespace win32

@@ -52,8 +52,9 @@ class Win32FileOperations : public files::FileOperations {
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
-  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
-                                                        const std::string& temporary) override;
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(
+      const std::string& source, const std::string& temporary,
+      files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -66,7 +67,8 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::string> FinalPath(const std::string& folder) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
-  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes,
+                           files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
 };
 
@@ -82,7 +84,8 @@ class Win32Machine : public files::Machine {
   files::Status Unregister(const std::string& id) override;
   std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override;
-  files::Status CopySelf(const std::string& destination) override;
+  files::Status CopySelf(const std::string& destination,
+                         files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   files::Moment Now() override;
 };
