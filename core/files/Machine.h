@@ -44,9 +44,10 @@ class Machine {
   // One level, with those rights given explicitly. A folder already there is left as it is (see
   // RunsOwn); a file in its place refuses.
   virtual Status MakeFolderWithRights(const std::string& path, FolderRights rights) = 0;
-  // Whether what stands at `path` (not followed if a link) is owned by SYSTEM, the administrators
-  // or the account this run runs as, and lets no one else write it. For an elevated run that is
-  // nothing a standard user could have placed or may change.
+  // Whether what stands at `path` (not followed if a link) is owned by SYSTEM or the
+  // administrators, or (for a run that is not elevated) the account this run runs as, and lets no
+  // one else write it. For an elevated run that is nothing a standard user, nor the administrator's
+  // own non-elevated programs, could have placed or may change.
   virtual Result<bool> RunsOwn(const std::string& path) = 0;
   // The user's temporary folder, without a trailing "\" (but a root's).
   virtual std::string TemporaryFolder() = 0;

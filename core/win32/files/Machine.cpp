@@ -10,6 +10,7 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
+#include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
@@ -64,6 +65,36 @@ std::string RunningAccount() {
   return buffer;
 }
 
+// Whether the file system keeps the owner a new file is given, asked once of a new file in
+// %ProgramData% made owned by the administrators: Windows keeps it, Wine reports every file as the
+// Wine user's. Where the probe cannot be made, owners are taken as kept (the stricter reading).
+bool OwnersKept() {
+  static const bool kept = [] {
+    Result<std::wstring> data = KnownFolder(FOLDERID_ProgramData);
+    Rights rights;
+    if (!data.ok() || rights.Make(files::FolderRights::AdministratorsChange, false)) return true;
+    for (int attempt = 1; attempt <= kMaxTemporaryTries; ++attempt) {
+      const std::wstring probe = paths::ApiPath(TemporaryBeside(Narrow(*data.value) + "\\owner", attempt));
+      UniqueHandle file(CreateFileW(probe.c_str(), READ_CONTROL | DELETE, 0, rights.Attributes(), CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+      if (!file.IsValid()) {
+        if (GetLastError() != ERROR_FILE_EXISTS) return true;
+        continue;
+      }
+      PSID owner = nullptr;
+      PSECURITY_DESCRIPTOR security = nullptr;
+      if (GetSecurityInfo(file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &security) != ERROR_SUCCESS)
+        return true;
+      const bool same = owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+      LocalFree(security);
+      return same;
+    }
+    return true;
+  }();
+  return kept;
+}
+
 }  // namespace
 
 void PrepareKnownFolders() { KnownFolders(); }
@@ -115,9 +146,12 @@ Result<bool> Win32Machine::RunsOwn(const std::string& path) {
   DWORD code = GetSecurityInfo(place.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                &owner, nullptr, &dacl, nullptr, &security);
   if (code != ERROR_SUCCESS) return R::Fail(ErrorFromCode("GetSecurityInfo", code));
+  // An elevated run's own account is also an administrator's non-elevated one, which may plant
+  // files owned by it: only where owners are not kept (Wine) is it taken, as nothing else shows.
+  const bool selfCounts = !Elevated() || !OwnersKept();
   auto own = [&](PSID sid) {
     return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           EqualSid(sid, self);
+           (selfCounts && EqualSid(sid, self));
   };
   // No DACL at all lets everyone in.
   bool ours = owner && own(owner) && dacl;
