@@ -419,10 +419,12 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
 
 namespace {
 
-// Copies `from` to a new `to` made with `rights`, taking the size and SHA-256 of the bytes it reads.
-files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to, files::FolderRights rights) {
+// Copies `from` (opened so) to a new `to` made with `rights`, taking the size and SHA-256 of the
+// bytes it reads.
+files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to, files::FolderRights rights,
+                                   files::Opening opening = files::Opening::Followed) {
   using R = files::Result<Content>;
-  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to, rights);
+  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to, rights, opening);
   if (!copy.ok()) return R::Fail(copy.error);
   files::Result<files::Sha256> hash = files::Sha256::Create();
   if (!hash.ok()) return R::Fail(hash.error);
@@ -490,7 +492,20 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, path, temporary, StoreRights(fs_));
+  // The route's file itself, by the route's final path and checked on the handle it is read
+  // through: a link or a second name made since the check is never read into the store.
+  files::Result<std::string> route = fs_.files.FinalPath(route_);
+  if (!route.ok()) return FromError(route.error, Step::Place, route_);
+  const std::string source = InRoute(*route.value, kPackFiles[row].destination);
+  files::Result<Content> copied = CopyHashing(fs_, source, temporary, StoreRights(fs_), files::Opening::Itself);
+  if (!copied.ok() && copied.error.path == source) copied.error.path = path;
+  if (!copied.ok() && copied.error.path == path &&
+      (copied.error.code == files::codes::kLinkRefused || copied.error.code == files::codes::kManyNames)) {
+    Note("\"" + path + "\" is a link to another place or a file of more than one name: nothing goes through it");
+    Problem p = Simple(Code::Link, path, Step::Place);
+    p.hardLink = copied.error.code == files::codes::kManyNames;
+    return p;
+  }
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
   if (content && *copied.value != *content) {
     // Changed while it was read: held by whoever changed it.

@@ -33,6 +33,15 @@ enum class FolderRights {
   AdministratorsChange,
 };
 
+// How a copy opens its source.
+enum class Opening {
+  Followed,  // wherever the path leads
+  // The file at the path itself, never through a link, checked on the handle it is read through:
+  // refused (kLinkRefused) when its final path is not the path given (a link on the way or at
+  // the end), and (kManyNames) when it has more than one name. For a path from FinalPath.
+  Itself,
+};
+
 // What stands at a name itself, never what a link there leads to.
 struct Placed {
   PathKind kind = PathKind::None;
@@ -125,9 +134,11 @@ class FileOperations {
   // The kind of drive the path is on; a share's is Network.
   virtual DriveKind KindOfDrive(const std::string& path) = 0;
 
-  // Starts a copy to a new file that no one else sees yet (hidden), made with those rights.
+  // Starts a copy to a new file that no one else sees yet (hidden), made with those rights, of
+  // the source opened so.
   virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source, const std::string& temporary,
-                                                  FolderRights rights = FolderRights::Inherited) = 0;
+                                                  FolderRights rights = FolderRights::Inherited,
+                                                  Opening opening = Opening::Followed) = 0;
   // Opens a file to be read in chunks (see Reader).
   virtual Result<std::unique_ptr<Reader>> StartRead(const std::string& path) = 0;
   // The whole copy in one call, flushed to disk.

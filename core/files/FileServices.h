@@ -25,6 +25,8 @@ inline constexpr std::uint32_t kSharingViolation = 32;
 inline constexpr std::uint32_t kLockViolation = 33;
 inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
+inline constexpr std::uint32_t kManyNames = 1142;    // a file of more than one name, refused
+inline constexpr std::uint32_t kLinkRefused = 4395;  // a link where none is followed
 }  // namespace codes
 
 // Nullopt: success. A status or result that is dropped is a failure dropped, so

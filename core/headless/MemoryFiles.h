@@ -69,6 +69,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   WorkerOrder workerOrder = WorkerOrder::InOrder;
   // Runs as a file is about to be put in place: another program may act then.
   std::function<void(const std::string& destination)> beforePlace;
+  // Runs as a copy is about to open its source: another program may act then.
+  std::function<void(const std::string& source)> beforeCopy;
 
   // ---- the test looks ----
   std::optional<std::string> Contents(const std::string& path) const;
@@ -150,7 +152,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source, const std::string& temporary,
-                                                        files::FolderRights rights = files::FolderRights::Inherited) override;
+                                                        files::FolderRights rights = files::FolderRights::Inherited,
+      files::Opening opening = files::Opening::Followed) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;

@@ -187,10 +187,11 @@ files::DriveKind MemoryFiles::KindOfDrive(const std::string& path) {
 }
 
 Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source, const std::string& temporary,
-                                                            files::FolderRights rights) {
+                                                            files::FolderRights rights, files::Opening opening) {
   using R = Result<std::unique_ptr<files::Copy>>;
   if (Dead()) return R::Fail(Killed());
   ops.push_back("copy " + source + " -> " + temporary);
+  if (beforeCopy) beforeCopy(source);
   if (auto f = Fault(source)) {
     f->path = source;
     return R::Fail(*f);
@@ -198,6 +199,24 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   if (auto f = Fault(temporary)) return R::Fail(*f);
   const Node* src = Find(source);
   if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  // What the path itself is, at the moment it is opened: a link anywhere on it, or a second name.
+  if (opening == files::Opening::Itself) {
+    bool through = false;
+    for (std::size_t at = source.find('\\', 3); at != std::string::npos && !through; at = source.find('\\', at + 1)) {
+      auto it = nodes_.find(Key(source.substr(0, at)).value_or(""));
+      through = it != nodes_.end() && it->second.target;
+    }
+    files::Result<files::Placed> placed = Examine(source);
+    files::Error refused = placed.ok() ? files::Error{} : placed.error;
+    if (through || (placed.ok() && placed.value->link))
+      refused = MakeError(files::codes::kLinkRefused, "GetFinalPathNameByHandleW");
+    else if (placed.ok() && placed.value->hardLinks > 1)
+      refused = MakeError(files::codes::kManyNames, "GetFileInformationByHandle");
+    if (refused.code) {
+      refused.path = source;
+      return R::Fail(refused);
+    }
+  }
   auto key = Key(temporary);
   if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
   auto parent = nodes_.find(Parent(*key));

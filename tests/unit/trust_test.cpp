@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/Ascii.h"
 #include "core/headless/MemoryFiles.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
@@ -30,10 +31,11 @@ const std::string kBait = "planted by a standard user";
 std::string Dest(std::size_t row) { return kRoute + kPackFiles[row].destination; }
 
 // What a user could have put at a place.
-enum class Thing { OwnFolder, OwnFile, Link, HardLink };
+enum class Thing { OwnFolder, OwnedFolder, OwnFile, Link, HardLink };
 const char* Named(Thing t) {
   switch (t) {
     case Thing::OwnFolder: return "a folder they own";
+    case Thing::OwnedFolder: return "a folder they own that only the administrators may write";
     case Thing::OwnFile: return "a file they own";
     case Thing::Link: return "a folder link";
     case Thing::HardLink: return "a hard link to another's file";
@@ -46,6 +48,10 @@ void Plant(MemoryFiles& m, const std::string& path, Thing thing) {
     case Thing::OwnFolder:
       m.AddFolder(path);
       m.SetSecurity(path, MemoryFiles::User, MemoryFiles::User);
+      break;
+    case Thing::OwnedFolder:  // its owner may give itself any right again
+      m.AddFolder(path);
+      m.SetSecurity(path, MemoryFiles::User, MemoryFiles::kAdministratorsOnly);
       break;
     case Thing::OwnFile:
       m.AddFile(path, kBait);
@@ -83,7 +89,7 @@ std::vector<Case> Cases() {
   // Each level of the store, its parents the administrators' own as an earlier run left them.
   for (const std::string& level : {kStore, kStore + "\\routes", entry, kStore + "\\kept", kept,
                                    kept + "\\2026-12-31 10-00-00", kept + "\\2026-12-31 10-00-00\\Shapes"})
-    for (Thing thing : {Thing::OwnFolder, Thing::OwnFile, Thing::Link})
+    for (Thing thing : {Thing::OwnFolder, Thing::OwnedFolder, Thing::OwnFile, Thing::Link})
       cases.push_back({level, thing, Code::StoreUntrusted});
   // Each file the run reads in the entry, and a content of its own name.
   for (const std::string& file : {entry + "\\record", entry + "\\journal", entry + "\\Setup.exe",
@@ -151,6 +157,67 @@ TEST(Trust, WhatAStandardUserPreparedIsRefusedOrNeutralised) {
     for (const std::string& f : m.FilesUnder(kRoute))
       if (!(c.thing == Thing::OwnFile && f == c.place)) EXPECT_NE(m.Contents(f), kBait) << f << " was put back from what was planted";
     if (!c.refusal) EXPECT_EQ(undone.outcome, install::UndoOutcome::Uninstalled) << "the pack installed is uninstalled";
+  }
+}
+
+// The keep reads the route's file itself, judged as it is opened: a second name for another's
+// file, or a link on the way to it, made after every check and just before the keep reads it, is
+// refused and never read into the store. For each row, and each folder on its way.
+TEST(Trust, WhatIsMadeAfterTheCheckIsNeverReadIntoTheStore) {
+  struct Moment {
+    std::size_t row;
+    std::string place;  // what is swapped as the keep opens the row's file
+    Thing thing;
+  };
+  std::vector<Moment> moments;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    moments.push_back({row, Dest(row), Thing::HardLink});
+    const std::string folder = Dest(row).substr(0, Dest(row).find_last_of('\\'));
+    moments.push_back({row, folder, Thing::Link});
+  }
+  for (const Moment& at : moments) {
+    SCOPED_TRACE(at.place + ": " + Named(at.thing));
+    MemoryFiles m;
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+      m.AddFile("C:\\Setup\\" + std::string(kPackFiles[row].source), "the pack's row " + std::to_string(row));
+      m.AddFile(Dest(row), "the route's own " + std::to_string(row));  // each one kept
+    }
+    m.AddFile("C:\\Setup\\Setup.exe", "MZ the setup program");
+    m.AddFolder("C:\\ProgramData");
+    m.AddFile(kSecret, "another's secret");
+    m.AddFolder(kTarget + "\\Night");
+    // Where a link on the way would lead each row: another's files of one name each.
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      m.AddFile(kTarget + (row == 3 ? "\\Night\\" : "\\") + kPackFiles[row].caption, "another's secret");
+    // Looked for in the store at each copy and each placing, not only at the end, after which
+    // the recovery would have removed a content no record names.
+    bool leaked = false;
+    auto look = [&] {
+      for (const std::string& f : m.FilesUnder(kStore)) leaked = leaked || m.Contents(f) == "another's secret";
+    };
+    m.beforePlace = [&](const std::string&) { look(); };
+    bool swapped = false;
+    m.beforeCopy = [&](const std::string& source) {
+      look();
+      if (swapped || source.rfind("C:\\Setup\\", 0) == 0 || !files::ascii::EqualsNoCase(source, Dest(at.row))) return;
+      swapped = true;
+      if (at.thing == Thing::HardLink) m.AddHardLink(at.place, kSecret);
+      else m.AddLink(at.place, kTarget + (at.place.size() > (kRoute + "\\Textures").size() ? "\\Night" : ""));
+    };
+    const auto outside = Outside(m);
+    const install::InstallResult installed = install::Installer(m, kRoute).Run();
+    ASSERT_TRUE(swapped) << "the keep read the row's file";
+    EXPECT_EQ(installed.outcome, install::Outcome::Failed);  // met on the way: nothing of it stays
+    ASSERT_FALSE(installed.problems.empty());
+    EXPECT_EQ(installed.problems[0].code, Code::Link) << install::LogText(installed.problems[0]);
+    EXPECT_EQ(installed.problems[0].path, Dest(at.row));
+    EXPECT_EQ(installed.problems[0].hardLink, at.thing == Thing::HardLink);
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      if (Dest(row).rfind(at.place, 0) != 0)
+        EXPECT_EQ(m.Contents(Dest(row)), "the route's own " + std::to_string(row)) << "the route is as it was";
+    EXPECT_EQ(Outside(m), outside) << "nothing outside the route and the store changed";
+    look();
+    EXPECT_FALSE(leaked) << "another's file was read into the store";
   }
 }
 

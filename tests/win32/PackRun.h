@@ -34,10 +34,11 @@ class PackFolderFiles : public win32::Win32Files {
   std::string AppFolder() override { return app_; }
   files::Result<std::unique_ptr<files::Copy>> StartCopy(
       const std::string& source, const std::string& temporary,
-      files::FolderRights rights = files::FolderRights::Inherited) override {
+      files::FolderRights rights = files::FolderRights::Inherited,
+      files::Opening opening = files::Opening::Followed) override {
     const int nth = copies++;
     if (beforeCopy) beforeCopy(nth, source);
-    return Win32Files::StartCopy(source, temporary, rights);
+    return Win32Files::StartCopy(source, temporary, rights, opening);
   }
   // Called on the worker that starts a copy (of a pack file, or of a file kept in the store):
   // the nth of the run, from 0, and its source. It runs while other workers copy.

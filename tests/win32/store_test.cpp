@@ -328,7 +328,7 @@ TEST(Store, WhatTheStoreMakesHasItsRightsAndLoosenedIsNotItsOwn) {
   EXPECT_FALSE(*own.value) << SecurityText(cases[0].path, DACL_SECURITY_INFORMATION);
 }
 
-// Under Wine, a Unix symbolic link at `link` to `target`, made by the system's own ln (Wine starts a
+// Under Wine, a Unix symbolic link at `link` to the file or folder `target`, made by the system's own ln (Wine starts a
 // Unix program as it would a Windows one); false elsewhere.
 bool UnixLink(const std::string& link, const std::string& target) {
   using ToUnix = char*(__cdecl*)(const wchar_t*);
@@ -350,7 +350,7 @@ bool UnixLink(const std::string& link, const std::string& target) {
   // Wine cannot wait for a Unix process: the link is looked for until it is there.
   for (int tries = 0; tries < 200; ++tries, Sleep(25)) {
     DWORD attrs = GetFileAttributesW(Raw(link).c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    if (attrs != INVALID_FILE_ATTRIBUTES) return true;
   }
   return false;
 }
@@ -380,6 +380,50 @@ TEST(Store, ExamineFindsALinkByItsFinalPathAndCountsAFilesNames) {
   auto none = fs.Examine(target + "\\none");
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none.value->kind, files::PathKind::None);
+}
+
+// A copy that opens its source itself reads only a file of one name whose final path is the path
+// given, judged on the handle it reads through; a copy that follows reads what the path leads to.
+TEST(Store, ACopyOfTheFileItselfRefusesALinkAndASecondName) {
+  TempFolder temp("store-itself");
+  win32::Win32Files fs;
+  const std::string secret = temp.Path() + "\\secret", named = temp.Path() + "\\named";
+  const std::string linked = temp.Path() + "\\linked", plain = temp.Path() + "\\plain";
+  ASSERT_FALSE(fs.WriteWhole(secret, "another's secret"));
+  ASSERT_FALSE(fs.WriteWhole(plain, "the route's own"));
+  const bool hardLinks = CreateHardLinkW(Raw(named).c_str(), Raw(secret).c_str(), nullptr);
+  const bool links = UnixLink(linked, secret);
+  if (!hardLinks || !links) std::printf("[ note     ] hard links %d, file links %d can be made here\n", hardLinks, links);
+  const struct {
+    std::string source;
+    bool made;
+    files::Opening opening;
+    std::uint32_t refusal;  // 0: copied
+  } cases[] = {
+      {plain, true, files::Opening::Itself, 0},
+      {named, hardLinks, files::Opening::Itself, files::codes::kManyNames},
+      {linked, links, files::Opening::Itself, files::codes::kLinkRefused},
+      {linked, links, files::Opening::Followed, 0},
+  };
+  for (const auto& c : cases) {
+    if (!c.made) continue;
+    SCOPED_TRACE(c.source + (c.opening == files::Opening::Itself ? " itself" : " followed"));
+    const std::string temporary = temp.Path() + "\\copy.tmp";
+    auto copy = fs.StartCopy(c.source, temporary, files::FolderRights::Inherited, c.opening);
+    if (c.refusal) {
+      ASSERT_FALSE(copy.ok());
+      EXPECT_EQ(copy.error.code, c.refusal);
+      EXPECT_EQ(copy.error.path, c.source);
+      EXPECT_EQ(GetFileAttributesW(Raw(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << "no temporary is made";
+      continue;
+    }
+    ASSERT_TRUE(copy.ok()) << copy.error.api << " " << copy.error.code;
+    for (bool done = false; !done;) ASSERT_FALSE((*copy.value)->Next(nullptr, done));
+    ASSERT_FALSE((*copy.value)->Finish());
+    copy.value->reset();
+    EXPECT_EQ(ondisk::ReadRaw(temporary), c.source == plain ? "the route's own" : "another's secret");
+    ASSERT_TRUE(DeleteFileW(Raw(temporary).c_str()));
+  }
 }
 
 TEST(Store, MakeFolderAndRemoveFolder) {

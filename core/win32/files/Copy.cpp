@@ -116,12 +116,14 @@ files::Result<std::unique_ptr<files::Reader>> Win32FileOperations::StartRead(con
 
 files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const std::string& source,
                                                                            const std::string& temporary,
-                                                                           files::FolderRights rights) {
+                                                                           files::FolderRights rights,
+                                                                           files::Opening opening) {
   using R = files::Result<std::unique_ptr<files::Copy>>;
   Rights security;
   if (Status made = security.Make(rights, false)) return R::Fail(*made);
-  UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const bool itself = opening == files::Opening::Itself;
+  UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!from.IsValid()) {
     files::Error e = LastError("CreateFileW");
     e.path = source;
@@ -130,6 +132,17 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(from.Get(), &info))
     return R::Fail(LastError("GetFileInformationByHandle"));
+  // Checked on the handle the copy reads through: what is read is what was checked.
+  if (itself) {
+    const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                      !FinalPathIs(from.Get(), paths::FullPath(Widen(source)));
+    if (link || info.nNumberOfLinks > 1) {
+      files::Error e = link ? ErrorFromCode("CreateFileW", files::codes::kLinkRefused)
+                                   : ErrorFromCode("GetFileInformationByHandle", files::codes::kManyNames);
+      e.path = source;
+      return R::Fail(std::move(e));
+    }
+  }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
   auto copy = std::make_unique<Win32Copy>(std::move(from), paths::ApiPath(temporary), size,
@@ -181,6 +194,33 @@ files::PathFacts Win32FileOperations::Inspect(const std::string& path) {
 
 // A link is what the system marks as a reparse point, and also (as Wine shows a Unix symbolic link
 // as a plain folder) a name whose final path is not its folder's final path and its own name.
+files::Placed Win32FileOperations::PlacedOf(HANDLE place, const BY_HANDLE_FILE_INFORMATION& info,
+                                            const std::string& path) {
+  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  files::Placed placed{folder ? files::PathKind::Folder : files::PathKind::File,
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks};
+  std::wstring full = paths::FullPath(Widen(path));
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const std::size_t cut = full.find_last_of(L"\\/");
+  if (placed.link || cut == std::wstring::npos || cut + 1 >= full.size()) return placed;
+  Result<std::string> parent = FinalPath(Narrow(full.substr(0, cut == 2 ? 3 : cut)));
+  if (parent.ok()) placed.link = !FinalPathIs(place, paths::Join(Widen(*parent.value), full.substr(cut + 1)));
+  return placed;
+}
+
+// Whether the handle's final path, as the system gives it, is `expected` (ordinally, ignoring case).
+bool Win32FileOperations::FinalPathIs(HANDLE place, const std::wstring& expected) {
+  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
+    return GetFinalPathNameByHandleW(place, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  if (!named) return true;  // the system does not say: only the attributes tell
+  std::wstring final = *named;
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final.replace(0, 8, L"\\\\");
+  else if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
+  return CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {
   using R = Result<files::Placed>;
   paths::QuietErrors quiet;
@@ -195,26 +235,7 @@ Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(place.Get(), &info)) return R::Fail(LastError("GetFileInformationByHandle"));
-  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  files::Placed placed{folder ? files::PathKind::Folder : files::PathKind::File,
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks};
-  std::wstring full = paths::FullPath(Widen(path));
-  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-  const std::size_t cut = full.find_last_of(L"\\/");
-  if (placed.link || cut == std::wstring::npos || cut + 1 >= full.size()) return {placed, {}};
-  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
-    return GetFinalPathNameByHandleW(place.Get(), out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  Result<std::string> parent = FinalPath(Narrow(full.substr(0, cut == 2 ? 3 : cut)));
-  if (named && parent.ok()) {
-    std::wstring final = *named;
-    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final.replace(0, 8, L"\\\\");
-    else if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
-    const std::wstring expected = paths::Join(Widen(*parent.value), full.substr(cut + 1));
-    placed.link = CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), expected.c_str(),
-                                       static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
-  }
-  return {placed, {}};
+  return {PlacedOf(place.Get(), info, path), {}};
 }
 
 // Never over anything. (Under Wine this, and a rename through a handle opened on the name itself,

@@ -2,6 +2,8 @@
 // Win32Files, the three of this machine together.
 #pragma once
 
+#include <windows.h>
+
 #include "core/files/Browsing.h"
 #include "core/files/FileOperations.h"
 #include "core/files/Machine.h"
@@ -54,7 +56,8 @@ class Win32FileOperations : public files::FileOperations {
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
   files::Result<std::unique_ptr<files::Copy>> StartCopy(
       const std::string& source, const std::string& temporary,
-      files::FolderRights rights = files::FolderRights::Inherited) override;
+      files::FolderRights rights = files::FolderRights::Inherited,
+      files::Opening opening = files::Opening::Followed) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -70,6 +73,10 @@ class Win32FileOperations : public files::FileOperations {
   files::Status WriteWhole(const std::string& path, std::string_view bytes,
                            files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
+ private:
+  // What the opened handle is, judged as Examine judges `path`.
+  files::Placed PlacedOf(HANDLE place, const BY_HANDLE_FILE_INFORMATION& info, const std::string& path);
+  static bool FinalPathIs(HANDLE place, const std::wstring& expected);
 };
 
 // Machine.cpp, Registry.cpp and Self.cpp.
