@@ -501,7 +501,6 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   if (!copied.ok() && copied.error.path == source) copied.error.path = path;
   if (!copied.ok() && copied.error.path == path &&
       (copied.error.code == files::codes::kLinkRefused || copied.error.code == files::codes::kManyNames)) {
-    Note("\"" + path + "\" is a link to another place or a file of more than one name: nothing goes through it");
     Problem p = Simple(Code::Link, path, Step::Place);
     p.hardLink = copied.error.code == files::codes::kManyNames;
     return p;

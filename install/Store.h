@@ -95,7 +95,9 @@ class Transaction {
   // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
   // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
-  // `content` gives (and must then be) or receives. Logs nothing: it runs on the row's worker.
+  // `content` gives (and must then be) or receives; the file itself, by the route's final path (a
+  // link or a file of more than one name there is refused: link). Logs nothing: it runs on the
+  // row's worker.
   [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content);
   // Reads a stored content through, checking it against its name; `note` logs a damaged one
   // (a caller on a worker logs nothing).

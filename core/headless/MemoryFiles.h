@@ -153,7 +153,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
   files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source, const std::string& temporary,
                                                         files::FolderRights rights = files::FolderRights::Inherited,
-      files::Opening opening = files::Opening::Followed) override;
+                                                        files::Opening opening = files::Opening::Followed) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -224,7 +224,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // the way leads to its target; one at the end is the key itself, unless `followLast`.
   std::optional<std::string> Key(const std::string& path, bool followLast = false) const;
   // New nodes made by this run (folders parents first): its account's, written by those who may
-  // write their folder and by it; the last, made with `rights` (if given), the administrators' alone if so.
+  // write their folder and by it; the last made with `rights` (if given): the administrators'
+  // alone for theirs.
   void Made(Edits& edits, std::optional<files::FolderRights> rights) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;

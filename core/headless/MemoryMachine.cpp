@@ -14,7 +14,8 @@ Result<std::string> MemoryFiles::KnownFolderPath(files::KnownFolder which) {
   return {which == files::KnownFolder::ProgramData ? "C:\\ProgramData" : "C:\\Users\\user\\AppData\\Local", {}};
 }
 
-// The rights are given to the folder it makes (RightsOf); one already there is left as it is. The known folders it is made in are the system's own, there on any machine: those of
+// The rights are given to the folder it makes (RightsOf); one already there is left as it is. The
+// known folders it is made in are the system's own, there on any machine: those of
 // them missing here are made with it.
 Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights rights) {
   if (Dead()) return Killed();

@@ -9,8 +9,8 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
-#include "core/win32/files/Rights.h"
 #include "core/win32/files/ReadBack.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -138,7 +138,7 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
                       !FinalPathIs(from.Get(), paths::FullPath(Widen(source)));
     if (link || info.nNumberOfLinks > 1) {
       files::Error e = link ? ErrorFromCode("CreateFileW", files::codes::kLinkRefused)
-                                   : ErrorFromCode("GetFileInformationByHandle", files::codes::kManyNames);
+                            : ErrorFromCode("GetFileInformationByHandle", files::codes::kManyNames);
       e.path = source;
       return R::Fail(std::move(e));
     }

@@ -10,8 +10,8 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
-#include "core/win32/files/Rights.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
