@@ -289,13 +289,18 @@ std::optional<Problem> Transaction::Secure(bool readOnly) {
   return std::nullopt;
 }
 
+std::vector<std::string> Transaction::RowFolders(std::size_t row) const {
+  const std::string relative = kPackFiles[row].destination;
+  std::vector<std::string> folders;
+  for (std::size_t at = relative.find('\\', 1); at != std::string::npos; at = relative.find('\\', at + 1))
+    folders.push_back(InRoute(route_, relative.substr(0, at).c_str()));
+  return folders;
+}
+
 std::optional<Problem> Transaction::CheckRow(std::size_t row) {
   // The row's folders under the route, then its file and its temporary; the route's own links
   // (at or above its folder) are resolved once, to the route's final path.
-  const std::string relative = kPackFiles[row].destination;
-  std::vector<std::string> places;
-  for (std::size_t at = relative.find('\\', 1); at != std::string::npos; at = relative.find('\\', at + 1))
-    places.push_back(InRoute(route_, relative.substr(0, at).c_str()));
+  std::vector<std::string> places = RowFolders(row);
   places.push_back(Destination(row));
   places.push_back(TemporaryPath(Destination(row)));
   for (const std::string& place : places) {
@@ -617,7 +622,15 @@ Problem Transaction::Refusal(const files::Error& error, const std::string& desti
 
 std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
   const std::string destination = Destination(change.row);
-  // Looked at again just before the change: nothing goes through a link made since the check.
+  // The row's folders held, parents first, for the change, so none can become a link meanwhile;
+  // then all looked at again: nothing goes through a link made since the check.
+  std::vector<std::unique_ptr<files::Lock>> held;
+  for (const std::string& folder : RowFolders(change.row)) {
+    files::Result<std::unique_ptr<files::Lock>> hold = fs_.files.HoldFolder(folder);
+    if (!hold.ok() && hold.error.code == files::codes::kLinkRefused) return Simple(Code::Link, folder, Step::Place);
+    if (!hold.ok()) return FromError(hold.error, Step::Place, folder);
+    held.push_back(std::move(*hold.value));
+  }
   if (std::optional<Problem> p = CheckRow(change.row)) return p;
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);

@@ -85,6 +85,8 @@ class Transaction {
   // Below the route, where the run writes and removes: the row's folders, its file and its
   // temporary. A link there, or a file there of more than one name, is refused (link).
   [[nodiscard]] std::optional<Problem> CheckRow(std::size_t row);
+  // The row's folders under the route, parents first ("Textures", "Textures\Night").
+  std::vector<std::string> RowFolders(std::size_t row) const;
   // The committed record, nullopt when there is none. One that cannot be read
   // is moved aside with the contents (store-damaged, `keptAt` names where);
   // with `readOnly` it is only reported.

@@ -119,6 +119,10 @@ class FileOperations {
   // Renames a file or a folder (with what it holds) to `to` on the same volume, where nothing may
   // stand. Not for a link: Windows renames the link itself, Wine what it leads to.
   virtual Status Rename(const std::string& path, const std::string& to) = 0;
+  // Holds the folder itself, opened without following a link, against being renamed or removed
+  // while the hold lives; what it holds may still change. A link there (as Examine finds one) is
+  // refused with kLinkRefused.
+  virtual Result<std::unique_ptr<Lock>> HoldFolder(const std::string& folder) = 0;
   // Opens an existing file as replacing it would (delete access, sharing all):
   // why a replace would be refused now (held open, access denied), or nullopt.
   virtual Status ProbeReplace(const std::string& path) = 0;

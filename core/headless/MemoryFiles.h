@@ -148,6 +148,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::PathFacts Inspect(const std::string& path) override;
   files::Result<files::Placed> Examine(const std::string& path) override;
   files::Status Rename(const std::string& path, const std::string& to) override;
+  files::Result<std::unique_ptr<files::Lock>> HoldFolder(const std::string& folder) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
@@ -265,12 +266,14 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
+  std::map<std::string, int> folderHolds_;    // key -> the HoldFolder holds on it
   std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
   std::uint64_t lastLock_ = 0;
   Entries machineEntries_, userEntries_;
   Entries flushedMachine_, flushedUser_;  // as of the last flush
   class MemoryCopy;
   class MemoryWorkers;
+  class MemoryFolderHold;
   class MemoryReader;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";

@@ -110,6 +110,19 @@ class MemoryFiles::MemoryLock : public files::Lock {
   std::uint64_t token_;
 };
 
+// A folder held against a rename or a removal until dropped.
+class MemoryFiles::MemoryFolderHold : public files::Lock {
+ public:
+  MemoryFolderHold(MemoryFiles& fs, std::string key) : fs_(fs), key_(std::move(key)) { ++fs_.folderHolds_[key_]; }
+  ~MemoryFolderHold() override {
+    if (--fs_.folderHolds_[key_] == 0) fs_.folderHolds_.erase(key_);
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string key_;
+};
+
 // The file's bytes as they were when it was opened, a chunk a step: no writer could open it meanwhile.
 class MemoryFiles::MemoryReader : public files::Reader {
  public:
@@ -272,7 +285,7 @@ Status MemoryFiles::Rename(const std::string& path, const std::string& to) {
   auto parent = nodes_.find(Parent(*into));
   if (parent == nodes_.end() || !parent->second.folder || into->rfind(*from + "\\", 0) == 0)
     return MakeError(files::codes::kPathNotFound, "SetFileInformationByHandle");
-  if (held_.count(*from)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  if (held_.count(*from) || folderHolds_.count(*from)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
   Edits moves;
   const std::string prefix = *from + "\\";
   const std::string shown = parent->second.path.back() == '\\' ? parent->second.path : parent->second.path + "\\";
@@ -289,6 +302,22 @@ Status MemoryFiles::Rename(const std::string& path, const std::string& to) {
   NameChange(std::move(moves));
   if (!Changed("rename " + path + " -> " + to)) return Killed();
   return std::nullopt;
+}
+
+// Opened for its attributes alone, as Examine opens it: not a change, and no faults met.
+Result<std::unique_ptr<files::Lock>> MemoryFiles::HoldFolder(const std::string& folder) {
+  using R = Result<std::unique_ptr<files::Lock>>;
+  if (Dead()) return R::Fail(Killed());
+  auto key = Key(folder);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  if (it->second.target) {
+    files::Error e = MakeError(files::codes::kLinkRefused, "GetFinalPathNameByHandleW");
+    e.path = folder;
+    return R::Fail(e);
+  }
+  if (!it->second.folder) return R::Fail(MakeError(kDirectory, "CreateFileW"));
+  return {std::make_unique<MemoryFolderHold>(*this, *key), {}};
 }
 
 Status MemoryFiles::ProbeReplace(const std::string& path) {
@@ -394,6 +423,7 @@ Status MemoryFiles::RemoveFolder(const std::string& path) {
   if (it == nodes_.end()) return std::nullopt;
   if (!it->second.folder) return MakeError(kDirectory, "RemoveDirectoryW");
   if (HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
+  if (folderHolds_.count(*key)) return MakeError(files::codes::kSharingViolation, "RemoveDirectoryW");
   NameChange({{*key, std::nullopt}});
   if (!Changed("remove folder " + path)) return Killed();
   return std::nullopt;

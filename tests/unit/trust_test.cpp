@@ -221,4 +221,40 @@ TEST(Trust, WhatIsMadeAfterTheCheckIsNeverReadIntoTheStore) {
   }
 }
 
+// While a row's file is put in place (installed, or given back by the uninstall), its folders are
+// held: another program that tries then to rename one away and put a link to another's folder in
+// its place is refused, and the change lands in the route. For each row and each folder of it.
+TEST(Trust, NoFolderOfARowBecomesALinkWhileItChanges) {
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    for (std::size_t end = Dest(row).find('\\', kRoute.size() + 1); end != std::string::npos;
+         end = Dest(row).find('\\', end + 1)) {
+      const std::string folder = Dest(row).substr(0, end);
+      SCOPED_TRACE(folder + " as " + Dest(row) + " is put in place");
+      MemoryFiles m;
+      for (std::size_t r = 0; r < kPackFiles.size(); ++r) {
+        m.AddFile("C:\\Setup\\" + std::string(kPackFiles[r].source), "the pack's row " + std::to_string(r));
+        m.AddFile(Dest(r), "the route's own " + std::to_string(r));
+      }
+      m.AddFile("C:\\Setup\\Setup.exe", "MZ the setup program");
+      m.AddFolder("C:\\ProgramData");
+      m.AddFolder(kTarget + "\\Night");
+      int tries = 0, swaps = 0;
+      m.beforePlace = [&](const std::string& destination) {
+        if (!files::ascii::EqualsNoCase(destination, Dest(row))) return;
+        ++tries;
+        if (m.Rename(folder, folder + " (old)")) return;
+        ++swaps;
+        m.AddLink(folder, kTarget);
+      };
+      const auto outside = Outside(m);
+      EXPECT_EQ(install::Installer(m, kRoute).Run().outcome, install::Outcome::Installed);
+      EXPECT_EQ(m.Contents(Dest(row)), "the pack's row " + std::to_string(row));
+      EXPECT_EQ(install::Uninstall(m, kRoute, nullptr, nullptr).outcome, install::UndoOutcome::Uninstalled);
+      EXPECT_EQ(m.Contents(Dest(row)), "the route's own " + std::to_string(row));
+      EXPECT_EQ(tries, 2) << "tried as the install and as the uninstall put the file in place";
+      EXPECT_EQ(swaps, 0);
+      EXPECT_EQ(Outside(m), outside) << "nothing outside the route and the store changed";
+    }
+}
+
 }  // namespace

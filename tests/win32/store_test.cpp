@@ -426,6 +426,34 @@ TEST(Store, ACopyOfTheFileItselfRefusesALinkAndASecondName) {
   }
 }
 
+// A held folder cannot be renamed away (to put a link in its place) until the hold goes, where
+// the system keeps a folder's sharing (Wine 8 lets a held folder be renamed: there the rule is
+// proven in memory, Trust.NoFolderOfARowBecomesALinkWhileItChanges); a link is not held.
+TEST(Store, AHeldFolderCannotBeRenamedAndALinkIsNotHeld) {
+  TempFolder temp("store-hold");
+  win32::Win32Files fs;
+  const std::string folder = temp.Path() + "\\Shapes", away = temp.Path() + "\\away", link = temp.Path() + "\\link";
+  ASSERT_TRUE(ondisk::MakeFolders(folder));
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  {
+    auto held = fs.HoldFolder(folder);
+    ASSERT_TRUE(held.ok()) << held.error.api << " " << held.error.code;
+    ASSERT_FALSE(fs.WriteWhole(folder + "\\a", "what it holds may change"));
+    if (wine) {
+      std::printf("[ note     ] Wine keeps no sharing for a folder's rename: only the link is seen here\n");
+    } else {
+      EXPECT_FALSE(MoveFileExW(Raw(folder).c_str(), Raw(away).c_str(), 0));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+  }
+  EXPECT_TRUE(MoveFileExW(Raw(folder).c_str(), Raw(away).c_str(), 0)) << GetLastError();
+  if (!MakeJunction(link, away).empty() && !UnixLink(link, away)) GTEST_SKIP() << "no folder link can be made here";
+  auto refused = fs.HoldFolder(link);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error.code, files::codes::kLinkRefused);
+  EXPECT_EQ(refused.error.path, link);
+}
+
 TEST(Store, MakeFolderAndRemoveFolder) {
   TempFolder temp("store-folders");
   ASSERT_TRUE(ondisk::WriteRaw(temp.Path() + "\\file", "x"));

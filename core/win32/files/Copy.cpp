@@ -238,6 +238,36 @@ Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {
   return {PlacedOf(place.Get(), info, path), {}};
 }
 
+namespace {
+
+// A folder open without delete sharing: no one may rename or remove it meanwhile.
+class HeldFolder : public files::Lock {
+ public:
+  explicit HeldFolder(UniqueHandle folder) : folder_(std::move(folder)) {}
+
+ private:
+  UniqueHandle folder_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<files::Lock>> Win32FileOperations::HoldFolder(const std::string& folder) {
+  using R = Result<std::unique_ptr<files::Lock>>;
+  UniqueHandle place(CreateFileW(paths::ApiPath(folder).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) return R::Fail(LastError("CreateFileW"));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(place.Get(), &info)) return R::Fail(LastError("GetFileInformationByHandle"));
+  const files::Placed placed = PlacedOf(place.Get(), info, folder);
+  if (placed.link) {
+    files::Error e = ErrorFromCode("GetFinalPathNameByHandleW", files::codes::kLinkRefused);
+    e.path = folder;
+    return R::Fail(std::move(e));
+  }
+  if (placed.kind != files::PathKind::Folder) return R::Fail(ErrorFromCode("CreateFileW", ERROR_DIRECTORY));
+  return {std::make_unique<HeldFolder>(std::move(place)), {}};
+}
+
 // Never over anything. (Under Wine this, and a rename through a handle opened on the name itself,
 // rename the target of a Unix symbolic link: callers never rename a link.)
 Status Win32FileOperations::Rename(const std::string& path, const std::string& to) {

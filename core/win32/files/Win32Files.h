@@ -51,6 +51,7 @@ class Win32FileOperations : public files::FileOperations {
   files::PathFacts Inspect(const std::string& path) override;
   files::Result<files::Placed> Examine(const std::string& path) override;
   files::Status Rename(const std::string& path, const std::string& to) override;
+  files::Result<std::unique_ptr<files::Lock>> HoldFolder(const std::string& folder) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
