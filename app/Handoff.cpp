@@ -51,7 +51,7 @@ void RemoveCopyFolder(win32::Win32Files& files, const std::string& folder) {
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const install::EntryPlace& entry) {
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = install::LockRoute(files, entry.id)); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = install::LockRoute(files, entry.id).held); ++i) Sleep(kTryMs);
   if (!lock || files.Inspect(entry.Record()).kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.
   for (int i = 0; i < kTries; ++i) {

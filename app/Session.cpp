@@ -59,7 +59,7 @@ class Session {
     // Neither is ever written through a link: one there is refused, and left as it is. `named`:
     // the sentence names the file, which the message has not named yet.
     auto why = [&](const files::Error& e, const std::string& named) {
-      if (e.code != files::codes::kLinked) return e.reason;
+      if (e.code != files::codes::kLinkRefused) return e.reason;
       const std::string subject = named.empty() ? "" : "\"" + named + "\" ";
       return english ? (named.empty() ? "it is" : subject + "is") +
                            std::string(" a link to another place, and nothing is written through a link: name a file of its own.")

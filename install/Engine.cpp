@@ -218,7 +218,12 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
   files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  lock_ = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_));
+  RouteLock held = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
+  if (held.refused) {
+    problems.push_back(std::move(*held.refused));
+    return false;
+  }
+  lock_ = std::move(held.held);
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;

@@ -129,6 +129,30 @@ constexpr CodeRow kCodes[] = {
        "\"{kept}\"."},
       {"La ruta queda como está; la próxima vez se empezará sin registro.",
        "The route is left as it is; the next run starts without a record."}}},
+    {Code::Link, "link", "path",
+     {{"\"{path}\" es un enlace a otro sitio: no se escribe ni se borra nada a través de él.",
+       "\"{path}\" is a link to another place: nothing is written or removed through it."},
+      {"Ponga ahí una carpeta o un archivo de verdad, o elija otra ruta.",
+       "Put a real folder or file there, or choose another route."}},
+     // A file with a second name elsewhere (a hard link).
+     {{"El archivo \"{path}\" tiene más de un nombre (un vínculo físico): no se guarda ni se sustituye.",
+       "The file \"{path}\" has more than one name (a hard link): it is neither kept nor replaced."},
+      {"Déjelo como un archivo con un solo nombre o elija otra ruta.",
+       "Make it a file with a single name, or choose another route."}}},
+    {Code::StoreUntrusted, "store-untrusted", "path kept",
+     {{"\"{path}\", en el almacén de la instalación, no es de este programa: otros pueden escribir en "
+       "él, o es un enlace. No se ha leído nada de él.",
+       "\"{path}\" in the install store is not this program's own: others may write it, or it is a "
+       "link. Nothing has been read from it."},
+      {"Ejecute el programa de instalación como administrador para que lo aparte.",
+       "Run Setup as an administrator to have it moved aside."}},
+     // Moved aside, as a run that writes does.
+     {{"\"{path}\", en el almacén de la instalación, no es de este programa: otros pueden escribir en "
+       "él, o es un enlace. No se ha leído nada de él, y se ha apartado a \"{kept}\".",
+       "\"{path}\" in the install store is not this program's own: others may write it, or it is a "
+       "link. Nothing has been read from it, and it has been moved aside to \"{kept}\"."},
+      {"La ruta queda como está; la próxima vez se empezará sin registro.",
+       "The route is left as it is; the next run starts without a record."}}},
     {Code::Other, "other", "path system",
      {{"No se puede usar \"{path}\": {system}", "\"{path}\" cannot be used: {system}"}, kNoWords}},
     {Code::Usage, "usage", "detail",
@@ -313,6 +337,8 @@ bool SecondCase(const Problem& p) {
     case Code::PackSumsMalformed: return p.line == 0;
     case Code::PackDamaged: return p.sumsDisagree;
     case Code::StoreDamaged: return !p.keptAt.empty();
+    case Code::Link: return p.hardLink;
+    case Code::StoreUntrusted: return !p.keptAt.empty();
     default: return false;
   }
 }

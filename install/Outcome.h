@@ -31,6 +31,8 @@ enum class Code {
   PackSumsMalformed,  // "pack-sums-malformed"
   ReadBackDiffers,    // "read-back-differs"
   StoreDamaged,       // "store-damaged"
+  Link,               // "link": a link, or a file of more than one name, where the run would write
+  StoreUntrusted,     // "store-untrusted": a place in the store that another could have made
   Other,              // "other"
   Usage,              // "usage": the command line, or a log or result file that cannot be created
 };
@@ -59,7 +61,9 @@ struct Problem {
   std::size_t line = 0;
   SumsProblem sumsProblem = SumsProblem::BadHash;
   std::string detail;
-  std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to
+  std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to;
+                         // store-untrusted: where the place was moved aside
+  bool hardLink = false; // link: a file with more than one name, not a reparse point
 };
 
 // A problem from a failed call of the file services: its code from the system's.

@@ -52,6 +52,10 @@ std::vector<std::string> Named(const std::optional<Record>& record) {
 
 }  // namespace
 
+files::FolderRights StoreRights(System fs) {
+  return fs.machine.Elevated() ? files::FolderRights::AdministratorsChange : files::FolderRights::Inherited;
+}
+
 std::string EntryPlace::IdOf(const std::string& key) {
   files::Result<files::Digest> digest = files::Sha256::Of(key);
   return digest.ok() ? files::ToHex(*digest.value).substr(0, 16) : std::string();
@@ -80,19 +84,21 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
   std::string folder = *base.value;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   folder += PRODUCT_STORE_FOLDER;
-  if (make) {
-    const files::FolderRights rights =
-        machine ? files::FolderRights::AdministratorsChange : files::FolderRights::Inherited;
-    if (Status made = fs.machine.MakeFolderWithRights(folder, rights)) return R::Fail(*made);
-  }
+  if (make)
+    if (Status made = fs.machine.MakeFolderWithRights(folder, StoreRights(fs))) return R::Fail(*made);
   return {std::move(folder), {}};
 }
 
-std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly) {
+RouteLock LockRoute(System fs, const std::string& id, bool readOnly, Log* log) {
+  // A lock is never taken in a place another could have prepared: checked before it is made.
+  files::Result<std::string> found = StoreFolder(fs, false);
+  if (!found.ok()) return {};
+  Transaction probe(fs, PlaceIn(*found.value, {}, id), std::string(), log);
+  if (std::optional<Problem> refused = probe.SecureLocks(readOnly)) return {nullptr, std::move(refused)};
   files::Result<std::string> store = StoreFolder(fs, !readOnly);
-  if (!store.ok()) return nullptr;
-  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return std::make_unique<files::Lock>();
-  return fs.files.TryLock(*store.value + "\\locks\\" + id);
+  if (!store.ok()) return {};
+  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return {std::make_unique<files::Lock>(), {}};
+  return {fs.files.TryLock(*store.value + "\\locks\\" + id), {}};
 }
 
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route) {
@@ -240,10 +246,136 @@ std::optional<Content> Transaction::ContentOf(const std::string& path, std::opti
   return Content{*size.value, *digest.value};
 }
 
+// ---- what the run trusts ----
+
+files::Result<Transaction::Standing> Transaction::StandingOf(const std::string& path) {
+  using R = files::Result<Standing>;
+  files::Result<files::Placed> placed = fs_.files.Examine(path);
+  if (!placed.ok()) return R::Fail(placed.error);
+  if (placed.value->kind == PathKind::None) return {Standing::Missing, {}};
+  if (placed.value->link || (placed.value->kind == PathKind::File && placed.value->hardLinks > 1))
+    return {Standing::Foreign, {}};
+  files::Result<bool> own = fs_.machine.RunsOwn(path);
+  if (!own.ok()) return R::Fail(own.error);
+  return {*own.value ? Standing::Own : Standing::Foreign, {}};
+}
+
+files::Result<std::optional<std::string>> Transaction::FirstForeign(const std::string& folder, bool deep) {
+  using R = files::Result<std::optional<std::string>>;
+  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(folder);
+  if (!names.ok()) return R::Fail(names.error);
+  files::Result<std::vector<std::string>> folders = fs_.browsing.ListFolders(folder);
+  if (!folders.ok()) return R::Fail(folders.error);
+  for (const std::vector<std::string>* list : {&*names.value, &*folders.value})
+    for (const std::string& name : *list) {
+      const std::string path = folder + "\\" + name;
+      files::Result<Standing> standing = StandingOf(path);
+      if (!standing.ok()) return R::Fail(standing.error);
+      if (*standing.value == Standing::Foreign) return {std::optional<std::string>(path), {}};
+    }
+  // Only a folder that is the run's own is looked into.
+  if (deep)
+    for (const std::string& name : *folders.value) {
+      R inner = FirstForeign(folder + "\\" + name, true);
+      if (!inner.ok() || *inner.value) return inner;
+    }
+  return {std::optional<std::string>(), {}};
+}
+
+// What another could have placed is not taken over, which would trust what it holds: it goes
+// aside under a name of its own, unread, and the run stops as for a damaged record. A link is
+// left in place, and every run refuses it until it is gone.
+std::optional<Problem> Transaction::MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly) {
+  Note("\"" + found + "\" is not this program's own (another may write it, or it is a link): nothing in \"" + place +
+       "\" is read");
+  Problem p = Simple(Code::StoreUntrusted, found);
+  // A link stays where it is, for whoever may remove it: renamed, some systems move what it leads to.
+  files::Result<files::Placed> placed = fs_.files.Examine(place);
+  if (readOnly || !placed.ok() || placed.value->link) return p;
+  const files::Moment t = fs_.machine.Now();
+  KeptName stamp{t.year, t.month, t.day, t.hour, t.minute, t.second, 1};
+  auto asideOf = [&] { return place + " (moved aside " + stamp.Text() + ")"; };
+  while (fs_.files.Inspect(asideOf()).kind != PathKind::None) ++stamp.copy;
+  const std::string aside = asideOf();
+  if (Status failed = fs_.files.Rename(place, aside)) return FromError(*failed, Step::Check, place);
+  Note("\"" + place + "\" is moved aside to \"" + aside + "\"");
+  p.keptAt = aside;
+  return p;
+}
+
+std::optional<Problem> Transaction::Secure(bool readOnly) {
+  // Each level in turn, and the entry's folders with what they hold: a folder is looked into
+  // only once it is the run's own, so nothing below one that is not is ever read.
+  return SecureLevels({{entry_.store, false, false},
+                       {entry_.store + "\\routes", false, false},
+                       {entry_.folder, true, false},
+                       {entry_.store + "\\kept", false, false},
+                       {entry_.Kept(), true, true}},
+                      readOnly);
+}
+
+std::optional<Problem> Transaction::SecureLocks(bool readOnly) {
+  // The lock files themselves are opened as the lock opens them: never through a link.
+  return SecureLevels({{entry_.store, false, false}, {entry_.store + "\\locks", false, false}}, readOnly);
+}
+
+std::optional<Problem> Transaction::SecureLevels(const std::vector<Level>& levels, bool readOnly) {
+  for (const Level& level : levels) {
+    files::Result<Standing> standing = StandingOf(level.folder);
+    if (!standing.ok()) return FromError(standing.error, Step::Check, level.folder);
+    if (*standing.value == Standing::Missing) {
+      if (level.folder == entry_.store) return std::nullopt;  // nothing to read
+      continue;
+    }
+    if (*standing.value == Standing::Foreign) return MoveAsideUntrusted(level.folder, level.folder, readOnly);
+    if (!level.holds) continue;
+    files::Result<std::optional<std::string>> foreign = FirstForeign(level.folder, level.deep);
+    if (!foreign.ok()) return FromError(foreign.error, Step::Check, level.folder);
+    if (*foreign.value) return MoveAsideUntrusted(level.folder, **foreign.value, readOnly);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Transaction::RowFolders(std::size_t row) const {
+  const std::string relative = kPackFiles[row].destination;
+  std::vector<std::string> folders;
+  for (std::size_t at = relative.find('\\', 1); at != std::string::npos; at = relative.find('\\', at + 1))
+    folders.push_back(InRoute(route_, relative.substr(0, at).c_str()));
+  return folders;
+}
+
+std::optional<Problem> Transaction::CheckRow(std::size_t row) {
+  // The row's folders under the route, then its file and its temporary; the route's own links
+  // (at or above its folder) are resolved once, to the route's final path.
+  std::vector<std::string> places = RowFolders(row);
+  places.push_back(Destination(row));
+  places.push_back(TemporaryPath(Destination(row)));
+  for (const std::string& place : places) {
+    // What cannot be looked at now (a drive gone, a name refused) is told by the call that needs it.
+    files::Result<files::Placed> placed = fs_.files.Examine(place);
+    if (!placed.ok()) continue;
+    const bool named = placed.value->kind == PathKind::File && placed.value->hardLinks > 1 && place == Destination(row);
+    if (placed.value->link || named) {
+      Note("\"" + place + "\" is a link to another place or a file of more than one name: nothing goes through it");
+      Problem p = Simple(Code::Link, place);
+      p.hardLink = !placed.value->link;
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- recovery ----
 
 Recovery Transaction::Recover() {
   Recovery r;
+  if (std::optional<Problem> p = Secure()) {
+    r.problems.push_back(std::move(*p));
+    return r;
+  }
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    if (std::optional<Problem> p = CheckRow(row)) r.problems.push_back(std::move(*p));
+  if (!r.problems.empty()) return r;
   // What a killed run left under a temporary name in the route.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row)
     if (std::optional<Problem> p = ClearLeftTemporary(fs_, TemporaryPath(Destination(row)), log_))
@@ -321,7 +453,8 @@ std::optional<Problem> Transaction::MakeEntry() {
   files::Result<std::string> store = StoreFolder(fs_, true);
   if (!store.ok()) return FromError(store.error, Step::Place, entry_.store);
   for (const std::string& folder : {entry_.store + "\\routes", entry_.folder})
-    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
+      return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
@@ -333,16 +466,19 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
     if (at == std::string::npos) break;
   }
   for (const std::string& folder : folders)
-    if (Status failed = fs_.files.MakeFolder(folder)) return FromError(*failed, Step::Place, folder);
+    if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
+      return FromError(*failed, Step::Place, folder);
   return std::nullopt;
 }
 
 namespace {
 
-// Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads.
-files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to) {
+// Copies `from` (opened so) to a new `to` made with `rights`, taking the size and SHA-256 of the
+// bytes it reads.
+files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to, files::FolderRights rights,
+                                   files::Opening opening = files::Opening::Followed) {
   using R = files::Result<Content>;
-  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to);
+  files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to, rights, opening);
   if (!copy.ok()) return R::Fail(copy.error);
   files::Result<files::Sha256> hash = files::Sha256::Create();
   if (!hash.ok()) return R::Fail(hash.error);
@@ -367,7 +503,7 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 
 }  // namespace
 
-// Copies `from` to `to` through `temporary`, which goes first where an earlier run left it and
+// Copies `from` to `to` through `temporary` (made with `rights`), which goes first where an earlier run left it and
 // never stays behind a failure; the bytes read must be `expected`. A stored content that is
 // missing or not what its name says is store-damaged; a route file that changed while it was
 // read is held by whoever changed it.
@@ -376,11 +512,11 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 void Transaction::DropTemporary(const std::string& temporary) { static_cast<void>(fs_.files.Remove(temporary)); }
 
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
-                                                const std::string& to, const Content& expected) {
+                                                const std::string& to, const Content& expected, files::FolderRights rights) {
   const bool fromStore = from == entry_.Stored(expected);
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, from, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, from, temporary, rights);
   if (!copied.ok()) {
     const bool atSource = copied.error.path == from;
     if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
@@ -410,7 +546,19 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, path, temporary);
+  // The route's file itself, by the route's final path and checked on the handle it is read
+  // through: a link or a second name made since the check is never read into the store.
+  files::Result<std::string> route = fs_.files.FinalPath(route_);
+  if (!route.ok()) return FromError(route.error, Step::Place, route_);
+  const std::string source = InRoute(*route.value, kPackFiles[row].destination);
+  files::Result<Content> copied = CopyHashing(fs_, source, temporary, StoreRights(fs_), files::Opening::Itself);
+  if (!copied.ok() && copied.error.path == source) copied.error.path = path;
+  if (!copied.ok() && copied.error.path == path &&
+      (copied.error.code == files::codes::kLinkRefused || copied.error.code == files::codes::kManyNames)) {
+    Problem p = Simple(Code::Link, path, Step::Place);
+    p.hardLink = copied.error.code == files::codes::kManyNames;
+    return p;
+  }
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
   if (content && *copied.value != *content) {
     // Changed while it was read: held by whoever changed it.
@@ -449,7 +597,8 @@ std::optional<Problem> Transaction::CheckStored(const Content& content, bool not
 // Stored content back at `destination`, through a temporary beside it: checked
 // against its name as it is read, read back past the cache once in place, flushed.
 std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination, content))
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination,
+                                                  content, files::FolderRights::Inherited))
     return failed;
   files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
@@ -483,7 +632,8 @@ std::optional<Problem> Transaction::SetAside(const KeptName& kept, const Aside& 
     return failed;
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content)) {
+  if (std::optional<Problem> failed =
+          CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_))) {
     if (failed->code == Code::StoreDamaged)
       Note("the stored content \"" + failed->path + "\" is not what was stored: it is not put back");
     return failed;
@@ -504,7 +654,7 @@ void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
 // ---- the run ----
 
 std::optional<Problem> Transaction::Begin(const Journal& journal) {
-  if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal)))
+  if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal), StoreRights(fs_)))
     return FromError(*failed, Step::Place, entry_.Journal());
   if (Status failed = fs_.files.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
   return std::nullopt;
@@ -522,6 +672,16 @@ Problem Transaction::Refusal(const files::Error& error, const std::string& desti
 
 std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
   const std::string destination = Destination(change.row);
+  // The row's folders held, parents first, for the change, so none can become a link meanwhile;
+  // then all looked at again: nothing goes through a link made since the check.
+  std::vector<std::unique_ptr<files::Lock>> held;
+  for (const std::string& folder : RowFolders(change.row)) {
+    files::Result<std::unique_ptr<files::Lock>> hold = fs_.files.HoldFolder(folder);
+    if (!hold.ok() && hold.error.code == files::codes::kLinkRefused) return Simple(Code::Link, folder, Step::Place);
+    if (!hold.ok()) return FromError(hold.error, Step::Place, folder);
+    held.push_back(std::move(*hold.value));
+  }
+  if (std::optional<Problem> p = CheckRow(change.row)) return p;
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
   if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
@@ -542,7 +702,7 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
     return std::nullopt;
   }
   if (!runningIt)
-    if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
+    if (Status failed = fs_.machine.CopySelf(setup, StoreRights(fs_))) return FromError(*failed, Step::Place, setup);
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
@@ -555,7 +715,7 @@ std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) 
     if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
     return RemoveDurably(path);
   }
-  if (Status failed = fs_.files.WriteWhole(path, Write(*record))) return FromError(*failed, Step::Place, path);
+  if (Status failed = fs_.files.WriteWhole(path, Write(*record), StoreRights(fs_))) return FromError(*failed, Step::Place, path);
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the install record is \"" + path + "\"");
   return std::nullopt;

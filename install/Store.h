@@ -45,15 +45,22 @@ struct EntryPlace {
 // only the administrators change it, "<%LOCALAPPDATA%>\<store folder>" otherwise. With `make`,
 // made where missing (and given those rights); without, only where it is, for runs that write nothing.
 files::Result<std::string> StoreFolder(System fs, bool make);
+// The rights each folder and file of the store is made with, given explicitly.
+files::FolderRights StoreRights(System fs);
 
 // Removes the entry's Setup.exe where it is there: nullopt once it is gone.
 files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry);
 
 // The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
-// run for as long as it lives; nullptr while another run holds it. With `readOnly`, for a run
-// that writes nothing, no store is made: where there is none, no run holds the route, and the lock
-// holds nothing.
-std::unique_ptr<files::Lock> LockRoute(System fs, const std::string& id, bool readOnly = false);
+// run for as long as it lives. With `readOnly`, for a run that writes nothing, no store is made:
+// where there is none, no run holds the route, and the lock holds nothing.
+struct RouteLock {
+  std::unique_ptr<files::Lock> held;  // nullptr while another run holds the route, or when refused
+  // The store's folder or its locks folder is not the run's own: no lock is taken in it, and it
+  // is moved aside as Transaction::Secure moves any such place (only reported with `readOnly`).
+  std::optional<Problem> refused;
+};
+RouteLock LockRoute(System fs, const std::string& id, bool readOnly = false, Log* log = nullptr);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);
@@ -82,10 +89,23 @@ class Transaction {
   const std::string& Route() const { return route_; }
   std::string Destination(std::size_t row) const;
 
-  // Finishes or undoes a journal left by any run, then removes every temporary
-  // in the route and the entry and every content that neither the record nor
-  // a journal names. A record or journal that cannot be read is moved aside.
+  // Checks the store and the route (Secure, CheckRoute), then finishes or undoes a journal left
+  // by any run, then removes every temporary in the route and the entry and every content that
+  // neither the record nor a journal names. A record or journal that cannot be read is moved aside.
   Recovery Recover();
+  // The store's places this entry reads, each checked before anything in it is read, parents
+  // first: the store's folder, "routes", the entry's folder and every file and folder in it,
+  // "kept", and the entry's kept folder with all it holds. Each must be the run's own
+  // (Machine::RunsOwn), not a link, and a file of one name. The first that is not is never read:
+  // it is renamed aside beside itself (without `readOnly`), and the problem says so.
+  [[nodiscard]] std::optional<Problem> Secure(bool readOnly = false);
+  // The store's folder and its locks folder alone, as Secure checks them: before the route's lock is taken there.
+  [[nodiscard]] std::optional<Problem> SecureLocks(bool readOnly = false);
+  // Below the route, where the run writes and removes: the row's folders, its file and its
+  // temporary. A link there, or a file there of more than one name, is refused (link).
+  [[nodiscard]] std::optional<Problem> CheckRow(std::size_t row);
+  // The row's folders under the route, parents first ("Textures", "Textures\Night").
+  std::vector<std::string> RowFolders(std::size_t row) const;
   // The committed record, nullopt when there is none. One that cannot be read
   // is moved aside with the contents (store-damaged, `keptAt` names where);
   // with `readOnly` it is only reported.
@@ -96,7 +116,9 @@ class Transaction {
   // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
   // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
-  // `content` gives (and must then be) or receives. Logs nothing: it runs on the row's worker.
+  // `content` gives (and must then be) or receives; the file itself, by the route's final path (a
+  // link or a file of more than one name there is refused: link). Logs nothing: it runs on the
+  // row's worker.
   [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content);
   // Reads a stored content through, checking it against its name; `note` logs a damaged one
   // (a caller on a worker logs nothing).
@@ -146,10 +168,23 @@ class Transaction {
 
  private:
   void Note(const std::string& text);
+  // Whether the place is missing, the run's own, or another's (see Secure).
+  // A place Secure checks: with `holds`, its files and folders are this entry's own; `deep`, all below too.
+  struct Level {
+    std::string folder;
+    bool holds;
+    bool deep;
+  };
+  [[nodiscard]] std::optional<Problem> SecureLevels(const std::vector<Level>& levels, bool readOnly);
+  enum class Standing { Missing, Own, Foreign };
+  files::Result<Standing> StandingOf(const std::string& path);
+  // The first file or folder in `folder` (the run's own), and with `deep` in all below it, that is not the run's own.
+  files::Result<std::optional<std::string>> FirstForeign(const std::string& folder, bool deep);
+  [[nodiscard]] std::optional<Problem> MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly);
   [[nodiscard]] std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
   [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
-                                     const Content& expected);
+                                     const Content& expected, files::FolderRights rights);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
   Problem Refusal(const files::Error& error, const std::string& destination);
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);

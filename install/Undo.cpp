@@ -38,7 +38,13 @@ class Undoing {
   // The route held against every other run for as long as the lock lives; nullptr
   // (the outcome says why) while another holds it. A verify (`busy`) makes no store to lock in.
   std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    std::unique_ptr<files::Lock> lock = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy);
+    RouteLock held = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy, log_);
+    if (held.refused) {
+      const UndoOutcome outcome = busy == UndoOutcome::Busy ? UndoOutcome::Failed : OutcomeOf(*held.refused);
+      Stop(outcome, std::move(*held.refused));
+      return nullptr;
+    }
+    std::unique_ptr<files::Lock> lock = std::move(held.held);
     if (!lock) {
       Problem p = Simple(Code::InUse, result_.route);
       p.routeInUse = true;
@@ -47,10 +53,12 @@ class Undoing {
     return lock;
   }
 
-  // An unreadable record or journal moved aside stops the run as a refusal. Taken before Stop is
-  // handed the problems: its arguments may be taken in any order, a move before this look.
+  // An unreadable record or journal, or an untrusted store place, moved aside stops the run as a
+  // refusal. Taken before Stop is handed the problems: its arguments may be taken in any order, a
+  // move before this look.
   static UndoOutcome OutcomeOf(const Problem& p) {
-    return p.code == Code::StoreDamaged && !p.keptAt.empty() ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
+    const bool movedAside = (p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.keptAt.empty();
+    return movedAside ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
   }
   static UndoOutcome OutcomeOf(const std::vector<Problem>& problems) {
     for (const Problem& p : problems)
@@ -209,6 +217,8 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction probe(fs, *located.value, std::string(), log);
+  if (std::optional<Problem> untrusted = probe.Secure())
+    return run.Stop(Undoing::OutcomeOf({*untrusted}), std::move(*untrusted));
   std::optional<Record> record;
   if (std::optional<Problem> failed = probe.ReadRecord(record))
     return run.Stop(Undoing::OutcomeOf(*failed), Problem(*failed));
@@ -251,6 +261,8 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
+  // Verify writes nothing: a place that is not the run's own is only reported.
+  if (std::optional<Problem> untrusted = store.Secure(true)) return run.Stop(UndoOutcome::Failed, std::move(*untrusted));
   if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("a run on this route was interrupted: verify changes nothing");

@@ -3,8 +3,8 @@
 
 namespace files {
 
-Status FileOperations::CopyToTemporary(const std::string& source, const std::string& temporary) {
-  Result<std::unique_ptr<Copy>> copy = StartCopy(source, temporary);
+Status FileOperations::CopyToTemporary(const std::string& source, const std::string& temporary, FolderRights rights) {
+  Result<std::unique_ptr<Copy>> copy = StartCopy(source, temporary, rights);
   if (!copy.ok()) return copy.error;
   for (bool done = false; !done;)
     if (Status failed = (*copy.value)->Next({}, done)) return failed;

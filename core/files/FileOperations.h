@@ -24,6 +24,33 @@ struct PathFacts {
   bool readOnly = false;
 };
 
+// Who may change a folder or file the run makes.
+enum class FolderRights {
+  Inherited,  // what its parent gives
+  // Full control for the system and the administrators, read and execute for users (inherited by
+  // what is made inside a folder), owned by the administrators and protected from the parent's
+  // entries (%ProgramData%'s let users create files).
+  AdministratorsChange,
+};
+
+// How a copy opens its source.
+enum class Opening {
+  Followed,  // wherever the path leads
+  // The file at the path itself, never through a link, checked on the handle it is read through:
+  // refused (kLinkRefused) when its final path is not the path given (a link on the way or at
+  // the end), and (kManyNames) when it has more than one name. For a path from FinalPath.
+  Itself,
+};
+
+// What stands at a name itself, never what a link there leads to.
+struct Placed {
+  PathKind kind = PathKind::None;
+  // A reparse point (a junction, a symbolic link), or a name whose final path is not its parent's
+  // final path and its own name: a way to somewhere else.
+  bool link = false;
+  std::uint32_t hardLinks = 1;  // a file's names on its volume
+};
+
 // A copy under way to a new hidden temporary file, one chunk at a time, so that
 // a caller can let other work in between. Dropped before Finish, it removes
 // the temporary file it made.
@@ -87,6 +114,15 @@ class FileOperations {
   virtual Result<std::uint64_t> FreeSpace(const std::string& folder) = 0;
   // What is at the path: nothing, a file or a folder, and whether it is read-only.
   virtual PathFacts Inspect(const std::string& path) = 0;
+  // What is at the name itself, opened without following a link (see Placed).
+  virtual Result<Placed> Examine(const std::string& path) = 0;
+  // Renames a file or a folder (with what it holds) to `to` on the same volume, where nothing may
+  // stand. Not for a link: Windows renames the link itself, Wine what it leads to.
+  virtual Status Rename(const std::string& path, const std::string& to) = 0;
+  // Holds the folder itself, opened without following a link, against being renamed or removed
+  // while the hold lives; what it holds may still change. A link there (as Examine finds one) is
+  // refused with kLinkRefused.
+  virtual Result<std::unique_ptr<Lock>> HoldFolder(const std::string& folder) = 0;
   // Opens an existing file as replacing it would (delete access, sharing all):
   // why a replace would be refused now (held open, access denied), or nullopt.
   virtual Status ProbeReplace(const std::string& path) = 0;
@@ -103,13 +139,16 @@ class FileOperations {
   // The kind of drive the path is on; a share's is Network.
   virtual DriveKind KindOfDrive(const std::string& path) = 0;
 
-  // Starts a copy to a new file that no one else sees yet (hidden).
-  virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source,
-                                                  const std::string& temporary) = 0;
+  // Starts a copy to a new file that no one else sees yet (hidden), made with those rights, of
+  // the source opened so.
+  virtual Result<std::unique_ptr<Copy>> StartCopy(const std::string& source, const std::string& temporary,
+                                                  FolderRights rights = FolderRights::Inherited,
+                                                  Opening opening = Opening::Followed) = 0;
   // Opens a file to be read in chunks (see Reader).
   virtual Result<std::unique_ptr<Reader>> StartRead(const std::string& path) = 0;
   // The whole copy in one call, flushed to disk.
-  Status CopyToTemporary(const std::string& source, const std::string& temporary);
+  Status CopyToTemporary(const std::string& source, const std::string& temporary,
+                         FolderRights rights = FolderRights::Inherited);
   // Puts a finished temporary file in place with a move that writes through,
   // over an existing file (keeping its attributes) or where there is none. A
   // read-only file, a folder, or a file held open refuse, and nothing changes.
@@ -131,8 +170,10 @@ class FileOperations {
   virtual Status MakeFolder(const std::string& path) = 0;    // one level; an existing folder is fine
   virtual Status RemoveFolder(const std::string& path) = 0;  // an empty folder; missing is fine
   // The bytes written to a hidden temporary file beside `path`, flushed, then
-  // moved over it with write-through: `path` is the old file or the new one, whole.
-  virtual Status WriteWhole(const std::string& path, std::string_view bytes) = 0;
+  // moved over it with write-through: `path` is the old file or the new one, whole. The new file
+  // has those rights.
+  virtual Status WriteWhole(const std::string& path, std::string_view bytes,
+                            FolderRights rights = FolderRights::Inherited) = 0;
   // SHA-256 of the file as the disk holds it, past the system's cache.
   virtual Result<Digest> HashFile(const std::string& path) = 0;
 };

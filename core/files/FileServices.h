@@ -26,9 +26,9 @@ inline constexpr std::uint32_t kLockViolation = 33;
 inline constexpr std::uint32_t kHandleDiskFull = 39;
 inline constexpr std::uint32_t kDiskFull = 112;
 inline constexpr std::uint32_t kFileTooLarge = 223;  // a read past the most bytes its caller takes
-// A link, a junction or a second hard link stands at a name that must be a file of its own
-// (ERROR_REPARSE_POINT_ENCOUNTERED).
-inline constexpr std::uint32_t kLinked = 4395;
+inline constexpr std::uint32_t kManyNames = 1142;    // a file of more than one name, refused
+// A link, a junction or a reparse point where none is followed (ERROR_REPARSE_POINT_ENCOUNTERED).
+inline constexpr std::uint32_t kLinkRefused = 4395;
 }  // namespace codes
 
 // Nullopt: success. A status or result that is dropped is a failure dropped, so

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/files/FileOperations.h"
 #include "core/files/FileServices.h"
 
 namespace files {
@@ -33,15 +34,6 @@ enum class KnownFolder {
   LocalAppData,  // the user's own, on this machine
 };
 
-// Who may change a folder the machine makes.
-enum class FolderRights {
-  Inherited,  // what its parent gives
-  // Full control for the system and the administrators, read and execute for users, inherited
-  // by what is made inside, owned by the administrators and protected from the parent's
-  // entries (%ProgramData%'s let users create files).
-  AdministratorsChange,
-};
-
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -49,9 +41,14 @@ class Machine {
   // Whether this process runs elevated.
   virtual bool Elevated() = 0;
   virtual Result<std::string> KnownFolderPath(KnownFolder which) = 0;
-  // One level, with those rights. A folder already there gets them too, if it is a real
-  // folder (not a link to elsewhere, whose target would get them); a file in its place refuses.
+  // One level, with those rights given explicitly. A folder already there is left as it is (see
+  // RunsOwn); a file in its place refuses.
   virtual Status MakeFolderWithRights(const std::string& path, FolderRights rights) = 0;
+  // Whether what stands at `path` (not followed if a link) is owned by SYSTEM or the
+  // administrators, or (for a run that is not elevated) the account this run runs as, and lets no
+  // one else write it. For an elevated run that is nothing a standard user, nor the administrator's
+  // own non-elevated programs, could have placed or may change.
+  virtual Result<bool> RunsOwn(const std::string& path) = 0;
   // The user's temporary folder, without a trailing "\" (but a root's).
   virtual std::string TemporaryFolder() = 0;
 
@@ -68,9 +65,9 @@ class Machine {
   // Its full path.
   virtual std::string SelfPath() = 0;
   // Copies the running image's data (no alternate streams) to a temporary name
-  // beside `destination`, compares it byte for byte with the running image's
-  // file, then moves it over `destination`, where it is not hidden.
-  virtual Status CopySelf(const std::string& destination) = 0;
+  // beside `destination` (made with those rights), compares it byte for byte with the running
+  // image's file, then moves it over `destination`, where it is not hidden.
+  virtual Status CopySelf(const std::string& destination, FolderRights rights = FolderRights::Inherited) = 0;
   // Starts `exe` (a full path) with `arguments`, a command line tail as it
   // stands, in the exe's own folder, and waits for it to end: its exit code.
   virtual Result<int> RunAndWait(const std::string& exe, const std::string& arguments) = 0;

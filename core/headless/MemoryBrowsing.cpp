@@ -66,7 +66,7 @@ Result<std::vector<std::string>> MemoryFiles::ListFolders(const std::string& fol
   using R = Result<std::vector<std::string>>;
   if (Dead()) return R::Fail(Killed());
   if (auto f = Fault(folder)) return R::Fail(*f);
-  auto key = Key(folder);
+  auto key = Key(folder, true);
   if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
   std::vector<std::string> out;
   for (const auto& [k, n] : nodes_)
@@ -92,7 +92,7 @@ Result<std::vector<std::string>> MemoryFiles::Listed(const std::string& folder,
                                                      const std::function<bool(const Node&)>& wanted) const {
   using R = Result<std::vector<std::string>>;
   if (Dead()) return R::Fail(Killed());
-  auto key = Key(folder);
+  auto key = Key(folder, true);
   if (!key || !nodes_.count(*key)) return R::Fail(MakeError(files::codes::kPathNotFound, "FindFirstFileW"));
   std::vector<std::string> out;
   for (const auto& [k, n] : nodes_)

@@ -65,7 +65,7 @@ void MemoryFiles::SetCapacity(char letter, std::uint64_t bytes) {
   drives_.at(Upper(letter)).capacity = bytes;
 }
 
-std::optional<std::string> MemoryFiles::Key(const std::string& path) const {
+std::optional<std::string> MemoryFiles::Key(const std::string& path, bool followLast) const {
   if (path.size() < 2 || !files::ascii::IsLetter(path[0]) || path[1] != ':')
     return std::nullopt;
   char letter = Upper(path[0]);
@@ -84,8 +84,22 @@ std::optional<std::string> MemoryFiles::Key(const std::string& path) const {
     }
     pos = next + 1;
   }
+  // As the system's own limit on links within links.
+  constexpr int kMaxHops = 31;
+  int hops = 0;
+  auto follow = [&](std::string& key) {
+    for (auto it = nodes_.find(key); it != nodes_.end() && it->second.target; it = nodes_.find(key)) {
+      if (++hops > kMaxHops) return false;
+      key = *it->second.target;
+    }
+    return true;
+  };
   std::string key = std::string(1, letter) + ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) key += (i ? "\\" : "") + parts[i];
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!follow(key)) return std::nullopt;
+    key += (key.back() == '\\' ? "" : "\\") + parts[i];
+  }
+  if (followLast && !follow(key)) return std::nullopt;
   return key;
 }
 
@@ -133,6 +147,60 @@ void MemoryFiles::AddFile(const std::string& path, std::string contents) {
   if (!key) return;
   AddFolder(path.substr(0, path.find_last_of('\\')));
   SetUp({{*key, Node{path, false, std::move(contents), false, false, ++lastId_}}});
+}
+
+void MemoryFiles::SetSecurity(const std::string& path, Account owner, unsigned writers) {
+  const Node* n = Find(path);
+  if (!n) return;
+  const std::uint64_t id = n->id;
+  const auto key = *Key(path);
+  for (Tree* tree : {&nodes_, &durable_})
+    for (auto& [k, node] : *tree)
+      if (k == key || (id && node.id == id)) {
+        node.owner = owner;
+        node.writers = writers;
+      }
+}
+
+void MemoryFiles::AddLink(const std::string& path, const std::string& target, Account owner) {
+  auto key = Key(path);
+  auto to = Key(target, true);
+  if (!key || !to) return;
+  AddFolder(path.substr(0, path.find_last_of('\\')));
+  Node link{path, true};
+  link.target = *to;
+  link.owner = owner;
+  link.writers = owner | kAdministratorsOnly;
+  SetUp({{*key, std::move(link)}});
+}
+
+void MemoryFiles::AddHardLink(const std::string& path, const std::string& existing) {
+  const Node* n = Find(existing);
+  auto key = Key(path);
+  if (!n || n->folder || !key) return;
+  Node name = *n;
+  name.path = path;
+  AddFolder(path.substr(0, path.find_last_of('\\')));
+  SetUp({{*key, std::move(name)}});
+}
+
+void MemoryFiles::Made(Edits& edits, std::optional<files::FolderRights> rights) const {
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    Node& node = *edits[i].node;
+    const std::string parent = Parent(edits[i].key);
+    unsigned writers = kAdministratorsOnly;
+    if (i > 0 && edits[i - 1].key == parent) writers = edits[i - 1].node->writers;
+    else if (auto it = nodes_.find(parent); it != nodes_.end()) writers = it->second.writers;
+    node.owner = RunAccount();
+    node.writers = writers | RunAccount();
+  }
+  if (edits.empty()) return;
+  Node& last = *edits.back().node;
+  last.rights = rights;
+  if (rights == files::FolderRights::AdministratorsChange) {
+    last.owner = Administrators;
+    last.writers = kAdministratorsOnly;
+  }
 }
 
 void MemoryFiles::SetReadOnly(const std::string& path, bool readOnly) {
@@ -261,7 +329,7 @@ bool MemoryFiles::HasChildren(const std::string& key) const {
   return false;
 }
 
-Status MemoryFiles::Write(const std::string& path, std::string_view bytes) {
+Status MemoryFiles::Write(const std::string& path, std::string_view bytes, files::FolderRights rights) {
   if (auto f = Fault(path)) return f;
   auto key = Key(path);
   if (!key) return MakeError(files::codes::kPathNotFound, "CreateFileW");
@@ -281,8 +349,10 @@ Status MemoryFiles::Write(const std::string& path, std::string_view bytes) {
     temporary = path + "." + std::to_string(++lastTemporary_) + ".tmp";
     temporaryKey = *Key(temporary);
   } while (nodes_.count(temporaryKey));
-  Node file{temporary, false, std::string(bytes), true, false, ++lastId_};
-  NameChange({{temporaryKey, file}});
+  Edits created{{temporaryKey, Node{temporary, false, std::string(bytes), true, false, ++lastId_}}};
+  Made(created, rights);
+  Node file = *created.front().node;
+  NameChange(std::move(created));
   if (!Changed("create " + temporary)) return Killed();
   Flush(temporaryKey);
   if (!Changed("flush " + temporary)) return Killed();

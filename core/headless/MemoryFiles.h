@@ -33,6 +33,21 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   void AddFolder(const std::string& path);               // with its parents
   void AddFile(const std::string& path, std::string contents);  // with its parents
   void SetReadOnly(const std::string& path, bool readOnly = true);
+  // The accounts of the machine, as a file's owner and those who may write it name them: a
+  // standard user is User (the one who runs the runs that are not elevated) or OtherUser.
+  enum Account : unsigned { System = 1, Administrators = 2, User = 4, OtherUser = 8 };
+  static constexpr unsigned kAdministratorsOnly = System | Administrators;
+  // Who owns the file or folder (every name of a hard-linked file) and who may write it. What the
+  // set-up adds is the administrators' alone; what a run makes is its account's, and may be
+  // written by whoever may write its folder, unless made with rights of its own.
+  void SetSecurity(const std::string& path, Account owner, unsigned writers);
+  // A folder link (a junction) at `path`, made by `owner`, that leads to the folder `target`:
+  // a path through it is a path in the target, and the link itself is what Examine, Rename and
+  // RemoveFolder see.
+  void AddLink(const std::string& path, const std::string& target, Account owner = User);
+  // A second name for the file at `existing` (a hard link): one file, whose names each count.
+  void AddHardLink(const std::string& path, const std::string& existing);
+  Account RunAccount() const { return elevated ? Administrators : User; }
   void SetAppFolder(std::string path) { appFolder_ = std::move(path); }
   void SetCurrentFolder(std::string path) { currentFolder_ = std::move(path); }
   void SetTemporaryFolder(std::string path) { temporaryFolder_ = std::move(path); }
@@ -54,6 +69,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   WorkerOrder workerOrder = WorkerOrder::InOrder;
   // Runs as a file is about to be put in place: another program may act then.
   std::function<void(const std::string& destination)> beforePlace;
+  // Runs as a copy is about to open its source: another program may act then.
+  std::function<void(const std::string& source)> beforeCopy;
 
   // ---- the test looks ----
   std::optional<std::string> Contents(const std::string& path) const;
@@ -67,8 +84,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::ListedProgram> RegisteredProgram(const std::string& id) const;
-  // The rights MakeFolderWithRights last gave the folder, nullopt when it gave none.
-  std::optional<files::FolderRights> RightsOf(const std::string& folder) const;
+  // The rights the run made the folder or file with (MakeFolderWithRights, WriteWhole, StartCopy,
+  // CopySelf), nullopt when it did not make it.
+  std::optional<files::FolderRights> RightsOf(const std::string& path) const;
   // The folders under `folder` (itself excluded), full paths, sorted.
   std::vector<std::string> FoldersUnder(const std::string& folder) const;
   struct Run {
@@ -128,11 +146,15 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
   files::PathFacts Inspect(const std::string& path) override;
+  files::Result<files::Placed> Examine(const std::string& path) override;
+  files::Status Rename(const std::string& path, const std::string& to) override;
+  files::Result<std::unique_ptr<files::Lock>> HoldFolder(const std::string& folder) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& name) override;
-  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
-                                                        const std::string& temporary) override;
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source, const std::string& temporary,
+                                                        files::FolderRights rights = files::FolderRights::Inherited,
+                                                        files::Opening opening = files::Opening::Followed) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -142,7 +164,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   files::Result<std::string> FinalPath(const std::string& folder) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
-  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes,
+                           files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
   files::Status FlushFile(const std::string& path) override;
 
@@ -150,12 +173,14 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   bool Elevated() override { return elevated; }
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
+  files::Result<bool> RunsOwn(const std::string& path) override;
   files::Moment Now() override { return now; }
   files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
   std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override { return appFolder_ + "\\Setup.exe"; }
-  files::Status CopySelf(const std::string& destination) override;
+  files::Status CopySelf(const std::string& destination,
+                         files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   std::string TemporaryFolder() override { return temporaryFolder_; }
 
@@ -177,6 +202,10 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
     bool hidden = false;
     bool readOnly = false;
     std::uint64_t id = 0;  // the file's identity, which a rename keeps
+    Account owner = Administrators;
+    unsigned writers = kAdministratorsOnly;  // the accounts that may change it
+    std::optional<std::string> target;       // a folder link: the key it leads to
+    std::optional<files::FolderRights> rights;  // what the run made it with
   };
   using Tree = std::map<std::string, Node>;  // by key
   // What one change does to the names: the node now at a key, or none.
@@ -192,8 +221,13 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
     std::optional<std::uint64_t> capacity;
   };
   // Upper-case key with one "\" between parts and no trailing "\" but the root's,
-  // or nullopt when the text is not an absolute path on a known, ready drive.
-  std::optional<std::string> Key(const std::string& path) const;
+  // or nullopt when the text is not an absolute path on a known, ready drive. A folder link on
+  // the way leads to its target; one at the end is the key itself, unless `followLast`.
+  std::optional<std::string> Key(const std::string& path, bool followLast = false) const;
+  // New nodes made by this run (folders parents first): its account's, written by those who may
+  // write their folder and by it; the last made with `rights` (if given): the administrators'
+  // alone for theirs.
+  void Made(Edits& edits, std::optional<files::FolderRights> rights) const;
   static std::string Parent(const std::string& key);
   const Node* Find(const std::string& path) const;
   files::Result<std::vector<std::string>> Listed(const std::string& folder,
@@ -202,7 +236,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::uint64_t Used(char letter) const;
   bool HasChildren(const std::string& key) const;
   // WriteWhole and CopySelf, without their line in `ops`.
-  files::Status Write(const std::string& path, std::string_view bytes);
+  files::Status Write(const std::string& path, std::string_view bytes, files::FolderRights rights);
   // The folders to make, parents first, for `path` and its missing parents.
   void MissingFolders(const std::string& path, Edits& out) const;
   // Test set-up: durable at once, as if the machine had been so for long.
@@ -232,13 +266,14 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::size_t life_ = 0;  // one more at every Revive or power loss: older copies are the dead run's
   std::map<std::string, files::Error> faults_;
   std::map<std::string, std::string> held_;  // key -> the program holding it
-  std::map<std::string, files::FolderRights> rights_;  // key -> what MakeFolderWithRights gave
+  std::map<std::string, int> folderHolds_;    // key -> the HoldFolder holds on it
   std::map<std::string, std::uint64_t> locks_;  // the names held, each with its holder's token
   std::uint64_t lastLock_ = 0;
   Entries machineEntries_, userEntries_;
   Entries flushedMachine_, flushedUser_;  // as of the last flush
   class MemoryCopy;
   class MemoryWorkers;
+  class MemoryFolderHold;
   class MemoryReader;
   class MemoryLock;
   std::string appFolder_ = "C:\\Setup";

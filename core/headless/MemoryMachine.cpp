@@ -14,9 +14,9 @@ Result<std::string> MemoryFiles::KnownFolderPath(files::KnownFolder which) {
   return {which == files::KnownFolder::ProgramData ? "C:\\ProgramData" : "C:\\Users\\user\\AppData\\Local", {}};
 }
 
-// The rights are only noted (RightsOf), and given again to a folder already there. The known
-// folders it is made in are the system's own, there on any machine: those of them missing here
-// are made with it.
+// The rights are given to the folder it makes (RightsOf); one already there is left as it is. The
+// known folders it is made in are the system's own, there on any machine: those of
+// them missing here are made with it.
 Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::FolderRights rights) {
   if (Dead()) return Killed();
   if (auto f = Fault(folder)) return f;
@@ -24,22 +24,28 @@ Status MemoryFiles::MakeFolderWithRights(const std::string& folder, files::Folde
   if (!key) return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   const Node* n = Find(folder);
   if (n && !n->folder) return MakeError(kAlreadyExists, "CreateDirectoryW");
-  if (!n) {
-    ops.push_back("make folder " + folder);
-    Edits made;
-    MissingFolders(folder, made);
-    NameChange(std::move(made));
-    if (!Changed("make folder " + folder)) return Killed();
-  }
-  rights_[*key] = rights;
+  if (n) return std::nullopt;
+  ops.push_back("make folder " + folder);
+  Edits made;
+  MissingFolders(folder, made);
+  Made(made, rights);
+  NameChange(std::move(made));
+  if (!Changed("make folder " + folder)) return Killed();
   return std::nullopt;
 }
 
-std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& folder) const {
-  auto key = Key(folder);
-  auto it = key ? rights_.find(*key) : rights_.end();
-  if (it == rights_.end()) return std::nullopt;
-  return it->second;
+// Read as Examine reads, past the faults a test sets.
+Result<bool> MemoryFiles::RunsOwn(const std::string& path) {
+  if (Dead()) return Result<bool>::Fail(Killed());
+  const Node* n = Find(path);
+  if (!n) return Result<bool>::Fail(MakeError(files::codes::kFileNotFound, "GetSecurityInfo"));
+  const unsigned own = kAdministratorsOnly | RunAccount();
+  return {(n->owner & own) != 0 && (n->writers & ~own) == 0, {}};
+}
+
+std::optional<files::FolderRights> MemoryFiles::RightsOf(const std::string& path) const {
+  const Node* n = Find(path);
+  return n ? n->rights : std::nullopt;
 }
 
 // ---- the list of installed programs ----
@@ -85,13 +91,13 @@ std::optional<files::ListedProgram> MemoryFiles::RegisteredProgram(const std::st
 
 // ---- the running executable ----
 
-Status MemoryFiles::CopySelf(const std::string& destination) {
+Status MemoryFiles::CopySelf(const std::string& destination, files::FolderRights rights) {
   if (Dead()) return Killed();
   ops.push_back("copy self -> " + destination);
   const Node* self = Find(SelfPath());
   if (!self || self->folder) return MakeError(files::codes::kFileNotFound, "CreateFileW");
   std::string image = self->data;
-  return Write(destination, image);
+  return Write(destination, image, rights);
 }
 
 Result<int> MemoryFiles::RunAndWait(const std::string& exe, const std::string& arguments) {

@@ -110,6 +110,19 @@ class MemoryFiles::MemoryLock : public files::Lock {
   std::uint64_t token_;
 };
 
+// A folder held against a rename or a removal until dropped.
+class MemoryFiles::MemoryFolderHold : public files::Lock {
+ public:
+  MemoryFolderHold(MemoryFiles& fs, std::string key) : fs_(fs), key_(std::move(key)) { ++fs_.folderHolds_[key_]; }
+  ~MemoryFolderHold() override {
+    if (--fs_.folderHolds_[key_] == 0) fs_.folderHolds_.erase(key_);
+  }
+
+ private:
+  MemoryFiles& fs_;
+  std::string key_;
+};
+
 // The file's bytes as they were when it was opened, a chunk a step: no writer could open it meanwhile.
 class MemoryFiles::MemoryReader : public files::Reader {
  public:
@@ -186,11 +199,12 @@ files::DriveKind MemoryFiles::KindOfDrive(const std::string& path) {
   return key ? drives_.at((*key)[0]).kind : files::DriveKind::Network;
 }
 
-Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source,
-                                                            const std::string& temporary) {
+Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& source, const std::string& temporary,
+                                                            files::FolderRights rights, files::Opening opening) {
   using R = Result<std::unique_ptr<files::Copy>>;
   if (Dead()) return R::Fail(Killed());
   ops.push_back("copy " + source + " -> " + temporary);
+  if (beforeCopy) beforeCopy(source);
   if (auto f = Fault(source)) {
     f->path = source;
     return R::Fail(*f);
@@ -198,6 +212,24 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   if (auto f = Fault(temporary)) return R::Fail(*f);
   const Node* src = Find(source);
   if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  // What the path itself is, at the moment it is opened: a link anywhere on it, or a second name.
+  if (opening == files::Opening::Itself) {
+    bool through = false;
+    for (std::size_t at = source.find('\\', 3); at != std::string::npos && !through; at = source.find('\\', at + 1)) {
+      auto it = nodes_.find(Key(source.substr(0, at)).value_or(""));
+      through = it != nodes_.end() && it->second.target;
+    }
+    files::Result<files::Placed> placed = Examine(source);
+    files::Error refused = placed.ok() ? files::Error{} : placed.error;
+    if (through || (placed.ok() && placed.value->link))
+      refused = MakeError(files::codes::kLinkRefused, "GetFinalPathNameByHandleW");
+    else if (placed.ok() && placed.value->hardLinks > 1)
+      refused = MakeError(files::codes::kManyNames, "GetFileInformationByHandle");
+    if (refused.code) {
+      refused.path = source;
+      return R::Fail(refused);
+    }
+  }
   auto key = Key(temporary);
   if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
   auto parent = nodes_.find(Parent(*key));
@@ -208,7 +240,9 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   if (d.capacity && Used((*key)[0]) + src->data.size() > *d.capacity)
     return R::Fail(MakeError(files::codes::kDiskFull, "SetFileInformationByHandle"));
   std::string data = src->data;
-  NameChange({{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}});
+  Edits created{{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}};
+  Made(created, rights);
+  NameChange(std::move(created));
   auto copy = std::make_unique<MemoryCopy>(*this, std::move(data), *key, temporary);
   if (!Changed("create " + temporary)) return R::Fail(Killed());  // the dead run's copy leaves its file
   return {std::move(copy), {}};
@@ -218,6 +252,72 @@ files::PathFacts MemoryFiles::Inspect(const std::string& path) {
   const Node* n = Dead() ? nullptr : Find(path);
   if (!n) return {};
   return {n->folder ? files::PathKind::Folder : files::PathKind::File, n->readOnly};
+}
+
+// Opened for its attributes alone, which no sharing mode refuses: the faults a test sets on a
+// path are not met here.
+Result<files::Placed> MemoryFiles::Examine(const std::string& path) {
+  using R = Result<files::Placed>;
+  if (Dead()) return R::Fail(Killed());
+  auto key = Key(path);
+  if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  auto it = nodes_.find(*key);
+  if (it == nodes_.end()) return {files::Placed{}, {}};
+  const Node& n = it->second;
+  files::Placed placed{n.folder ? files::PathKind::Folder : files::PathKind::File, n.target.has_value(), 0};
+  if (n.folder) placed.hardLinks = 1;
+  else
+    for (const auto& [k, other] : nodes_) placed.hardLinks += !other.folder && other.id == n.id;
+  return {placed, {}};
+}
+
+// As Windows renames: a folder takes what it holds along, a link is moved itself and not what it
+// leads to, and nothing at `to` is replaced.
+Status MemoryFiles::Rename(const std::string& path, const std::string& to) {
+  if (Dead()) return Killed();
+  ops.push_back("rename " + path + " -> " + to);
+  if (auto f = Fault(path)) return f;
+  auto from = Key(path);
+  auto into = Key(to);
+  if (!from || !into || !nodes_.count(*from)) return MakeError(files::codes::kFileNotFound, "SetFileInformationByHandle");
+  if ((*from)[0] != (*into)[0]) return MakeError(kNotSameDevice, "SetFileInformationByHandle");
+  if (nodes_.count(*into)) return MakeError(kAlreadyExists, "SetFileInformationByHandle");
+  auto parent = nodes_.find(Parent(*into));
+  if (parent == nodes_.end() || !parent->second.folder || into->rfind(*from + "\\", 0) == 0)
+    return MakeError(files::codes::kPathNotFound, "SetFileInformationByHandle");
+  if (held_.count(*from) || folderHolds_.count(*from)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
+  Edits moves;
+  const std::string prefix = *from + "\\";
+  const std::string shown = parent->second.path.back() == '\\' ? parent->second.path : parent->second.path + "\\";
+  const std::string name = to.substr(to.find_last_of("\\/") + 1);
+  for (const auto& [k, n] : nodes_) {
+    if (k != *from && k.rfind(prefix, 0) != 0) continue;
+    Node moved = n;
+    moved.path = shown + name + n.path.substr(nodes_.at(*from).path.size());
+    moves.push_back({k, std::nullopt});
+    moves.push_back({*into + k.substr(from->size()), std::move(moved)});
+  }
+  // Every removal first: a new key may be an old one of the same subtree.
+  std::stable_partition(moves.begin(), moves.end(), [](const Edit& e) { return !e.node; });
+  NameChange(std::move(moves));
+  if (!Changed("rename " + path + " -> " + to)) return Killed();
+  return std::nullopt;
+}
+
+// Opened for its attributes alone, as Examine opens it: not a change, and no faults met.
+Result<std::unique_ptr<files::Lock>> MemoryFiles::HoldFolder(const std::string& folder) {
+  using R = Result<std::unique_ptr<files::Lock>>;
+  if (Dead()) return R::Fail(Killed());
+  auto key = Key(folder);
+  auto it = key ? nodes_.find(*key) : nodes_.end();
+  if (it == nodes_.end()) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
+  if (it->second.target) {
+    files::Error e = MakeError(files::codes::kLinkRefused, "GetFinalPathNameByHandleW");
+    e.path = folder;
+    return R::Fail(e);
+  }
+  if (!it->second.folder) return R::Fail(MakeError(kDirectory, "CreateFileW"));
+  return {std::make_unique<MemoryFolderHold>(*this, *key), {}};
 }
 
 Status MemoryFiles::ProbeReplace(const std::string& path) {
@@ -282,7 +382,7 @@ Status MemoryFiles::Remove(const std::string& path) {
 Result<std::string> MemoryFiles::FolderKey(const std::string& folder) {
   if (Dead()) return Result<std::string>::Fail(Killed());
   if (auto f = Fault(folder)) return Result<std::string>::Fail(*f);
-  auto key = Key(folder);
+  auto key = Key(folder, true);
   auto it = key ? nodes_.find(*key) : nodes_.end();
   if (it == nodes_.end()) return Result<std::string>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
   if (!it->second.folder) return Result<std::string>::Fail(MakeError(kDirectory, "CreateFileW"));
@@ -308,6 +408,7 @@ Status MemoryFiles::MakeFolder(const std::string& path) {
     return MakeError(files::codes::kPathNotFound, "CreateDirectoryW");
   Edits made;
   MissingFolders(path, made);
+  Made(made, std::nullopt);
   NameChange(std::move(made));
   if (!Changed("make folder " + path)) return Killed();
   return std::nullopt;
@@ -322,6 +423,7 @@ Status MemoryFiles::RemoveFolder(const std::string& path) {
   if (it == nodes_.end()) return std::nullopt;
   if (!it->second.folder) return MakeError(kDirectory, "RemoveDirectoryW");
   if (HasChildren(*key)) return MakeError(kDirNotEmpty, "RemoveDirectoryW");
+  if (folderHolds_.count(*key)) return MakeError(files::codes::kSharingViolation, "RemoveDirectoryW");
   NameChange({{*key, std::nullopt}});
   if (!Changed("remove folder " + path)) return Killed();
   return std::nullopt;
@@ -330,10 +432,10 @@ Status MemoryFiles::RemoveFolder(const std::string& path) {
 // As on disk: the bytes go to a temporary file that is flushed and then takes
 // the name, so a refusal leaves the old file as it was, and a run killed on
 // the way leaves the temporary beside it.
-Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes) {
+Status MemoryFiles::WriteWhole(const std::string& path, std::string_view bytes, files::FolderRights rights) {
   if (Dead()) return Killed();
   ops.push_back("write " + path);
-  return Write(path, bytes);
+  return Write(path, bytes, rights);
 }
 
 Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {

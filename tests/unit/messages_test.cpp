@@ -68,7 +68,7 @@ Problem Sample(Code code, bool second) {
   p.line = second ? 0 : 3;
   p.detail = "Textures\\Sorvane6y.ace";
   p.keptAt = second ? "C:\\Store\\kept\\1" : "";
-  p.routeInUse = p.noSuchDrive = p.atTemporary = p.sumsDisagree = second;
+  p.routeInUse = p.noSuchDrive = p.atTemporary = p.sumsDisagree = p.hardLink = second;
   return p;
 }
 

@@ -80,7 +80,7 @@ class TestHost : public app::Host {
     return answer;
   }
   files::Status Refused(const std::string& path) {
-    if (linked.count(path)) return files::Error{"CreateFileW", files::codes::kLinked, "(no system text)"};
+    if (linked.count(path)) return files::Error{"CreateFileW", files::codes::kLinkRefused, "(no system text)"};
     if (!unwritable.count(path)) return std::nullopt;
     return files::Error{"CreateFileW", 3, "The system cannot find the path specified."};
   }
@@ -289,7 +289,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
        "Setup.exe /UNINSTALL /S /DIR=" + kR3 + " /RESULT=" + kResult,
        [&held](TestHost& h) {
          InstalledInSpanish(h, kR3);
-         held = install::LockRoute(h.files, install::LocateEntry(h.files, kR3).value->id);
+         held = install::LockRoute(h.files, install::LocateEntry(h.files, kR3).value->id).held;
        },
        4, "failed", "en", kR3, {"in-use"}, "Another run of Setup"},
 

@@ -549,7 +549,7 @@ TEST(KeptFolders, AnOldContentIsNeverOverwritten) {
 TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   World w;
   ASSERT_EQ(w.Install().outcome, Outcome::Installed);
-  std::unique_ptr<files::Lock> held = install::LockRoute(w.files, w.Id());
+  std::unique_ptr<files::Lock> held = install::LockRoute(w.files, w.Id()).held;
   ASSERT_TRUE(held);
   install::UndoResult r = w.Verify();
   EXPECT_EQ(r.outcome, UndoOutcome::Busy);
@@ -594,9 +594,23 @@ TEST(StoreFolder, ByElevationWithItsRights) {
     EXPECT_EQ(*found.value, c.folder);
     EXPECT_EQ(w.files.changes, 0u);
     EXPECT_EQ(w.files.Inspect(c.folder).kind, files::PathKind::None);
+    // Over a file of the route, so that a content is kept and a kept folder made.
+    w.files.AddFile(Dest(0), "the route's own file");
     ASSERT_EQ(w.Install().outcome, Outcome::Installed);
     EXPECT_EQ(w.files.RightsOf(c.folder), c.rights);
     EXPECT_FALSE(w.files.FilesUnder(c.folder + "\\routes\\" + w.Id()).empty());
+    // Each folder and file of the store is made with the store's rights given explicitly: the
+    // folders, the record, a content and the entry's Setup.exe alike.
+    std::vector<std::string> made = w.files.FilesUnder(c.folder);
+    for (const std::string& folder : w.files.FoldersUnder(c.folder)) made.push_back(folder);
+    const std::string entry = c.folder + "\\routes\\" + w.Id();
+    const std::string kept = files::ToHex(*files::Sha256::Of("the route's own file").value);
+    for (const std::string& expected : {entry + "\\record", entry + "\\Setup.exe", entry + "\\" + kept})
+      EXPECT_NE(std::find(made.begin(), made.end(), expected), made.end()) << expected;
+    for (const std::string& path : made) {
+      EXPECT_EQ(w.files.RightsOf(path), c.rights) << path;
+      EXPECT_EQ(*w.files.RunsOwn(path).value, true) << path;
+    }
   }
 }
 

@@ -18,6 +18,13 @@ namespace ondisk {
 
 inline std::wstring Raw(const std::string& path) { return L"\\\\?\\" + win32::Widen(path); }
 
+// Whether drive f: is the 1 MB disk tests/prepare-wine-prefix.sh mounts now, not merely a letter
+// an earlier run's prefix still maps to the folder that disk was mounted on.
+inline bool SmallDiskMounted() {
+  ULARGE_INTEGER total = {};
+  return GetDiskFreeSpaceExW(L"F:\\", nullptr, &total, nullptr) && total.QuadPart <= 4u * 1024 * 1024;
+}
+
 inline bool WriteRaw(const std::string& path, const std::string& bytes) {
   win32::UniqueHandle file(CreateFileW(Raw(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -32,11 +32,13 @@ class PackFolderFiles : public win32::Win32Files {
  public:
   explicit PackFolderFiles(std::string appFolder) : app_(std::move(appFolder)) {}
   std::string AppFolder() override { return app_; }
-  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
-                                                        const std::string& temporary) override {
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(
+      const std::string& source, const std::string& temporary,
+      files::FolderRights rights = files::FolderRights::Inherited,
+      files::Opening opening = files::Opening::Followed) override {
     const int nth = copies++;
     if (beforeCopy) beforeCopy(nth, source);
-    return Win32Files::StartCopy(source, temporary);
+    return Win32Files::StartCopy(source, temporary, rights, opening);
   }
   // Called on the worker that starts a copy (of a pack file, or of a file kept in the store):
   // the nth of the run, from 0, and its source. It runs while other workers copy.

@@ -402,7 +402,7 @@ TEST_F(FilesTest, RemoveDeletesAReadOnlyTemporaryAndReportsAMissingOne) {
 
 // Drive f: is a 1 MB disk when the prefix could mount one.
 TEST_F(FilesTest, ACopyToAFullDiskFailsAndLeavesNoPartialFile) {
-  if (!fs.FolderExists("F:\\"))
+  if (!ondisk::SmallDiskMounted())
     GTEST_SKIP()
         << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
   WriteRaw(At("small.bin"), Pattern(100 * 1024, 3));
@@ -455,7 +455,7 @@ TEST_F(DrivesTest, DrivesListsEachLetterWithItsKind) {
   EXPECT_EQ(q->kind, files::DriveKind::CdRom);
   EXPECT_EQ(q->label, "");
   for (const files::DriveInfo& d : drives) {
-    if (d.letter == 'F' && fs.FolderExists("F:\\")) {
+    if (d.letter == 'F' && ondisk::SmallDiskMounted()) {
       EXPECT_EQ(d.label, "Disco lleno ñ");  // the prefix's 1 MB disk, when mounted
     }
   }

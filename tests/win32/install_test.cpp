@@ -222,7 +222,7 @@ class FullDisk : public RealInstall {
  protected:
   void SetUp() override {
     RealInstall::SetUp();
-    if (GetFileAttributesW(L"F:\\") == INVALID_FILE_ATTRIBUTES)
+    if (!ondisk::SmallDiskMounted())
       GTEST_SKIP() << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
     disk = "F:\\pack-install-" + std::to_string(GetCurrentProcessId()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -312,7 +312,7 @@ TEST_F(RealInstall, EveryRowAtOnceFailsAsOneRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.fullDisk && GetFileAttributesW(L"F:\\") == INVALID_FILE_ATTRIBUTES)
+    if (c.fullDisk && !ondisk::SmallDiskMounted())
       GTEST_SKIP() << "drive f: is not mounted (tests/prepare-wine-prefix.sh could not mount a 1 MB disk)";
     TempFolder setup("pack-rows");
     PackFolder p;

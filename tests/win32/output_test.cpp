@@ -174,7 +174,7 @@ TEST(Output, AHardLinkAtTheLogsOrTheResultsNameIsRefusedAndItsFileUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.status);
-    EXPECT_EQ(c.status->code, files::codes::kLinked);
+    EXPECT_EQ(c.status->code, files::codes::kLinkRefused);
   }
   EXPECT_EQ(ondisk::ReadRaw(other), "theirs");
   EXPECT_EQ(ondisk::FilesUnder(temp.Path()), (Names{"result.json", "setup.log", "someone else's.txt"}));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -250,58 +251,209 @@ bool KeepsRights(const std::string& scratch) {
   return made && ParseDacl(SecurityText(scratch, DACL_SECURITY_INFORMATION)) == ParseDacl(Canonical(sddl));
 }
 
-Status Loosen(const std::string& folder) {
+// Gives the folder the DACL of `sddl`: protected, or open to its parent's entries.
+Status SetRights(const std::string& folder, const wchar_t* sddl, bool protect) {
   PSECURITY_DESCRIPTOR loose = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &loose, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &loose, nullptr))
     return win32::LastError("ConvertStringSecurityDescriptorToSecurityDescriptorW");
   PACL dacl = nullptr;
   BOOL present = FALSE, defaulted = FALSE;
   GetSecurityDescriptorDacl(loose, &present, &dacl, &defaulted);
-  DWORD code = SetNamedSecurityInfoW(Widen(folder).data(), SE_FILE_OBJECT,
-                                     DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                     nullptr, dacl, nullptr);
+  DWORD code = SetNamedSecurityInfoW(
+      Widen(folder).data(), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | (protect ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
+      nullptr, nullptr, dacl, nullptr);
   LocalFree(loose);
   if (code != ERROR_SUCCESS) return win32::ErrorFromCode("SetNamedSecurityInfoW", code);
   return std::nullopt;
 }
 
-TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramDataWithRightsOfItsOwn) {
+TEST(Store, StoreFolderOfAnElevatedRunIsUnderProgramData) {
+  win32::Win32Files fs;
+  if (!fs.Elevated()) GTEST_SKIP() << "this run is not elevated (Wine's always is)";
+  auto store = install::StoreFolder(fs, false);
+  ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
+  EXPECT_EQ(*store.value, KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6");
+}
+
+// Each folder and file the store is made of is made with the store's rights given explicitly, in a
+// folder of this test's own (never the prefix's store, which earlier runs made): the run's own
+// then, and no longer once loosened, which making it again does not undo.
+TEST(Store, WhatTheStoreMakesHasItsRightsAndLoosenedIsNotItsOwn) {
   win32::Win32Files fs;
   if (!fs.Elevated()) GTEST_SKIP() << "this run is not elevated (Wine's always is)";
   TempFolder temp("store-rights");
   const bool keeps = KeepsRights(temp.Path() + "\\probe");
-  const std::string expected = KnownFolder(FOLDERID_ProgramData) + "\\Pack Maruvel Sorvane 6";
-
-  auto store = install::StoreFolder(fs, true);
-  ASSERT_TRUE(store.ok()) << store.error.api << " " << store.error.code << " " << store.error.reason;
-  EXPECT_EQ(*store.value, expected);
-  EXPECT_TRUE(fs.FolderExists(expected));
-  const std::string rights = SecurityText(expected, DACL_SECURITY_INFORMATION);
-  if (keeps) {
-    EXPECT_EQ(ParseDacl(rights), ParseDacl(Canonical(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)")))
-        << rights;
-    EXPECT_EQ(SecurityText(expected, OWNER_SECURITY_INFORMATION), "O:BA");
-    // A subfolder takes the store's entries as inherited ones, and nothing else.
-    const std::string sub = expected + "\\" + UniqueName("entry");
-    ASSERT_FALSE(fs.MakeFolder(sub));
-    const std::string inherited = SecurityText(sub, DACL_SECURITY_INFORMATION);
-    EXPECT_EQ(ParseDacl(inherited).aces,
-              ParseDacl(Canonical(L"D:(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;FRFX;;;BU)")).aces)
-        << inherited;
-    EXPECT_FALSE(fs.RemoveFolder(sub));
-  } else {
-    std::printf("[ note     ] this file system keeps no rights of its own (%s): only their change is seen\n",
-                rights.c_str());
+  constexpr auto kStore = files::FolderRights::AdministratorsChange;
+  ASSERT_TRUE(fs.WriteWhole(temp.Path() + "\\source", "the bytes of a content") == std::nullopt);
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<Status(const std::string&)> make;
+    const wchar_t* dacl;
+  } cases[] = {
+      {"a folder", temp.Path() + "\\routes", [&](const std::string& p) { return fs.MakeFolderWithRights(p, kStore); },
+       L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)"},
+      {"a record", temp.Path() + "\\record", [&](const std::string& p) { return fs.WriteWhole(p, "record", kStore); },
+       L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+      {"a content", temp.Path() + "\\content",
+       [&](const std::string& p) { return fs.CopyToTemporary(temp.Path() + "\\source", p, kStore); },
+       L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+      {"the entry's Setup.exe", temp.Path() + "\\Setup.exe",
+       [&](const std::string& p) { return fs.CopySelf(p, kStore); }, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status made = c.make(c.path);
+    ASSERT_FALSE(made) << made->api << " " << made->code;
+    const std::string rights = SecurityText(c.path, DACL_SECURITY_INFORMATION);
+    if (keeps) {
+      EXPECT_EQ(ParseDacl(rights), ParseDacl(Canonical(c.dacl))) << rights;
+      EXPECT_EQ(SecurityText(c.path, OWNER_SECURITY_INFORMATION), "O:BA");
+    }
+    auto own = fs.RunsOwn(c.path);
+    ASSERT_TRUE(own.ok()) << own.error.api << " " << own.error.code;
+    EXPECT_TRUE(*own.value) << rights;
+    ASSERT_FALSE(SetRights(c.path, L"D:(A;OICI;FA;;;WD)", false));
+    const std::string loose = SecurityText(c.path, DACL_SECURITY_INFORMATION);
+    ASSERT_NE(loose, rights);
+    own = fs.RunsOwn(c.path);
+    ASSERT_TRUE(own.ok());
+    EXPECT_FALSE(*own.value) << loose;
   }
+  if (!keeps)
+    std::printf("[ note     ] this file system keeps no rights of its own: only their change is seen\n");
+  // A folder found with looser rights (made by someone else, or changed) is not taken over.
+  ASSERT_FALSE(fs.MakeFolderWithRights(cases[0].path, kStore));
+  auto own = fs.RunsOwn(cases[0].path);
+  ASSERT_TRUE(own.ok());
+  EXPECT_FALSE(*own.value) << SecurityText(cases[0].path, DACL_SECURITY_INFORMATION);
+}
 
-  // A store folder found with looser rights (made by someone else, or changed)
-  // gets the store's own back.
-  ASSERT_FALSE(Loosen(expected));
-  ASSERT_NE(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
-  auto again = install::StoreFolder(fs, true);
-  ASSERT_TRUE(again.ok()) << again.error.api << " " << again.error.code;
-  EXPECT_EQ(*again.value, expected);
-  EXPECT_EQ(SecurityText(expected, DACL_SECURITY_INFORMATION), rights);
+// Under Wine, a Unix symbolic link at `link` to the file or folder `target`, made by the system's own ln (Wine starts a
+// Unix program as it would a Windows one); false elsewhere.
+bool UnixLink(const std::string& link, const std::string& target) {
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return false;
+  RemoveDirectoryW(Raw(link).c_str());  // what a failed junction left
+  char* from = toUnix(Widen(target).c_str());
+  char* to = toUnix(Widen(link).c_str());
+  std::wstring line = L"Z:\\bin\\ln -s \"" + Widen(from ? from : "") + L"\" \"" + Widen(to ? to : "") + L"\"";
+  HeapFree(GetProcessHeap(), 0, from);
+  HeapFree(GetProcessHeap(), 0, to);
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine cannot wait for a Unix process: the link is looked for until it is there.
+  for (int tries = 0; tries < 200; ++tries, Sleep(25)) {
+    DWORD attrs = GetFileAttributesW(Raw(link).c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) return true;
+  }
+  return false;
+}
+
+// A Unix symbolic link, which Wine shows as a plain folder, is still found to lead elsewhere; and
+// a second name of a file is counted.
+TEST(Store, ExamineFindsALinkByItsFinalPathAndCountsAFilesNames) {
+  TempFolder temp("store-examine");
+  win32::Win32Files fs;
+  const std::string target = temp.Path() + "\\target", link = temp.Path() + "\\link";
+  ASSERT_TRUE(ondisk::MakeFolders(target));
+  std::string why = MakeJunction(link, target);
+  if (!why.empty() && !UnixLink(link, target)) GTEST_SKIP() << "no folder link can be made here: " << why;
+  auto placed = fs.Examine(link);
+  ASSERT_TRUE(placed.ok()) << placed.error.api << " " << placed.error.code;
+  EXPECT_TRUE(placed.value->link);
+  auto real = fs.Examine(target);
+  ASSERT_TRUE(real.ok());
+  EXPECT_FALSE(real.value->link);
+  EXPECT_EQ(real.value->kind, files::PathKind::Folder);
+  ASSERT_FALSE(fs.WriteWhole(target + "\\a", "a"));
+  if (CreateHardLinkW(Raw(target + "\\b").c_str(), Raw(target + "\\a").c_str(), nullptr)) {
+    auto named = fs.Examine(target + "\\a");
+    ASSERT_TRUE(named.ok());
+    EXPECT_EQ(named.value->hardLinks, 2u);
+  }
+  auto none = fs.Examine(target + "\\none");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value->kind, files::PathKind::None);
+}
+
+// A copy that opens its source itself reads only a file of one name whose final path is the path
+// given, judged on the handle it reads through; a copy that follows reads what the path leads to.
+TEST(Store, ACopyOfTheFileItselfRefusesALinkAndASecondName) {
+  TempFolder temp("store-itself");
+  win32::Win32Files fs;
+  const std::string secret = temp.Path() + "\\secret", named = temp.Path() + "\\named";
+  const std::string linked = temp.Path() + "\\linked", plain = temp.Path() + "\\plain";
+  ASSERT_FALSE(fs.WriteWhole(secret, "another's secret"));
+  ASSERT_FALSE(fs.WriteWhole(plain, "the route's own"));
+  const bool hardLinks = CreateHardLinkW(Raw(named).c_str(), Raw(secret).c_str(), nullptr);
+  const bool links = UnixLink(linked, secret);
+  if (!hardLinks || !links) std::printf("[ note     ] hard links %d, file links %d can be made here\n", hardLinks, links);
+  const struct {
+    std::string source;
+    bool made;
+    files::Opening opening;
+    std::uint32_t refusal;  // 0: copied
+  } cases[] = {
+      {plain, true, files::Opening::Itself, 0},
+      {named, hardLinks, files::Opening::Itself, files::codes::kManyNames},
+      {linked, links, files::Opening::Itself, files::codes::kLinkRefused},
+      {linked, links, files::Opening::Followed, 0},
+  };
+  for (const auto& c : cases) {
+    if (!c.made) continue;
+    SCOPED_TRACE(c.source + (c.opening == files::Opening::Itself ? " itself" : " followed"));
+    const std::string temporary = temp.Path() + "\\copy.tmp";
+    auto copy = fs.StartCopy(c.source, temporary, files::FolderRights::Inherited, c.opening);
+    if (c.refusal) {
+      ASSERT_FALSE(copy.ok());
+      EXPECT_EQ(copy.error.code, c.refusal);
+      EXPECT_EQ(copy.error.path, c.source);
+      EXPECT_EQ(GetFileAttributesW(Raw(temporary).c_str()), INVALID_FILE_ATTRIBUTES) << "no temporary is made";
+      continue;
+    }
+    ASSERT_TRUE(copy.ok()) << copy.error.api << " " << copy.error.code;
+    for (bool done = false; !done;) ASSERT_FALSE((*copy.value)->Next(nullptr, done));
+    ASSERT_FALSE((*copy.value)->Finish());
+    copy.value->reset();
+    EXPECT_EQ(ondisk::ReadRaw(temporary), c.source == plain ? "the route's own" : "another's secret");
+    ASSERT_TRUE(DeleteFileW(Raw(temporary).c_str()));
+  }
+}
+
+// A held folder cannot be renamed away (to put a link in its place) until the hold goes, where
+// the system keeps a folder's sharing (Wine 8 lets a held folder be renamed: there the rule is
+// proven in memory, Trust.NoFolderOfARowBecomesALinkWhileItChanges); a link is not held.
+TEST(Store, AHeldFolderCannotBeRenamedAndALinkIsNotHeld) {
+  TempFolder temp("store-hold");
+  win32::Win32Files fs;
+  const std::string folder = temp.Path() + "\\Shapes", away = temp.Path() + "\\away", link = temp.Path() + "\\link";
+  ASSERT_TRUE(ondisk::MakeFolders(folder));
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  {
+    auto held = fs.HoldFolder(folder);
+    ASSERT_TRUE(held.ok()) << held.error.api << " " << held.error.code;
+    ASSERT_FALSE(fs.WriteWhole(folder + "\\a", "what it holds may change"));
+    if (wine) {
+      std::printf("[ note     ] Wine keeps no sharing for a folder's rename: only the link is seen here\n");
+    } else {
+      EXPECT_FALSE(MoveFileExW(Raw(folder).c_str(), Raw(away).c_str(), 0));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+  }
+  EXPECT_TRUE(MoveFileExW(Raw(folder).c_str(), Raw(away).c_str(), 0)) << GetLastError();
+  if (!MakeJunction(link, away).empty() && !UnixLink(link, away)) GTEST_SKIP() << "no folder link can be made here";
+  auto refused = fs.HoldFolder(link);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error.code, files::codes::kLinkRefused);
+  EXPECT_EQ(refused.error.path, link);
 }
 
 TEST(Store, MakeFolderAndRemoveFolder) {
@@ -669,13 +821,13 @@ TEST(Store, TheRoutesLockIsAFileInTheStoreThatAnObjectNameTakenFirstDoesNotHold)
   // The name every run's lock had, taken first and held, as any user could.
   HeldMutex squatter(L"Global\\" + Widen(std::string(PRODUCT_REGISTRY_PREFIX) + "-" + id));
   ASSERT_TRUE(squatter.Held());
-  std::unique_ptr<files::Lock> lock = install::LockRoute(fs, id);
+  std::unique_ptr<files::Lock> lock = install::LockRoute(fs, id).held;
   ASSERT_TRUE(lock) << "the old name no longer stands in the way";
-  EXPECT_FALSE(install::LockRoute(fs, id)) << "a second holder is kept out";
+  EXPECT_FALSE(install::LockRoute(fs, id).held) << "a second holder is kept out";
   const std::string store = *install::StoreFolder(fs, false).value;
   EXPECT_EQ(ondisk::Attributes(store + "\\locks\\" + id) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   lock.reset();
-  EXPECT_TRUE(install::LockRoute(fs, id)) << "free again once the holder lets go";
+  EXPECT_TRUE(install::LockRoute(fs, id).held) << "free again once the holder lets go";
 }
 
 // What stands at a lock's name decides whether it can be a lock: a link, a second hard link or a

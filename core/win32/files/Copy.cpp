@@ -3,15 +3,19 @@
 #include <functional>
 #include <memory>
 
+#include "core/win32/Buffer.h"
 #include "core/win32/Handles.h"
+#include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/ReadBack.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
 
+using files::Result;
 using files::Status;
 
 namespace {
@@ -43,7 +47,7 @@ class Win32Copy : public files::Copy {
   Win32Copy(UniqueHandle from, std::wstring temporary, std::uint64_t size, FILETIME written)
       : from_(std::move(from)), to_(std::move(temporary)), size_(size), written_(written) {}
 
-  bool Create() { return to_.Create(); }
+  bool Create(SECURITY_ATTRIBUTES* security) { return to_.Create(0, security); }
   HANDLE Target() const { return to_.Get(); }
   std::uint64_t Size() const override { return size_; }
 
@@ -111,10 +115,15 @@ files::Result<std::unique_ptr<files::Reader>> Win32FileOperations::StartRead(con
 }
 
 files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const std::string& source,
-                                                                  const std::string& temporary) {
+                                                                           const std::string& temporary,
+                                                                           files::FolderRights rights,
+                                                                           files::Opening opening) {
   using R = files::Result<std::unique_ptr<files::Copy>>;
-  UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Rights security;
+  if (Status made = security.Make(rights, false)) return R::Fail(*made);
+  const bool itself = opening == files::Opening::Itself;
+  UniqueHandle from(CreateFileW(paths::ApiPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!from.IsValid()) {
     files::Error e = LastError("CreateFileW");
     e.path = source;
@@ -123,11 +132,22 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(from.Get(), &info))
     return R::Fail(LastError("GetFileInformationByHandle"));
+  // Checked on the handle the copy reads through: what is read is what was checked.
+  if (itself) {
+    const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                      !FinalPathIs(from.Get(), paths::FullPath(Widen(source)));
+    if (link || info.nNumberOfLinks > 1) {
+      files::Error e = link ? ErrorFromCode("CreateFileW", files::codes::kLinkRefused)
+                            : ErrorFromCode("GetFileInformationByHandle", files::codes::kManyNames);
+      e.path = source;
+      return R::Fail(std::move(e));
+    }
+  }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
   auto copy = std::make_unique<Win32Copy>(std::move(from), paths::ApiPath(temporary), size,
                                           info.ftLastWriteTime);
-  if (!copy->Create()) {
+  if (!copy->Create(security.Attributes())) {
     files::Error e = LastError("CreateFileW");
     e.path = temporary;
     return R::Fail(std::move(e));
@@ -170,6 +190,89 @@ files::PathFacts Win32FileOperations::Inspect(const std::string& path) {
   bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   return {folder ? files::PathKind::Folder : files::PathKind::File,
           (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+// A link is what the system marks as a reparse point, and also (as Wine shows a Unix symbolic link
+// as a plain folder) a name whose final path is not its folder's final path and its own name.
+files::Placed Win32FileOperations::PlacedOf(HANDLE place, const BY_HANDLE_FILE_INFORMATION& info,
+                                            const std::string& path) {
+  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  files::Placed placed{folder ? files::PathKind::Folder : files::PathKind::File,
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks};
+  std::wstring full = paths::FullPath(Widen(path));
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const std::size_t cut = full.find_last_of(L"\\/");
+  if (placed.link || cut == std::wstring::npos || cut + 1 >= full.size()) return placed;
+  Result<std::string> parent = FinalPath(Narrow(full.substr(0, cut == 2 ? 3 : cut)));
+  if (parent.ok()) placed.link = !FinalPathIs(place, paths::Join(Widen(*parent.value), full.substr(cut + 1)));
+  return placed;
+}
+
+// Whether the handle's final path, as the system gives it, is `expected` (ordinally, ignoring case).
+bool Win32FileOperations::FinalPathIs(HANDLE place, const std::wstring& expected) {
+  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
+    return GetFinalPathNameByHandleW(place, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  if (!named) return true;  // the system does not say: only the attributes tell
+  std::wstring final = *named;
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final.replace(0, 8, L"\\\\");
+  else if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
+  return CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), expected.c_str(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {
+  using R = Result<files::Placed>;
+  paths::QuietErrors quiet;
+  const std::wstring target = paths::ApiPath(path);
+  UniqueHandle place(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) {
+    files::Error error = LastError("CreateFileW");
+    if (error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND) return {files::Placed{}, {}};
+    return R::Fail(error);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(place.Get(), &info)) return R::Fail(LastError("GetFileInformationByHandle"));
+  return {PlacedOf(place.Get(), info, path), {}};
+}
+
+namespace {
+
+// A folder open without delete sharing: no one may rename or remove it meanwhile.
+class HeldFolder : public files::Lock {
+ public:
+  explicit HeldFolder(UniqueHandle folder) : folder_(std::move(folder)) {}
+
+ private:
+  UniqueHandle folder_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<files::Lock>> Win32FileOperations::HoldFolder(const std::string& folder) {
+  using R = Result<std::unique_ptr<files::Lock>>;
+  UniqueHandle place(CreateFileW(paths::ApiPath(folder).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) return R::Fail(LastError("CreateFileW"));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(place.Get(), &info)) return R::Fail(LastError("GetFileInformationByHandle"));
+  const files::Placed placed = PlacedOf(place.Get(), info, folder);
+  if (placed.link) {
+    files::Error e = ErrorFromCode("GetFinalPathNameByHandleW", files::codes::kLinkRefused);
+    e.path = folder;
+    return R::Fail(std::move(e));
+  }
+  if (placed.kind != files::PathKind::Folder) return R::Fail(ErrorFromCode("CreateFileW", ERROR_DIRECTORY));
+  return {std::make_unique<HeldFolder>(std::move(place)), {}};
+}
+
+// Never over anything. (Under Wine this, and a rename through a handle opened on the name itself,
+// rename the target of a Unix symbolic link: callers never rename a link.)
+Status Win32FileOperations::Rename(const std::string& path, const std::string& to) {
+  if (!MoveFileExW(paths::ApiPath(path).c_str(), paths::ApiPath(to).c_str(), 0)) return LastError("MoveFileExW");
+  return std::nullopt;
 }
 
 namespace {

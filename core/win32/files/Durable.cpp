@@ -97,8 +97,8 @@ Status Win32FileOperations::RemoveFolder(const std::string& path) {
   return error;
 }
 
-Status Win32FileOperations::WriteWhole(const std::string& path, std::string_view bytes) {
-  return WriteResultFile(path, bytes);
+Status Win32FileOperations::WriteWhole(const std::string& path, std::string_view bytes, files::FolderRights rights) {
+  return WriteResultFile(path, bytes, rights);
 }
 
 Status Win32FileOperations::FlushFile(const std::string& path) {

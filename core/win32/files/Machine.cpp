@@ -10,7 +10,9 @@
 #include "core/win32/Strings.h"
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
+#include "core/win32/files/NewFile.h"
 #include "core/win32/files/Paths.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -19,31 +21,6 @@ using files::Result;
 using files::Status;
 
 namespace {
-
-// Full control for SYSTEM and Administrators, read and execute for Users, all
-// inherited by what is made inside; protected, so that %ProgramData%'s own
-// entries (which let Users create files) do not reach it. Owned by Administrators.
-constexpr wchar_t kAdministratorsChange[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
-
-// A security descriptor made from SDDL, freed with LocalFree.
-class SecurityDescriptor {
- public:
-  SecurityDescriptor() = default;
-  SecurityDescriptor(const SecurityDescriptor&) = delete;
-  SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-  ~SecurityDescriptor() {
-    if (sd_) LocalFree(sd_);
-  }
-  Status Make(const wchar_t* sddl) {
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd_, nullptr))
-      return LastError("ConvertStringSecurityDescriptorToSecurityDescriptorW");
-    return std::nullopt;
-  }
-  PSECURITY_DESCRIPTOR Get() const { return sd_; }
-
- private:
-  PSECURITY_DESCRIPTOR sd_ = nullptr;
-};
 
 // The known folder's path, as the shell gives it. shell32 and ole32 are loaded
 // on first use, so that a start-up that never asks does not pay for them.
@@ -71,34 +48,51 @@ Result<std::wstring> KnownFolder(REFKNOWNFOLDERID id) {
   return {std::move(out), {}};
 }
 
-// The folder was there before this run, and a standard user may make folders in
-// %ProgramData%: it is taken only as a real folder (not a link to elsewhere, whose
-// target would get the rights), and given the owner and rights through the handle
-// that checked it.
-Status SecureExisting(const std::wstring& path, PSECURITY_DESCRIPTOR security) {
-  UniqueHandle folder(
-      CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!folder.IsValid()) return LastError("CreateFileW");
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(folder.Get(), &info))
-    return LastError("GetFileInformationByHandle");
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return ErrorFromCode("CreateDirectoryW", ERROR_ALREADY_EXISTS);
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  BOOL present = FALSE, defaulted = FALSE;
-  if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) ||
-      !GetSecurityDescriptorDacl(security, &present, &dacl, &defaulted))
-    return LastError("GetSecurityDescriptorDacl");
-  DWORD code = SetSecurityInfo(
-      folder.Get(), SE_FILE_OBJECT,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      owner, nullptr, dacl, nullptr);
-  if (code != ERROR_SUCCESS) return ErrorFromCode("SetSecurityInfo", code);
-  return std::nullopt;
+// The rights that change a file or folder, or what it holds, or who may.
+constexpr ACCESS_MASK kWriting = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
+                                 FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                 GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// The account this process runs as, as a TOKEN_USER; empty when the system does not say.
+std::string RunningAccount() {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  UniqueHandle token(raw);
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  if (!size || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  return buffer;
+}
+
+// Whether the file system keeps the owner a new file is given, asked once of a new file in
+// %ProgramData% made owned by the administrators: Windows keeps it, Wine reports every file as the
+// Wine user's. Where the probe cannot be made, owners are taken as kept (the stricter reading).
+bool OwnersKept() {
+  static const bool kept = [] {
+    Result<std::wstring> data = KnownFolder(FOLDERID_ProgramData);
+    Rights rights;
+    if (!data.ok() || rights.Make(files::FolderRights::AdministratorsChange, false)) return true;
+    for (int attempt = 1; attempt <= kMaxTemporaryTries; ++attempt) {
+      const std::wstring probe = paths::ApiPath(TemporaryBeside(Narrow(*data.value) + "\\owner", attempt));
+      UniqueHandle file(CreateFileW(probe.c_str(), READ_CONTROL | DELETE, 0, rights.Attributes(), CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+      if (!file.IsValid()) {
+        if (GetLastError() != ERROR_FILE_EXISTS) return true;
+        continue;
+      }
+      PSID owner = nullptr;
+      PSECURITY_DESCRIPTOR security = nullptr;
+      if (GetSecurityInfo(file.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                          &security) != ERROR_SUCCESS)
+        return true;
+      const bool same = owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+      LocalFree(security);
+      return same;
+    }
+    return true;
+  }();
+  return kept;
 }
 
 }  // namespace
@@ -126,13 +120,60 @@ Result<std::string> Win32Machine::KnownFolderPath(files::KnownFolder which) {
 Status Win32Machine::MakeFolderWithRights(const std::string& path, files::FolderRights rights) {
   std::wstring target = paths::ApiPath(path);
   if (rights == files::FolderRights::Inherited) return CreateFolder(target);
-  SecurityDescriptor security;
-  if (Status made = security.Make(kAdministratorsChange)) return made;
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.Get(), FALSE};
-  if (CreateDirectoryW(target.c_str(), &attributes)) return std::nullopt;
+  Rights security;
+  if (Status made = security.Make(rights, true)) return made;
+  if (CreateDirectoryW(target.c_str(), security.Attributes())) return std::nullopt;
   files::Error error = LastError("CreateDirectoryW");
-  if (error.code != ERROR_ALREADY_EXISTS) return error;
-  return SecureExisting(target, security.Get());
+  // One already there is not taken over, which would trust what it holds: RunsOwn judges it.
+  DWORD attrs = GetFileAttributesW(target.c_str());
+  if (error.code == ERROR_ALREADY_EXISTS && attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return error;
+}
+
+Result<bool> Win32Machine::RunsOwn(const std::string& path) {
+  using R = Result<bool>;
+  UniqueHandle place(CreateFileW(paths::ApiPath(path).c_str(), READ_CONTROL,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!place.IsValid()) return R::Fail(LastError("CreateFileW"));
+  std::string user = RunningAccount();
+  if (user.empty()) return R::Fail(LastError("GetTokenInformation"));
+  const PSID self = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR security = nullptr;
+  DWORD code = GetSecurityInfo(place.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                               &owner, nullptr, &dacl, nullptr, &security);
+  if (code != ERROR_SUCCESS) return R::Fail(ErrorFromCode("GetSecurityInfo", code));
+  // An elevated run's own account is also an administrator's non-elevated one, which may plant
+  // files owned by it: only where owners are not kept (Wine) is it taken, as nothing else shows.
+  const bool selfCounts = !Elevated() || !OwnersKept();
+  auto own = [&](PSID sid) {
+    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           (selfCounts && EqualSid(sid, self));
+  };
+  // No DACL at all lets everyone in.
+  bool ours = owner && own(owner) && dacl;
+  for (DWORD i = 0; ours && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) {
+      ours = false;
+      break;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for what is made inside, not for this
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
+      ours = false;  // an entry of a kind not read here: not trusted
+      break;
+    }
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if ((allowed->Mask & kWriting) && !own(sid)) ours = false;
+  }
+  LocalFree(security);
+  return {ours, {}};
 }
 
 files::Moment Win32Machine::Now() {

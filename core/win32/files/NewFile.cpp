@@ -29,8 +29,8 @@ NewFile::~NewFile() {
   if (!marked) DeleteFileW(path_.c_str());
 }
 
-bool NewFile::Create(DWORD flags) {
-  handle_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+bool NewFile::Create(DWORD flags, SECURITY_ATTRIBUTES* security) {
+  handle_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, security, CREATE_NEW,
                             FILE_ATTRIBUTE_HIDDEN | flags, nullptr));
   return handle_.IsValid();
 }

@@ -33,7 +33,8 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
 
-  bool Create(DWORD flags = 0);
+  // With `security` (nullptr: what the folder gives).
+  bool Create(DWORD flags = 0, SECURITY_ATTRIBUTES* security = nullptr);
   HANDLE Get() const { return handle_.Get(); }
   const std::wstring& Path() const { return path_; }
   // Closes it and leaves it where it is.

@@ -13,6 +13,7 @@
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Random.h"
 #include "core/win32/files/Unlinked.h"
+#include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -39,10 +40,11 @@ std::wstring DefaultLogName(const SYSTEMTIME& today, const std::string& suffix) 
 }
 
 // A new hidden file beside `path`, under a name no one else uses, or why not.
-files::Result<NewFile> CreateTemporaryBeside(const std::string& path, DWORD flags) {
+files::Result<NewFile> CreateTemporaryBeside(const std::string& path, DWORD flags,
+                                             SECURITY_ATTRIBUTES* security = nullptr) {
   for (int attempt = 1;; ++attempt) {
     NewFile file(paths::ApiPath(TemporaryBeside(path, attempt)));
-    if (file.Create(flags)) return {std::move(file), {}};
+    if (file.Create(flags, security)) return {std::move(file), {}};
     DWORD code = GetLastError();
     if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == kMaxTemporaryTries)
       return files::Result<NewFile>::Fail(ErrorFromCode("CreateFileW", code));
@@ -67,7 +69,7 @@ Status ProbeNew(const std::wstring& path) {
                                  nullptr));
   if (probe.IsValid()) return std::nullopt;
   const DWORD code = GetLastError();
-  return ErrorFromCode("CreateFileW", code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? files::codes::kLinked : code);
+  return ErrorFromCode("CreateFileW", code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? files::codes::kLinkRefused : code);
 }
 
 // Nullopt when the name holds a plain file of its own, or nothing and a file can be made there.
@@ -98,7 +100,7 @@ files::Result<LogFile> CreateLog(const std::string& path) {
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return R::Fail(ErrorFromCode("CreateFileW", code));
     files::Result<UniqueHandle> existing = OpenUnlinked(target, GENERIC_WRITE, FILE_SHARE_READ);
     if (!existing.ok())  // a name taken that does not open is a link to nowhere
-      return R::Fail(existing.error.code == ERROR_FILE_NOT_FOUND ? ErrorFromCode("CreateFileW", files::codes::kLinked)
+      return R::Fail(existing.error.code == ERROR_FILE_NOT_FOUND ? ErrorFromCode("CreateFileW", files::codes::kLinkRefused)
                                                                  : existing.error);
     file = std::move(*existing.value);
     // Emptied only through the handle that was checked.
@@ -147,8 +149,10 @@ Status CheckResultFile(const std::string& path) {
   return std::nullopt;
 }
 
-Status WriteResultFile(const std::string& path, std::string_view text) {
-  files::Result<NewFile> created = CreateTemporaryBeside(path, 0);
+Status WriteResultFile(const std::string& path, std::string_view text, files::FolderRights rights) {
+  Rights security;
+  if (Status made = security.Make(rights, false)) return made;
+  files::Result<NewFile> created = CreateTemporaryBeside(path, 0, security.Attributes());
   if (!created.ok()) return created.error;
   NewFile& temporary = *created.value;
   Status failed = WriteAll(temporary.Get(), text);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/FileOperations.h"
 #include "core/files/FileServices.h"
 #include "core/win32/Handles.h"
 
@@ -30,7 +31,7 @@ class LogFile {
 // Whether CreateLog could open the named file, asked before anything is written: a file already
 // there is opened for writing and left exactly as it was; a new one is tried at the name and
 // removed. A link at the name (a reparse point, a second hard link, a name that leads to
-// another) is refused with files::codes::kLinked and left as it is, its target untouched.
+// another) is refused with files::codes::kLinkRefused and left as it is, its target untouched.
 files::Status CheckLog(const std::string& path);
 // Creates the named file, or empties it if it is a plain file of its own; never through a link.
 files::Result<LogFile> CreateLog(const std::string& path);
@@ -46,6 +47,7 @@ files::Status CheckResultFile(const std::string& path);
 // Writes the text to a hidden temporary file beside `path`, flushes it and
 // moves it over `path` (a plain file, or a free name: never a link): the file is the old one or
 // the new one, whole. The temporary file is removed on any failure.
-files::Status WriteResultFile(const std::string& path, std::string_view text);
+files::Status WriteResultFile(const std::string& path, std::string_view text,
+                              files::FolderRights rights = files::FolderRights::Inherited);
 
 }  // namespace win32

@@ -68,7 +68,7 @@ std::string Win32Machine::SelfPath() { return Narrow(ModulePath()); }
 
 // Read and written, not CopyFileW, which would carry the alternate data
 // streams (a downloaded Setup.exe's Zone.Identifier among them).
-Status Win32Machine::CopySelf(const std::string& destination) {
+Status Win32Machine::CopySelf(const std::string& destination, files::FolderRights rights) {
   std::wstring self = ModulePath();
   if (self.empty()) return LastError("GetModuleFileNameW");
   Win32FileOperations files;  // the copy is the file operations' own
@@ -76,7 +76,7 @@ Status Win32Machine::CopySelf(const std::string& destination) {
   Result<std::unique_ptr<files::Copy>> copy;
   for (int attempt = 1;; ++attempt) {
     temporary = TemporaryBeside(destination, attempt);
-    copy = files.StartCopy(Narrow(self), temporary);
+    copy = files.StartCopy(Narrow(self), temporary, rights);
     if (copy.ok() || copy.error.code != ERROR_FILE_EXISTS || attempt == kMaxTemporaryTries) break;
   }
   if (!copy.ok()) return copy.error;

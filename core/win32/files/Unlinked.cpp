@@ -37,7 +37,7 @@ bool IsAtItsName(HANDLE handle, const std::wstring& path) {
 }
 
 files::Status CheckUnlinked(HANDLE file, const std::wstring& path) {
-  const files::Error linked = ErrorFromCode("CreateFileW", files::codes::kLinked);
+  const files::Error linked = ErrorFromCode("CreateFileW", files::codes::kLinkRefused);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return LastError("GetFileInformationByHandle");
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks != 1)

@@ -16,7 +16,7 @@ bool IsAtItsName(HANDLE handle, const std::wstring& path);
 // Nullopt when `file`, opened from `path` (a full path as the API takes it, with
 // FILE_FLAG_OPEN_REPARSE_POINT), is no reparse point, has no other hard link, and
 // whose final path is its folder's own with its name: a link that the system follows without
-// telling (as Wine does) is caught there. Otherwise files::codes::kLinked.
+// telling (as Wine does) is caught there. Otherwise files::codes::kLinkRefused.
 files::Status CheckUnlinked(HANDLE file, const std::wstring& path);
 
 }  // namespace win32

@@ -2,6 +2,8 @@
 // Win32Files, the three of this machine together.
 #pragma once
 
+#include <windows.h>
+
 #include "core/files/Browsing.h"
 #include "core/files/FileOperations.h"
 #include "core/files/Machine.h"
@@ -47,11 +49,16 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::uint64_t> FileSize(const std::string& path) override;
   files::Result<std::uint64_t> FreeSpace(const std::string& folder) override;
   files::PathFacts Inspect(const std::string& path) override;
+  files::Result<files::Placed> Examine(const std::string& path) override;
+  files::Status Rename(const std::string& path, const std::string& to) override;
+  files::Result<std::unique_ptr<files::Lock>> HoldFolder(const std::string& folder) override;
   files::Status ProbeReplace(const std::string& path) override;
   std::string HolderOf(const std::string& path) override;
   std::unique_ptr<files::Lock> TryLock(const std::string& path) override;
-  files::Result<std::unique_ptr<files::Copy>> StartCopy(const std::string& source,
-                                                        const std::string& temporary) override;
+  files::Result<std::unique_ptr<files::Copy>> StartCopy(
+      const std::string& source, const std::string& temporary,
+      files::FolderRights rights = files::FolderRights::Inherited,
+      files::Opening opening = files::Opening::Followed) override;
   files::Status PutInPlace(const std::string& temporary, const std::string& destination) override;
   files::Result<std::unique_ptr<files::Reader>> StartRead(const std::string& path) override;
   std::unique_ptr<files::Workers> StartWorkers(std::vector<files::Task> tasks) override;
@@ -64,8 +71,13 @@ class Win32FileOperations : public files::FileOperations {
   files::Result<std::string> FinalPath(const std::string& folder) override;
   files::Status MakeFolder(const std::string& path) override;
   files::Status RemoveFolder(const std::string& path) override;
-  files::Status WriteWhole(const std::string& path, std::string_view bytes) override;
+  files::Status WriteWhole(const std::string& path, std::string_view bytes,
+                           files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<files::Digest> HashFile(const std::string& path) override;
+ private:
+  // What the opened handle is, judged as Examine judges `path`.
+  files::Placed PlacedOf(HANDLE place, const BY_HANDLE_FILE_INFORMATION& info, const std::string& path);
+  static bool FinalPathIs(HANDLE place, const std::wstring& expected);
 };
 
 // Machine.cpp, Registry.cpp and Self.cpp.
@@ -74,12 +86,14 @@ class Win32Machine : public files::Machine {
   bool Elevated() override;
   files::Result<std::string> KnownFolderPath(files::KnownFolder which) override;
   files::Status MakeFolderWithRights(const std::string& path, files::FolderRights rights) override;
+  files::Result<bool> RunsOwn(const std::string& path) override;
   std::string TemporaryFolder() override;
   files::Status Register(const files::ListedProgram& entry) override;
   files::Status Unregister(const std::string& id) override;
   std::optional<files::ListedProgram> FindListed(const std::string& id) override;
   std::string SelfPath() override;
-  files::Status CopySelf(const std::string& destination) override;
+  files::Status CopySelf(const std::string& destination,
+                         files::FolderRights rights = files::FolderRights::Inherited) override;
   files::Result<int> RunAndWait(const std::string& exe, const std::string& arguments) override;
   files::Moment Now() override;
 };
