@@ -56,7 +56,9 @@ void RemoveEntryCopy(win32::Win32Files& files, const std::string& store, const s
     if (!failed || failed->code != files::codes::kAccessDenied) break;
     Sleep(kTryMs);
   }
-  static_cast<void>(files.RemoveFolder(folder));  // kept contents, a journal: not empty, and left
+  // Kept contents, a journal, another route's entry: not empty, and left.
+  for (const std::string& empty : {folder, store + "\\routes", store})
+    if (files.RemoveFolder(empty)) return;
 }
 
 // The run this process was started to take over: done, its code goes to the entry's copy, which

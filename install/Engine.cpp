@@ -132,6 +132,20 @@ Installer::~Installer() {
   workers_.reset();
 }
 
+std::optional<Problem> RouteProblem(System fs, const std::string& route) {
+  if (std::string drive = DriveOf(route); !drive.empty() && !fs.browsing.IsDriveReady(drive)) {
+    Problem p = Simple(Code::DriveNotReady, route);
+    // A letter no drive has wants another route, not a disk.
+    const char letter = files::ascii::Upper(drive[0]);
+    const std::vector<files::DriveInfo> drives = fs.browsing.Drives();
+    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
+    return p;
+  }
+  if (fs.files.Inspect(route).kind == files::PathKind::File) return Simple(Code::NotAFolder, route);
+  return std::nullopt;
+}
+
 void Installer::Note(const std::string& text) {
   if (log_) log_->Line(text);
 }
@@ -148,6 +162,7 @@ bool Installer::Begin() {
   Note("route: \"" + route_ + "\"");
   Check();
   if (!result_.problems.empty()) {
+    MarkStorePlaces(fs_, result_.problems);
     result_.outcome = Outcome::Refused;
     finished_ = true;
     KeepLeftovers();
@@ -199,14 +214,8 @@ bool Installer::HoldRoute(files::Error& noPlace) {
     problems.push_back(Simple(Code::NotFullPath, route_));
     return false;
   }
-  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.browsing.IsDriveReady(drive)) {
-    Problem p = Simple(Code::DriveNotReady, route_);
-    // A letter no drive has wants another route, not a disk.
-    const char letter = files::ascii::Upper(drive[0]);
-    const std::vector<files::DriveInfo> drives = fs_.browsing.Drives();
-    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
-                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
-    problems.push_back(std::move(p));
+  if (std::optional<Problem> p = RouteProblem(fs_, route_)) {
+    problems.push_back(std::move(*p));
     return false;
   }
   // One lock per folder, however it is reached: by its entry where the folder exists.
@@ -821,6 +830,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
 void Installer::Fail(Problem problem) {
   Note(std::string("failed to ") + StepName(problem.step) + ": " + LogText(problem));
   result_.problems.push_back(std::move(problem));
+  MarkStorePlaces(fs_, result_.problems);
   result_.outcome = Outcome::Failed;
   finished_ = true;
   RemoveTemporaries();

@@ -32,6 +32,7 @@ enum class Code {
   StoreDamaged,       // "store-damaged"
   Other,              // "other"
   Usage,              // "usage": the command line, or a log or result file that cannot be created
+  NotAFolder,         // "not-a-folder": a file stands at the route's name
 };
 const char* CodeName(Code code);
 
@@ -57,6 +58,8 @@ struct Problem {
   SumsProblem sumsProblem = SumsProblem::BadHash;
   std::string detail;
   std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to
+  bool recordOrJournal = false;  // store-damaged: the record or the journal cannot be read (`keptAt` empty: not moved yet)
+  bool inStore = false;  // access-denied: the place refusing is the install store, not the route
 };
 
 // A problem from a failed call of the file services: its code from the system's.
@@ -69,7 +72,8 @@ std::string LogText(const Problem& problem);
 
 // What was done to, or found of, one of the pack's files by uninstall, verify
 // or the undoing of an interrupted install.
-enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed };
+// LeftAsBefore: it held the pack's content before the install too, so it is left as it is.
+enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed, LeftAsBefore };
 const char* FileStateName(FileState state);
 
 struct UndoneFile {
