@@ -176,18 +176,20 @@ bool Installer::Begin() {
 
 void Installer::Check() {
   files::Error noPlace;
-  if (!HoldRoute(noPlace)) return;
+  std::vector<Problem>& problems = result_.problems;
+  if (!HoldRoute(noPlace)) {
+    // Folders at temporaries' names stop the recovery, not the look at the route: the rest is told too.
+    if (!problems.empty() && std::all_of(problems.begin(), problems.end(), [](const Problem& p) {
+          return p.code == Code::NotAFile && p.atTemporary;
+        }))
+      CheckPlaces();
+    return;
+  }
   ListRows();
   const std::uint64_t needed = CheckSources();
   ReadSums();
   if (store_) ReadStore(needed);
-
-  std::vector<Problem>& problems = result_.problems;
-  for (const char* folder : kRouteFolders)
-    if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
-      problems.push_back(Simple(Code::MissingFolder, path));
-
-  for (const Row& r : rows_) CheckDestination(r.destination);
+  CheckPlaces();
   // A route that is there but has no place in the store could not be undone.
   if (!store_ && fs_.files.FolderExists(route_)) problems.push_back(FromError(noPlace, Step::Check, route_));
 
@@ -201,6 +203,14 @@ void Installer::Check() {
     p.available = *free.value;
     problems.push_back(std::move(p));
   }
+}
+
+// The route's folders there, and at each destination nothing a replace may not take.
+void Installer::CheckPlaces() {
+  for (const char* folder : kRouteFolders)
+    if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
+      result_.problems.push_back(Simple(Code::MissingFolder, path));
+  for (const PackFile& row : kPackFiles) CheckDestination(InRoute(route_, row.destination));
 }
 
 // The route itself: a full path on a drive that is ready, held by this run alone, with what an

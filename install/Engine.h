@@ -72,6 +72,7 @@ class Installer {
   void ListRows();
   std::uint64_t CheckSources();
   void CheckDestination(const std::string& destination);
+  void CheckPlaces();
   bool Advance();
   void KeepLeftovers();
   bool StartCopies();

@@ -368,6 +368,30 @@ TEST(Uninstall, NothingOfTheStoreIsLeftOnceEmpty) {
   EXPECT_FALSE(m.files.FolderExists(kStore + "\\routes"));
 }
 
+// A store that refuses to be written gets advice about the store, whichever run it refuses.
+TEST(Uninstall, AStoreThatRefusesGetsAdviceThatFitsTheStore) {
+  for (bool uninstalling : {false, true}) {
+    SCOPED_TRACE(uninstalling ? "uninstall" : "install");
+    Machine m;
+    if (uninstalling) ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const std::string refusing = uninstalling ? m.Entry().Journal() : kStore + "\\routes";
+    m.files.Fail(refusing, MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
+    std::vector<install::Problem> problems = uninstalling ? m.Uninstall().problems : m.Install().problems;
+    ASSERT_EQ(Codes(problems), std::vector<std::string>{"access-denied"});
+    EXPECT_EQ(problems[0].path, refusing);
+    const std::string en = install::Describe(problems[0], flow::Language::English);
+    EXPECT_NE(en.find("in the install store cannot be written"), std::string::npos) << en;
+    EXPECT_EQ(en.find("choose another route"), std::string::npos) << en;
+  }
+  // The route's own refusal keeps the route's advice.
+  Machine m;
+  m.files.AddFile(Dest(0), Old(0));
+  m.files.Fail(Dest(0), MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
+  install::InstallResult r = m.Install();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_NE(install::Describe(r.problems[0], flow::Language::English).find("choose another route"), std::string::npos);
+}
+
 // Verify of a route that cannot be one tells why, as an install is refused; the route is then never compared.
 TEST(Verify, ARouteThatCannotBeOneGivesItsProblem) {
   struct Case {
