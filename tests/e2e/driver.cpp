@@ -12,9 +12,12 @@
 // wait-control T C CAP [MS]; click T C CAP; text T [C CAP]; set-text T C CAP TEXT;
 // enabled|visible|checked|point|list-items|selected|edit-view T C CAP;
 // row-point T C CAP ROW; dropped T; dblclick-folder T NAME; close T; activate T;
-// active; focus T; window-rect T; attach T; wait-exit [MS]; running; sleep MS; quit.
+// active; focus T; window-rect T; box-rect T and box-text-width T (the message box titled T, not a
+// screen of that title: where it is, and the widest line of its message in pixels of its own font);
+// attach T; wait-exit [MS]; running; sleep MS; quit.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <optional>
@@ -477,6 +480,37 @@ std::string Run(const Args& a) {
     RECT r{};
     GetWindowRect(MustFindWindow(a[1]), &r);
     return Point(r.left, r.top) + " " + Point(r.right, r.bottom);
+  }
+  if (cmd == L"box-rect" || cmd == L"box-text-width") {
+    if (a.size() < 2) throw Failure{"needs TITLE"};
+    HWND box = nullptr;
+    for (HWND h : WindowsTitled(a[1]))
+      if (!box && ClassOf(h) == L"#32770") box = h;
+    if (!box) throw Failure{"no message box titled \"" + Narrow(a[1]) + "\""};
+    if (cmd == L"box-rect") {
+      RECT r{};
+      GetWindowRect(box, &r);
+      return Point(r.left, r.top) + " " + Point(r.right, r.bottom);
+    }
+    // Its message: the child with the longest text, measured line by line in its own font.
+    HWND message = nullptr;
+    for (HWND c : Children(box))
+      if (!message || TextOf(c).size() > TextOf(message).size()) message = c;
+    if (!message) throw Failure{"the box has no text"};
+    const std::wstring text = TextOf(message);
+    HDC dc = GetDC(message);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find(L'\n', start), text.size());
+      SIZE size{};
+      if (GetTextExtentPoint32W(dc, text.data() + start, static_cast<int>(end - start), &size))
+        widest = std::max(widest, size.cx);
+      start = end + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(message, dc);
+    return std::to_string(widest);
   }
   if (cmd == L"attach") {  // TITLE: watch the process that owns the window, for wait-exit
     if (a.size() < 2) throw Failure{"needs TITLE"};
