@@ -14,7 +14,7 @@
 // row-point T C CAP ROW; dropped T; dblclick-folder T NAME; close T; activate T;
 // active; focus T; window-rect T; box-rect T and box-text-width T (the message box titled T, not a
 // screen of that title: where it is, and the widest line of its message in pixels of its own font);
-// attach T; wait-exit [MS]; running; sleep MS; quit.
+// attach T; wait-exit [MS]; running; sleep MS; hold PATH; release; quit.
 #include <windows.h>
 
 #include <algorithm>
@@ -305,6 +305,7 @@ bool WaitFor(DWORD ms, Check check) {
 }
 
 HANDLE g_watched = nullptr;  // the wizard's process, once attached
+HANDLE g_held = INVALID_HANDLE_VALUE;  // the file "hold" keeps open until "release" or the end
 DWORD g_watchedPid = 0;
 
 // ---- the commands ----
@@ -537,6 +538,18 @@ std::string Run(const Args& a) {
   }
   if (cmd == L"sleep") {
     Sleep(ParseMs(a, 1, 0));
+    return "";
+  }
+  if (cmd == L"hold") {  // PATH: open for reading, others may only read it, as an editor holds a file
+    if (a.size() < 2) throw Failure{"needs PATH"};
+    if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+    g_held = CreateFileW(a[1].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (g_held == INVALID_HANDLE_VALUE) throw Failure{"cannot open " + Narrow(a[1])};
+    return "";
+  }
+  if (cmd == L"release") {
+    if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+    g_held = INVALID_HANDLE_VALUE;
     return "";
   }
   throw Failure{"unknown command " + Narrow(cmd)};
