@@ -265,12 +265,16 @@ Recovery Transaction::Recover() {
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
       for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(journal->keptFolder, a.row));
-      // An uninstall that had committed had done all its journal says.
+      // An uninstall commits once the record is gone: every row of its journal was done.
       if (journal->kind == JournalKind::Uninstall) {
-        for (const Change& c : journal->changes)
-          r.files.push_back(UndoneFile{Destination(c.row), c.before == c.after ? FileState::LeftAsBefore
+        for (const Change& c : journal->changes) {
+          std::optional<Problem> unreadable;
+          const bool reached = ContentOf(Destination(c.row), unreadable) == c.after && !unreadable;
+          r.files.push_back(UndoneFile{Destination(c.row), !reached            ? FileState::LeftChanged
+                                                           : c.before == c.after ? FileState::LeftAsBefore
                                                            : c.after           ? FileState::Restored
                                                                                : FileState::Removed});
+        }
         for (const Aside& a : journal->asides)
           r.files.push_back(UndoneFile{Destination(a.row),
                                        fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing

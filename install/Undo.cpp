@@ -257,7 +257,7 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   std::optional<Record> record;
   // A record that cannot be read is told, and the route is compared with the pack, as with none.
   if (std::optional<Problem> failed = store.ReadRecord(record, true)) {
-    run.Note("stopped: " + LogText(*failed));
+    run.Note("the record cannot be read, and is compared as none: " + LogText(*failed));
     r.problems.push_back(std::move(*failed));
   }
   // With a record that cannot be read, no content can be told as unnamed.

@@ -221,40 +221,64 @@ std::vector<std::string> Codes(const std::vector<install::Problem>& problems) {
 const std::string kStore = "C:\\ProgramData\\Pack Maruvel Sorvane 6";
 
 // An uninstall killed at any of its changes, then run again: the retry reports what the two runs
-// gave back, all four files, whenever the first left its record or journal; with neither left,
-// there was nothing more to do.
+// gave back, each file once, whenever the first left its record or journal; with neither left,
+// there was nothing more to do. With a file held open throughout, the rest is given back and that
+// file alone stays recorded, told once, until it is let go.
 TEST(Uninstall, ARetryAfterAKillAnywhereReportsTheUninstall) {
-  std::size_t changes = 0;
-  {
-    Machine reference;
-    reference.files.AddFile(Dest(0), Old(0));
-    ASSERT_EQ(reference.Install().outcome, Outcome::Installed);
-    const std::size_t start = reference.files.changes;
-    ASSERT_EQ(reference.Uninstall().outcome, UndoOutcome::Uninstalled);
-    changes = reference.files.changes - start;
-  }
-  ASSERT_GT(changes, 4u);
-  for (std::size_t kill = 1; kill < changes; ++kill) {
-    SCOPED_TRACE("killed after change " + std::to_string(kill));
-    Machine m;
-    m.files.AddFile(Dest(0), Old(0));
-    const auto before = m.Snapshot();
-    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
-    const install::EntryPlace entry = m.Entry();
-    m.files.dieAfter = m.files.changes + kill;
-    m.Uninstall();
-    m.files.Revive();
-    const bool unfinished = m.files.Contents(entry.Record()) || m.files.Contents(entry.Journal());
-    install::UndoResult retried = m.Uninstall();
-    EXPECT_EQ(m.Snapshot(), before);
-    if (!unfinished) {
-      EXPECT_EQ(retried.outcome, UndoOutcome::NotInstalled);
-      continue;
+  for (bool held : {false, true}) {
+    auto prepare = [held](Machine& m) {
+      ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+      if (held) m.files.Hold(Dest(1), "Route Editor");
+    };
+    std::size_t changes = 0;
+    {
+      Machine reference;
+      reference.files.AddFile(Dest(0), Old(0));
+      prepare(reference);
+      const std::size_t start = reference.files.changes;
+      reference.Uninstall();
+      changes = reference.files.changes - start;
     }
-    EXPECT_EQ(retried.outcome, UndoOutcome::Uninstalled);
-    EXPECT_EQ(install::ExitCode(retried), 0);
-    EXPECT_EQ(States(retried), (std::vector<FileState>{FileState::Restored, FileState::Removed,
-                                                       FileState::Removed, FileState::Removed}));
+    ASSERT_GT(changes, 4u);
+    for (std::size_t kill = 1; kill < changes; ++kill) {
+      SCOPED_TRACE(std::string(held ? "row 1 held, " : "") + "killed after change " + std::to_string(kill));
+      Machine m;
+      m.files.AddFile(Dest(0), Old(0));
+      const auto old = m.Snapshot();
+      prepare(m);
+      const install::EntryPlace entry = m.Entry();
+      m.files.dieAfter = m.files.changes + kill;
+      m.Uninstall();
+      m.files.Revive();
+      const bool unfinished = m.files.Contents(entry.Record()) || m.files.Contents(entry.Journal());
+      install::UndoResult retried = m.Uninstall();
+      if (!unfinished) {
+        EXPECT_FALSE(held);
+        EXPECT_EQ(retried.outcome, UndoOutcome::NotInstalled);
+        EXPECT_EQ(m.Snapshot(), old);
+        continue;
+      }
+      if (!held) {
+        EXPECT_EQ(retried.outcome, UndoOutcome::Uninstalled);
+        EXPECT_EQ(install::ExitCode(retried), 0);
+        EXPECT_EQ(States(retried), (std::vector<FileState>{FileState::Restored, FileState::Removed,
+                                                           FileState::Removed, FileState::Removed}));
+        EXPECT_EQ(m.Snapshot(), old);
+        continue;
+      }
+      EXPECT_EQ(retried.outcome, UndoOutcome::Failed);
+      EXPECT_EQ(Codes(retried.problems), std::vector<std::string>{"in-use"});
+      std::vector<std::string> told;
+      for (const install::UndoneFile& f : retried.files) told.push_back(f.destination);
+      std::sort(told.begin(), told.end());
+      EXPECT_TRUE(std::adjacent_find(told.begin(), told.end()) == told.end()) << "a file told twice";
+      EXPECT_EQ(std::count(told.begin(), told.end(), Dest(1)), 0) << "the held file is not given back";
+      m.files.Release(Dest(1));
+      install::UndoResult last = m.Uninstall();
+      EXPECT_EQ(last.outcome, UndoOutcome::Uninstalled);
+      EXPECT_EQ(States(last), std::vector<FileState>{FileState::Removed});
+      EXPECT_EQ(m.Snapshot(), old);
+    }
   }
 }
 
