@@ -5,6 +5,7 @@
 #include "install/Undo.h"
 #include "product/Product.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -471,7 +472,9 @@ std::string UndoMessage(const UndoResult& r, Language language) {
       for (const UndoneFile& f : r.files) text += line(f);
       return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::Verified: {
-      const bool intact = ExitCode(r) == exit_codes::kInstalled;
+      const bool intact = std::all_of(r.files.begin(), r.files.end(), [](const UndoneFile& f) {
+        return f.state == FileState::Intact;
+      });
       text = Fill(intact ? row.text : row.second, language, route);
       if (!intact)
         for (const UndoneFile& f : r.files) text += line(f);

@@ -596,8 +596,7 @@ void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
   if (!store.ok()) return;
   const std::string& root = *store.value;
   for (Problem& p : problems)
-    if (p.code == Code::AccessDenied && p.path.size() >= root.size() &&
-        files::ascii::EqualsNoCase(p.path.substr(0, root.size()), root) &&
+    if (p.code == Code::AccessDenied && files::ascii::StartsWithNoCase(p.path, root) &&
         (p.path.size() == root.size() || p.path[root.size()] == '\\'))
       p.inStore = true;
 }

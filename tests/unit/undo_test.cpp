@@ -301,6 +301,7 @@ TEST(Uninstall, AnUnreadableRecordOrJournalIsARefusalInTheRunsLanguage) {
       const std::string said = install::UndoMessage(v, flow::Language::English);
       EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
       EXPECT_NE(said.find("Nothing has been changed"), std::string::npos) << said;
+      EXPECT_NE(said.find("are intact"), std::string::npos) << "the files are as the pack's: " << said;
       EXPECT_EQ(m.files.Contents(entry.Record()), "cut sho") << "verify writes nothing";
     }
     install::UndoResult r = m.Uninstall();
