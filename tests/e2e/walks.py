@@ -665,6 +665,7 @@ def long_route_refusals(s):
             if fits and abs(centre - wanted) > 2:
                 raise StepFailed(f"box {i + 1} is centred at x={centre}, the wizard at x={wanted}")
         text = int(s.d("box-text-width", DESTINATION))
+        print(f"  box {i + 1}: {right - left} px wide at {left},{top} for {text} px of text")
         # Beside the text: the icon, the margins and the frame, and a twelfth of the text to spare.
         if right - left > text + text // 12 + 140:
             raise StepFailed(f"box {i + 1} is {right - left} px wide for {text} px of text")
