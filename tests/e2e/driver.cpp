@@ -13,7 +13,7 @@
 // enabled|visible|checked|point|list-items|selected|edit-view T C CAP;
 // row-point T C CAP ROW; dropped T; dblclick-folder T NAME; close T; activate T;
 // active; focus T; window-rect T; box-rect T and box-text-width T (the message box titled T, not a
-// screen of that title: where it is, and the widest line of its message in pixels of its own font);
+// screen of that title: where it is, and the widest line of its message in the message font);
 // attach T; wait-exit [MS]; running; sleep MS; hold PATH; release; quit.
 #include <windows.h>
 
@@ -499,8 +499,13 @@ std::string Run(const Args& a) {
       if (!message || TextOf(c).size() > TextOf(message).size()) message = c;
     if (!message) throw Failure{"the box has no text"};
     const std::wstring text = TextOf(message);
+    // A font is the process's own: the box's, the system's message font, is made again here.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
     HDC dc = GetDC(message);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(dc, font);
     LONG widest = 0;
     for (std::size_t start = 0; start <= text.size();) {
       const std::size_t end = std::min(text.find(L'\n', start), text.size());
@@ -511,6 +516,7 @@ std::string Run(const Args& a) {
     }
     SelectObject(dc, old);
     ReleaseDC(message, dc);
+    DeleteObject(font);
     return std::to_string(widest);
   }
   if (cmd == L"attach") {  // TITLE: watch the process that owns the window, for wait-exit
