@@ -59,7 +59,9 @@ void RemoveEntryCopy(win32::Win32Files& files, const install::EntryPlace& entry)
     if (!failed || failed->code != files::codes::kAccessDenied) break;
     Sleep(kTryMs);
   }
-  static_cast<void>(files.RemoveFolder(entry.folder));  // kept contents, a journal: not empty, and left
+  // Kept contents, a journal, another route's entry: not empty, and left.
+  for (const std::string& empty : {entry.folder, entry.store + "\\routes", entry.store})
+    if (files.RemoveFolder(empty)) return;
 }
 
 // The entry whose copy of Setup.exe `exe` is, or nullopt.

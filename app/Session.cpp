@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Decision.h"
+#include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "install/Engine.h"
 #include "install/Messages.h"
@@ -35,6 +36,23 @@ std::string ForTheSystem(std::string route) {
   if (route.rfind("\\\\?\\", 0) == 0)
     while (route.size() > 7 && route.back() == '\\') route.pop_back();
   return route;
+}
+
+// Whether two paths name one file: the same name in the same folder, the folders compared as the
+// system resolves them where it can, as typed otherwise.
+bool SameFile(install::System fs, const std::string& a, const std::string& b) {
+  auto split = [](const std::string& path) {
+    const std::size_t at = path.find_last_of("\\/");
+    std::string folder = at == std::string::npos ? std::string(".") : path.substr(0, at);
+    if (folder.empty() || folder.back() == ':') folder += '\\';  // a drive's root, not its current folder
+    return std::pair{folder, at == std::string::npos ? path : path.substr(at + 1)};
+  };
+  const auto [folderA, nameA] = split(a);
+  const auto [folderB, nameB] = split(b);
+  if (!files::ascii::EqualsNoCase(nameA, nameB)) return false;
+  files::Result<std::string> keyA = fs.files.FolderKey(folderA), keyB = fs.files.FolderKey(folderB);
+  if (keyA.ok() && keyB.ok()) return *keyA.value == *keyB.value;
+  return files::ascii::EqualsNoCase(folderA, folderB);
 }
 
 class Session {
@@ -68,6 +86,10 @@ class Session {
     auto noLog = [&](const files::Error& e) {
       return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + why(e, o.logFile));
     };
+    // One file cannot be both: the result would overwrite the log, or the log the result.
+    if (o.log && !o.logFile.empty() && o.resultFile && SameFile(host_.System(), o.logFile, *o.resultFile))
+      return Usage(ErrorMessage({CommandLineError::Kind::Conflicting, "/RESULT=" + *o.resultFile, "/LOG=" + o.logFile},
+                                d_.language));
     if (o.log)
       if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(*refused);
     if (o.resultFile)

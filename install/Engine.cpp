@@ -138,6 +138,20 @@ Installer::~Installer() {
   workers_.reset();
 }
 
+std::optional<Problem> RouteProblem(System fs, const std::string& route) {
+  if (std::string drive = DriveOf(route); !drive.empty() && !fs.browsing.IsDriveReady(drive)) {
+    Problem p = Simple(Code::DriveNotReady, route);
+    // A letter no drive has wants another route, not a disk.
+    const char letter = files::ascii::Upper(drive[0]);
+    const std::vector<files::DriveInfo> drives = fs.browsing.Drives();
+    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
+    return p;
+  }
+  if (fs.files.Inspect(route).kind == files::PathKind::File) return Simple(Code::NotAFolder, route);
+  return std::nullopt;
+}
+
 void Installer::Note(const std::string& text) {
   if (log_) log_->Line(text);
 }
@@ -154,6 +168,7 @@ bool Installer::Begin() {
   Note("route: \"" + route_ + "\"");
   Check();
   if (!result_.problems.empty()) {
+    MarkStorePlaces(fs_, result_.problems);
     result_.outcome = Outcome::Refused;
     finished_ = true;
     KeepLeftovers();
@@ -167,18 +182,20 @@ bool Installer::Begin() {
 
 void Installer::Check() {
   files::Error noPlace;
-  if (!HoldRoute(noPlace)) return;
+  std::vector<Problem>& problems = result_.problems;
+  if (!HoldRoute(noPlace)) {
+    // Folders at temporaries' names stop the recovery, not the look at the route: the rest is told too.
+    if (!problems.empty() && std::all_of(problems.begin(), problems.end(), [](const Problem& p) {
+          return p.code == Code::NotAFile && p.atTemporary;
+        }))
+      CheckPlaces();
+    return;
+  }
   ListRows();
   const std::uint64_t needed = CheckSources();
   ReadSums();
   if (store_) ReadStore(needed);
-
-  std::vector<Problem>& problems = result_.problems;
-  for (const char* folder : kRouteFolders)
-    if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
-      problems.push_back(Simple(Code::MissingFolder, path));
-
-  for (const Row& r : rows_) CheckDestination(r.destination);
+  CheckPlaces();
   // A route that is there but has no place in the store could not be undone.
   if (!store_ && fs_.files.FolderExists(route_)) problems.push_back(FromError(noPlace, Step::Check, route_));
 
@@ -194,6 +211,14 @@ void Installer::Check() {
   }
 }
 
+// The route's folders there, and at each destination nothing a replace may not take.
+void Installer::CheckPlaces() {
+  for (const char* folder : kRouteFolders)
+    if (std::string path = InRoute(route_, folder); !fs_.files.FolderExists(path))
+      result_.problems.push_back(Simple(Code::MissingFolder, path));
+  for (const PackFile& row : kPackFiles) CheckDestination(InRoute(route_, row.destination));
+}
+
 // The route itself: a full path on a drive that is ready, held by this run alone, with what an
 // earlier run left finished or undone. False when nothing else is worth asking of it; `noPlace`
 // says why a route that exists has no place in the store.
@@ -205,14 +230,8 @@ bool Installer::HoldRoute(files::Error& noPlace) {
     problems.push_back(Simple(Code::NotFullPath, route_));
     return false;
   }
-  if (std::string drive = DriveOf(route_); !drive.empty() && !fs_.browsing.IsDriveReady(drive)) {
-    Problem p = Simple(Code::DriveNotReady, route_);
-    // A letter no drive has wants another route, not a disk.
-    const char letter = files::ascii::Upper(drive[0]);
-    const std::vector<files::DriveInfo> drives = fs_.browsing.Drives();
-    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
-                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
-    problems.push_back(std::move(p));
+  if (std::optional<Problem> p = RouteProblem(fs_, route_)) {
+    problems.push_back(std::move(*p));
     return false;
   }
   // One lock per folder, however it is reached: by its entry where the folder exists.
@@ -854,6 +873,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
 void Installer::Fail(Problem problem) {
   Note(std::string("failed to ") + StepName(problem.step) + ": " + LogText(problem));
   result_.problems.push_back(std::move(problem));
+  MarkStorePlaces(fs_, result_.problems);
   result_.outcome = Outcome::Failed;
   finished_ = true;
   RemoveTemporaries();

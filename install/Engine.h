@@ -39,6 +39,10 @@ class Log {
 // rest, "\\server\share" and more, "\\?\X:\..." or "\\?\UNC\server\share...".
 bool IsFullPath(const std::string& route);
 
+// What stops a full path from being a route at all: its drive not ready or not there, or a file
+// standing at its name; nullopt otherwise (a route that is not there is the caller's to tell).
+std::optional<Problem> RouteProblem(System fs, const std::string& route);
+
 class Installer {
  public:
   Installer(System fs, std::string route, Progress progress = {},
@@ -68,6 +72,7 @@ class Installer {
   void ListRows();
   std::uint64_t CheckSources();
   void CheckDestination(const std::string& destination);
+  void CheckPlaces();
   bool Advance();
   void KeepLeftovers();
   bool StartCopies();

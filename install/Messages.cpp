@@ -5,6 +5,7 @@
 #include "install/Undo.h"
 #include "product/Product.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -74,7 +75,7 @@ constexpr CodeRow kCodes[] = {
       kNoWords}},
     {Code::ReadOnly, "read-only", "path",
      {{"El archivo \"{path}\" es de solo lectura.", "The file \"{path}\" is read-only."},
-      {"Quítele ese atributo o elija otra ruta.", "Clear that attribute or choose another route."}}},
+      {"Quítele ese atributo y vuelva a intentarlo.", "Clear that attribute and try again."}}},
     {Code::InUse, "in-use", "path holder",
      {{"El archivo \"{path}\" está abierto en otro programa{holder}.",
        "The file \"{path}\" is open in another program{holder}."},
@@ -86,7 +87,12 @@ constexpr CodeRow kCodes[] = {
     {Code::AccessDenied, "access-denied", "path system",
      {{"No se puede escribir en \"{path}\": {system}", "\"{path}\" cannot be written: {system}"},
       {"Ejecute el programa de instalación como administrador o elija otra ruta.",
-       "Run Setup as an administrator or choose another route."}}},
+       "Run Setup as an administrator or choose another route."}},
+     // The install store refuses: another route would not help.
+     {{"No se puede escribir en \"{path}\", en el almacén de la instalación: {system}",
+       "\"{path}\" in the install store cannot be written: {system}"},
+      {"Compruebe los permisos de esa carpeta y que no sea de solo lectura, y vuelva a intentarlo.",
+       "Check that folder's permissions and that it is not read-only, then try again."}}},
     {Code::DiskFull, "disk-full", "path system",
      {{"El disco de \"{path}\" está lleno: {system}", "The disk of \"{path}\" is full: {system}"},
       {"Libere espacio y vuelva a intentarlo.", "Free some space and try again."}}},
@@ -116,19 +122,20 @@ constexpr CodeRow kCodes[] = {
      {{"Lo que el disco guarda en \"{path}\" no es lo que se ha copiado.",
        "What the disk holds in \"{path}\" is not what was copied."},
       kNoWords}},
-    {Code::StoreDamaged, "store-damaged", "path detail kept",
+    {Code::StoreDamaged, "store-damaged", "path kept",
      {{"\"{path}\", en el almacén de la instalación, no es lo que se guardó allí: no se ha "
        "recuperado nada de él, y el archivo al que correspondía queda como está.",
        "\"{path}\" in the install store is not what was stored there: nothing was put back from "
        "it, and the file it was for is left as it is."},
       kNoWords},
      // An unreadable record or journal, moved aside.
-     {{"No se puede leer \"{path}\": {detail} Se ha movido, con los contenidos anteriores que "
-       "guardaba, a \"{kept}\".",
-       "\"{path}\" cannot be read: {detail} It has been moved, with the old contents it kept, to "
-       "\"{kept}\"."},
-      {"La ruta queda como está; la próxima vez se empezará sin registro.",
-       "The route is left as it is; the next run starts without a record."}}},
+     // Why is the log's: the record's own reasons are not the user's words.
+     {{"No se puede leer \"{path}\": está dañado, o no es el que escribió el programa de instalación.",
+       "\"{path}\" cannot be read: it is damaged, or not the one Setup wrote."},
+      {"Se ha movido, con los contenidos anteriores que guardaba, a \"{kept}\". La ruta queda como "
+       "está; la próxima vez se empezará sin registro.",
+       "It has been moved, with the old contents it kept, to \"{kept}\". The route is left as it "
+       "is; the next run starts without a record."}}},
     {Code::Link, "link", "path",
      {{"\"{path}\" es un enlace a otro sitio: no se escribe ni se borra nada a través de él.",
        "\"{path}\" is a link to another place: nothing is written or removed through it."},
@@ -158,8 +165,12 @@ constexpr CodeRow kCodes[] = {
     {Code::Usage, "usage", "detail",
      {{"{detail}", "{detail}"},
       {"No se ha instalado ni cambiado nada.", "Nothing has been installed or changed."}}},
+    {Code::NotAFolder, "not-a-folder", "path",
+     {{"\"{path}\" es un archivo, y la ruta tiene que ser una carpeta.",
+       "\"{path}\" is a file, and the route must be a folder."},
+      {"Elija la carpeta de la ruta.", "Choose the route's folder."}}},
 };
-static_assert(std::size(kCodes) == static_cast<std::size_t>(Code::Usage) + 1 && InOrder(kCodes),
+static_assert(std::size(kCodes) == static_cast<std::size_t>(Code::NotAFolder) + 1 && InOrder(kCodes),
               "one row per code, row i being code i");
 
 constexpr StepRow kSteps[] = {{Step::Check, "check"}, {Step::Copy, "copy"}, {Step::Place, "place"}};
@@ -202,16 +213,18 @@ constexpr UndoOutcomeRow kUndoOutcomes[] = {
      {"No todos los archivos de \"{path}\" son los que se instalaron:",
       "Not all the files in \"{path}\" are the ones installed:"}},
     {UndoOutcome::Interrupted, "interrupted",
-     {"Una instalación en \"{path}\" se interrumpió y aún no se ha deshecho: ejecute el programa de "
-      "instalación otra vez.",
-      "An install into \"{path}\" was interrupted and is not undone yet: run Setup again."}},
+     {"Una ejecución en \"{path}\" se interrumpió y aún no se ha terminado ni deshecho: ejecute el "
+      "programa de instalación otra vez.",
+      "A run on \"{path}\" was cut short and is not finished or undone yet: run Setup again."}},
     {UndoOutcome::Busy, "busy",
      {"Otra ejecución está usando la ruta \"{path}\", que no se ha podido comprobar: espere a que "
       "termine y vuelva a intentarlo.",
       "Another run is using the route \"{path}\", which could not be verified: wait for it to end "
       "and try again."}},
+    {UndoOutcome::Unreachable, "unreachable",
+     {"No se puede comprobar la ruta \"{path}\":", "The route \"{path}\" cannot be verified:"}},
 };
-static_assert(std::size(kUndoOutcomes) == static_cast<std::size_t>(UndoOutcome::Busy) + 1 &&
+static_assert(std::size(kUndoOutcomes) == static_cast<std::size_t>(UndoOutcome::Unreachable) + 1 &&
               InOrder(kUndoOutcomes));
 
 constexpr FileStateRow kFileStates[] = {
@@ -230,8 +243,11 @@ constexpr FileStateRow kFileStates[] = {
       "\"{path}\" was no longer there; its old content is kept in \"{kept}\"."}},
     {FileState::Intact, "intact", {"\"{path}\": intacto.", "\"{path}\": intact."}},
     {FileState::Changed, "changed", {"\"{path}\": cambiado.", "\"{path}\": changed."}},
+    {FileState::LeftAsBefore, "left-as-before",
+     {"\"{path}\" ya tenía este contenido antes de la instalación y se deja como está.",
+      "\"{path}\" held this content before the install too, and is left as it is."}},
 };
-static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::Changed) + 1 &&
+static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::LeftAsBefore) + 1 &&
               InOrder(kFileStates));
 
 // The texts around the rows.
@@ -262,8 +278,10 @@ constexpr Words kConfirm{
     "recuperan su contenido anterior.",
     "Uninstall " PRODUCT_NAME " from the route \"{path}\"? The files it replaced get their "
     "old content back."};
-constexpr Words kRouteMissing{"No existe la ruta \"{path}\": no hay nada que comprobar.",
-                              "The route \"{path}\" does not exist: there is nothing to verify."};
+// A record or journal verify found unreadable: verify moves nothing.
+constexpr Words kNotMovedYet{
+    "No se ha cambiado nada; la próxima instalación o desinstalación en esta ruta lo apartará.",
+    "Nothing has been changed; the next install or uninstall into this route sets it aside."};
 constexpr Words kButtons[] = {{"Aceptar", "OK"}, {"&Sí", "&Yes"}, {"&No", "&No"}};
 
 using Values = std::initializer_list<std::pair<const char*, std::string>>;
@@ -336,7 +354,8 @@ bool SecondCase(const Problem& p) {
     case Code::InUse: return p.routeInUse;
     case Code::PackSumsMalformed: return p.line == 0;
     case Code::PackDamaged: return p.sumsDisagree;
-    case Code::StoreDamaged: return !p.keptAt.empty();
+    case Code::StoreDamaged: return p.recordOrJournal;
+    case Code::AccessDenied: return p.inStore;
     case Code::Link: return p.hardLink;
     case Code::StoreUntrusted: return !p.keptAt.empty();
     default: return false;
@@ -410,8 +429,9 @@ std::string Describe(const Problem& p, Language language) {
                    {"kept", p.keptAt},
                    {"free", available},
                    {"limit", SizeText(p.limit, language)}};
+  const Words& advice = p.code == Code::StoreDamaged && p.recordOrJournal && p.keptAt.empty() ? kNotMovedYet : which.advice;
   std::string text = Fill(In(which.sentence, language), values, row.supplies);
-  if (which.advice.es) text += " " + Fill(In(which.advice, language), values, row.supplies);
+  if (advice.es) text += " " + Fill(In(advice, language), values, row.supplies);
   return text;
 }
 
@@ -492,13 +512,19 @@ std::string UndoMessage(const UndoResult& r, Language language) {
       for (const UndoneFile& f : r.files) text += line(f);
       return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::Verified: {
-      if (r.routeGone) return Fill(kRouteMissing, language, route);
-      const bool intact = ExitCode(r) == exit_codes::kInstalled;
+      const bool intact = std::all_of(r.files.begin(), r.files.end(), [](const UndoneFile& f) {
+        return f.state == FileState::Intact;
+      });
       text = Fill(intact ? row.text : row.second, language, route);
       if (!intact)
         for (const UndoneFile& f : r.files) text += line(f);
+      for (const Problem& p : r.problems) text += "\n\n" + Describe(p, language);
       return text;
     }
+    case UndoOutcome::Unreachable:
+      text = Fill(row.text, language, route);
+      for (const Problem& p : r.problems) text += "\n\n" + Describe(p, language);
+      return text;
     case UndoOutcome::Failed:
       text = Fill(row.text, language, route) + "\n";
       for (const Problem& p : r.problems) text += "\n" + Describe(p, language);

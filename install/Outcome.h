@@ -35,6 +35,7 @@ enum class Code {
   StoreUntrusted,     // "store-untrusted": a place in the store that another could have made
   Other,              // "other"
   Usage,              // "usage": the command line, or a log or result file that cannot be created
+  NotAFolder,         // "not-a-folder": a file stands at the route's name
 };
 const char* CodeName(Code code);
 
@@ -64,6 +65,8 @@ struct Problem {
   std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to;
                          // store-untrusted: where the place was moved aside
   bool hardLink = false; // link: a file with more than one name, not a reparse point
+  bool recordOrJournal = false;  // store-damaged: the record or the journal cannot be read (`keptAt` empty: not moved yet)
+  bool inStore = false;  // access-denied: the place refusing is the install store, not the route
 };
 
 // A problem from a failed call of the file services: its code from the system's.
@@ -78,7 +81,8 @@ std::string LogText(const Problem& problem);
 
 // What was done to, or found of, one of the pack's files by uninstall, verify
 // or the undoing of an interrupted install.
-enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed };
+// LeftAsBefore: it held the pack's content before the install too, so it is left as it is.
+enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed, LeftAsBefore };
 const char* FileStateName(FileState state);
 
 struct UndoneFile {

@@ -203,6 +203,7 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
   if (readOnly) {
     Problem p = Simple(Code::StoreDamaged, entry_.Record());
     p.detail = why;
+    p.recordOrJournal = true;
     return p;
   }
   return MoveAside(entry_.Record(), why);
@@ -215,6 +216,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
   Problem p = Simple(Code::StoreDamaged, damaged);
   p.detail = why;
+  p.recordOrJournal = true;
   const std::string folder = KeptFolder(NewKeptName());
   if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
@@ -227,6 +229,7 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
   if (Status failed = fs_.files.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
   p.keptAt = folder;
   if (std::optional<Problem> failed = SyncListing(std::nullopt)) return failed;
+  RemoveEmptyEntry();
   return p;
 }
 
@@ -429,6 +432,22 @@ Recovery Transaction::Recover() {
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
       for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(*journal->kept, a.row));
+      // An uninstall commits once the record is gone: every row of its journal was done.
+      if (journal->kind == JournalKind::Uninstall) {
+        for (const Change& c : journal->changes) {
+          std::optional<Problem> unreadable;
+          const bool reached = ContentOf(Destination(c.row), unreadable) == c.after && !unreadable;
+          r.files.push_back(UndoneFile{Destination(c.row), !reached            ? FileState::LeftChanged
+                                                           : c.before == c.after ? FileState::LeftAsBefore
+                                                           : c.after           ? FileState::Restored
+                                                                               : FileState::Removed});
+        }
+        for (const Aside& a : journal->asides)
+          r.files.push_back(UndoneFile{Destination(a.row),
+                                       fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
+                                                                                             : FileState::LeftChanged,
+                                       AsidePath(*journal->kept, a.row)});
+      }
     }
   }
   std::optional<Record> record;
@@ -688,7 +707,7 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& record) {
+std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& record, bool keepSetup) {
   const std::string setup = entry_.Setup();
   const bool runningIt = files::ascii::EqualsNoCase(fs_.machine.SelfPath(), setup);
   if (!record) {
@@ -701,7 +720,7 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
       if (Status failed = RemoveEntrySetup(fs_.files, entry_)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
-  if (!runningIt)
+  if (!runningIt && !(keepSetup && fs_.files.Inspect(setup).kind == PathKind::File))
     if (Status failed = fs_.machine.CopySelf(setup, StoreRights(fs_))) return FromError(*failed, Step::Place, setup);
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
@@ -746,8 +765,36 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
     if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
-  // Empty, the entry's folders go; one that another run fills meanwhile stays, which is fine.
-  if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) static_cast<void>(fs_.files.RemoveFolder(entry_.store + "\\routes"));
+  if (left == 0) RemoveEmptyEntry();
+}
+
+// Empty, the entry's folder goes, then "routes" and the store's own folder; one that holds
+// something (another route's entry, kept contents) or that another run fills meanwhile stays.
+void Transaction::RemoveEmptyEntry() {
+  for (const std::string& folder : {entry_.folder, entry_.store + "\\routes", entry_.store})
+    if (fs_.files.RemoveFolder(folder)) return;
+}
+
+bool Transaction::CutShort(const std::optional<Record>& record) {
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+    if (fs_.files.Inspect(TemporaryPath(Destination(row))).kind == PathKind::File) return true;
+  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
+  if (!names.ok()) return false;
+  const std::vector<std::string> named = Named(record);
+  return std::any_of(names.value->begin(), names.value->end(), [&](const std::string& name) {
+    return files::ascii::EndsWithNoCase(name, ".tmp") ||
+           (IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end());
+  });
+}
+
+void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
+  files::Result<std::string> store = StoreFolder(fs, false);
+  if (!store.ok()) return;
+  const std::string& root = *store.value;
+  for (Problem& p : problems)
+    if (p.code == Code::AccessDenied && files::ascii::StartsWithNoCase(p.path, root) &&
+        (p.path.size() == root.size() || p.path[root.size()] == '\\'))
+      p.inStore = true;
 }
 
 std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun,
@@ -812,7 +859,8 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
       Outcome& o = outcomes[i];
       std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
       o.state = c.after ? FileState::Restored : FileState::Removed;
-      // A row whose old content was the pack's own holds it already.
+      // A row whose old content was the pack's own holds it already, and is left so.
+      if (c.before == c.after) o.state = FileState::LeftAsBefore;
       if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
       else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
@@ -857,7 +905,9 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
     done.problems.push_back(std::move(*p));
     return done;
   }
-  if (std::optional<Problem> p = SyncListing(done.left)) {
+  // The entry's Setup.exe stays as the install wrote it: it may be the copy this run was handed
+  // from, which still runs.
+  if (std::optional<Problem> p = SyncListing(done.left, true)) {
     done.problems.push_back(std::move(*p));
     return done;
   }

@@ -138,12 +138,15 @@ class Transaction {
   // and flushed, or removed durably. Logs nothing, so that rows may run on workers.
   [[nodiscard]] std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
-  [[nodiscard]] std::optional<Problem> SyncListing(const std::optional<Record>& record);
+  // With `keepSetup`, a Setup.exe already there is left as it is.
+  [[nodiscard]] std::optional<Problem> SyncListing(const std::optional<Record>& record, bool keepSetup = false);
   // Replaces the record in one atomic step, or removes it, and flushes it.
   [[nodiscard]] std::optional<Problem> Commit(const std::optional<Record>& record);
   // After a commit: the journal, the contents the record does not name, the temporaries.
   // What cannot be removed now is a leftover (the next run's recovery removes it).
   void CleanUp(const std::optional<Record>& record);
+  // Whether a run cut short left temporaries in the route or the entry, or contents that `record` does not name.
+  bool CutShort(const std::optional<Record>& record);
   // Removes a temporary or a file nothing names any more; one that cannot be
   // removed now is a leftover, and the run goes on.
   void Discard(const std::string& path, Step step);
@@ -191,6 +194,7 @@ class Transaction {
   std::optional<std::string> ReadText(const std::string& path, std::size_t limit, std::optional<Problem>& problem,
                                       std::string& pastLimit);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
+  void RemoveEmptyEntry();
   void DropTemporary(const std::string& temporary);
 
   System fs_;
@@ -199,6 +203,9 @@ class Transaction {
   Log* log_;
   std::vector<Problem> leftovers_;
 };
+
+// Marks each access-denied problem whose path lies in the store, so that its advice fits the store.
+void MarkStorePlaces(System fs, std::vector<Problem>& problems);
 
 // The programs-list entry a record stands for.
 files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record);

@@ -2,6 +2,7 @@
 // route plus the pack's rows, and kept contents are named by row.
 #include "install/Undo.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -27,6 +28,7 @@ class Undoing {
   }
   // Stops with these problems.
   UndoResult& Stop(UndoOutcome outcome, std::vector<Problem> problems) {
+    MarkStorePlaces(fs_, problems);
     for (const Problem& p : problems)
       Note("stopped: " + LogText(p));
     result_.problems = std::move(problems);
@@ -54,16 +56,17 @@ class Undoing {
   }
 
   // An unreadable record or journal, or an untrusted store place, moved aside stops the run as a
-  // refusal. Taken before Stop is handed the problems: its arguments may be taken in any order, a
-  // move before this look.
+  // refusal.
   static UndoOutcome OutcomeOf(const Problem& p) {
     const bool movedAside = (p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.keptAt.empty();
     return movedAside ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
   }
-  static UndoOutcome OutcomeOf(const std::vector<Problem>& problems) {
+  // Stops with these problems, as a refusal where one is: the outcome is taken before they are moved.
+  UndoResult& StopOn(std::vector<Problem> problems) {
+    UndoOutcome outcome = UndoOutcome::Failed;
     for (const Problem& p : problems)
-      if (OutcomeOf(p) == UndoOutcome::NotInstalled) return UndoOutcome::NotInstalled;
-    return UndoOutcome::Failed;
+      if (OutcomeOf(p) == UndoOutcome::NotInstalled) outcome = UndoOutcome::NotInstalled;
+    return Stop(outcome, std::move(problems));
   }
 
   System fs_;
@@ -105,6 +108,10 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     Looked& l = looked[row];
     if (l.unreadable) problems.push_back(std::move(*l.unreadable));
     // Holding what the pack installed, or already its old content again: either way it ends with that.
+    // A read-only file is not changed, as an install would not change it, whether it is to be
+    // removed or to get its old content back.
+    else if (l.now == rf.installed && rf.kept != rf.installed && run.fs_.files.Inspect(store.Destination(row)).readOnly)
+      problems.push_back(Simple(Code::ReadOnly, store.Destination(row)));
     else if (l.now == rf.installed || (l.now && l.now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
     // Changed or gone: its old content to the user, unless it was the pack's own.
     else if (rf.kept && rf.kept != rf.installed) journal.asides.push_back(Aside{row, *rf.kept});
@@ -120,7 +127,7 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   Transaction::Looked now;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = looked[row].now;
   Transaction::Finished done = store.Forward(journal, record, &now);
-  r.files = std::move(done.files);
+  r.files.insert(r.files.end(), done.files.begin(), done.files.end());
   if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
   run.Note("uninstalled");
   r.outcome = UndoOutcome::Uninstalled;
@@ -133,18 +140,22 @@ UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::fu
                                  bool routeThere) {
   UndoResult& r = run.result_;
   Recovery recovered = store.Recover();
-  r.keptEarlier = std::move(recovered.keptAt);
-  if (!recovered.problems.empty()) {
-    const UndoOutcome outcome = Undoing::OutcomeOf(recovered.problems);
-    return run.Stop(outcome, std::move(recovered.problems));
-  }
+  // An uninstall cut short and finished now is this run's: its files are what this run did.
+  const bool finished = recovered.found && recovered.kind == JournalKind::Uninstall;
+  if (finished) r.files = recovered.files;
+  for (std::string& kept : recovered.keptAt)
+    if (std::none_of(r.files.begin(), r.files.end(), [&](const UndoneFile& f) { return f.keptAt == kept; }))
+      r.keptEarlier.push_back(std::move(kept));
+  if (!recovered.problems.empty()) return run.StopOn(std::move(recovered.problems));
   std::optional<Record> record;
   if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.Stop(Undoing::OutcomeOf(*failed), Problem(*failed));
+    return run.StopOn({std::move(*failed)});
   if (!record) {
-    if (recovered.undone) {
-      // What an interrupted install had changed is what this uninstall gave back.
-      run.Note("the interrupted install is undone: nothing else was installed");
+    if (recovered.undone || finished) {
+      // What an interrupted install had changed, or an interrupted uninstall had still to give back,
+      // is what this uninstall gave back.
+      run.Note(finished ? "the interrupted uninstall is finished: nothing else was installed"
+                        : "the interrupted install is undone: nothing else was installed");
       r.files = std::move(recovered.files);
       r.outcome = UndoOutcome::Uninstalled;
       return r;
@@ -168,11 +179,13 @@ int ExitCode(const UndoResult& r) {
   switch (r.outcome) {
     case UndoOutcome::Uninstalled: return exit_codes::kInstalled;
     case UndoOutcome::Declined: return exit_codes::kCancelledBefore;
-    case UndoOutcome::NotInstalled: return exit_codes::kRefused;
+    case UndoOutcome::NotInstalled:
+    case UndoOutcome::Unreachable: return exit_codes::kRefused;
     case UndoOutcome::Failed:
     case UndoOutcome::Interrupted:
     case UndoOutcome::Busy: return exit_codes::kFailed;
     case UndoOutcome::Verified:
+      if (!r.problems.empty()) return exit_codes::kFailed;
       for (const UndoneFile& f : r.files)
         if (f.state != FileState::Intact) return exit_codes::kFailed;
       return exit_codes::kInstalled;
@@ -218,10 +231,10 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   if (!lock) return r;
   Transaction probe(fs, *located.value, std::string(), log);
   if (std::optional<Problem> untrusted = probe.Secure())
-    return run.Stop(Undoing::OutcomeOf({*untrusted}), std::move(*untrusted));
+    return run.StopOn({std::move(*untrusted)});
   std::optional<Record> record;
   if (std::optional<Problem> failed = probe.ReadRecord(record))
-    return run.Stop(Undoing::OutcomeOf(*failed), Problem(*failed));
+    return run.StopOn({std::move(*failed)});
   if (!record) {
     // No record: the entry alone is left, and goes.
     if (std::optional<Problem> failed = probe.SyncListing(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
@@ -248,16 +261,11 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   Undoing run(fs, route, log);
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
+  // The route's own problem, as install tells it: there is nothing to compare then.
+  if (std::optional<Problem> p = RouteProblem(fs, route)) return run.Stop(UndoOutcome::Unreachable, std::move(*p));
+  if (!fs.files.FolderExists(route)) return run.Stop(UndoOutcome::Unreachable, Simple(Code::MissingFolder, route));
   files::Result<EntryPlace> located = LocateEntry(fs, route);
-  if (!located.ok()) {
-    // No route folder: none of the four files is there.
-    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-      r.files.push_back(UndoneFile{InRoute(route, kPackFiles[row].destination), FileState::Missing});
-    r.outcome = UndoOutcome::Verified;
-    r.routeGone = true;
-    run.Note("the route folder is not there: " + located.error.reason);
-    return r;
-  }
+  if (!located.ok()) return run.Stop(UndoOutcome::Unreachable, FromError(located.error, Step::Check, route));
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
@@ -269,7 +277,17 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
     return r;
   }
   std::optional<Record> record;
-  if (std::optional<Problem> failed = store.ReadRecord(record, true)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+  // A record that cannot be read is told, and the route is compared with the pack, as with none.
+  if (std::optional<Problem> failed = store.ReadRecord(record, true)) {
+    run.Note("the record cannot be read, and is compared as none: " + LogText(*failed));
+    r.problems.push_back(std::move(*failed));
+  }
+  // With a record that cannot be read, no content can be told as unnamed.
+  if (r.problems.empty() && store.CutShort(record)) {
+    r.outcome = UndoOutcome::Interrupted;
+    run.Note("a run on this route was cut short and left its temporaries: verify changes nothing");
+    return r;
+  }
   if (record) r.language = record->language;
   const std::string app = fs.browsing.AppFolder();
   std::array<UndoneFile, kPackFiles.size()> rows;

@@ -21,6 +21,7 @@ enum class UndoOutcome {
   Verified,      // exit 0 when every file is intact, 4 otherwise
   Interrupted,   // exit 4: an install was cut short and is not undone yet
   Busy,          // exit 4: verify while another run holds the route
+  Unreachable,   // exit 7: verify of a route that is not there, is a file, or whose drive is not ready
 };
 const char* UndoOutcomeName(UndoOutcome outcome);
 

@@ -56,6 +56,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // Another program holds the file open without sharing it: replacing it is
   // refused. `program` is the name the system would give, or empty.
   void Hold(const std::string& path, std::string program = "");
+  void Release(const std::string& path);  // that program lets it go
   std::size_t chunkSize = 64 * 1024;  // bytes per step of a copy
   // The run's elevation, and with it the list of installed programs (the machine's or the
   // user's). The known folders are C:\ProgramData and C:\Users\user\AppData\Local.

@@ -344,6 +344,10 @@ void MemoryFiles::Hold(const std::string& path, std::string program) {
   if (auto key = Key(path)) held_[*key] = std::move(program);
 }
 
+void MemoryFiles::Release(const std::string& path) {
+  if (auto key = Key(path)) held_.erase(*key);
+}
+
 Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& destination) {
   if (Dead()) return Killed();
   ops.push_back("place " + temporary + " -> " + destination);

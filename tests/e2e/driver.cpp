@@ -12,9 +12,12 @@
 // wait-control T C CAP [MS]; click T C CAP; text T [C CAP]; set-text T C CAP TEXT;
 // enabled|visible|checked|point|list-items|selected|edit-view T C CAP;
 // row-point T C CAP ROW; dropped T; dblclick-folder T NAME; close T; activate T;
-// active; focus T; window-rect T; attach T; wait-exit [MS]; running; sleep MS; quit.
+// active; focus T; window-rect T; box-rect T and box-text-width T (the message box titled T, not a
+// screen of that title: where it is, and the widest line of its message in the message font);
+// attach T; wait-exit [MS]; running; sleep MS; hold PATH; release; quit.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <optional>
@@ -302,6 +305,7 @@ bool WaitFor(DWORD ms, Check check) {
 }
 
 HANDLE g_watched = nullptr;  // the wizard's process, once attached
+HANDLE g_held = INVALID_HANDLE_VALUE;  // the file "hold" keeps open until "release" or the end
 DWORD g_watchedPid = 0;
 
 // ---- the commands ----
@@ -478,6 +482,43 @@ std::string Run(const Args& a) {
     GetWindowRect(MustFindWindow(a[1]), &r);
     return Point(r.left, r.top) + " " + Point(r.right, r.bottom);
   }
+  if (cmd == L"box-rect" || cmd == L"box-text-width") {
+    if (a.size() < 2) throw Failure{"needs TITLE"};
+    HWND box = nullptr;
+    for (HWND h : WindowsTitled(a[1]))
+      if (!box && ClassOf(h) == L"#32770") box = h;
+    if (!box) throw Failure{"no message box titled \"" + Narrow(a[1]) + "\""};
+    if (cmd == L"box-rect") {
+      RECT r{};
+      GetWindowRect(box, &r);
+      return Point(r.left, r.top) + " " + Point(r.right, r.bottom);
+    }
+    // Its message: the child with the longest text, measured line by line in its own font.
+    HWND message = nullptr;
+    for (HWND c : Children(box))
+      if (!message || TextOf(c).size() > TextOf(message).size()) message = c;
+    if (!message) throw Failure{"the box has no text"};
+    const std::wstring text = TextOf(message);
+    // A font is the process's own: the box's, the system's message font, is made again here.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HDC dc = GetDC(message);
+    HGDIOBJ old = SelectObject(dc, font);
+    LONG widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find(L'\n', start), text.size());
+      SIZE size{};
+      if (GetTextExtentPoint32W(dc, text.data() + start, static_cast<int>(end - start), &size))
+        widest = std::max(widest, size.cx);
+      start = end + 1;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(message, dc);
+    DeleteObject(font);
+    return std::to_string(widest);
+  }
   if (cmd == L"attach") {  // TITLE: watch the process that owns the window, for wait-exit
     if (a.size() < 2) throw Failure{"needs TITLE"};
     DWORD pid = 0;
@@ -503,6 +544,18 @@ std::string Run(const Args& a) {
   }
   if (cmd == L"sleep") {
     Sleep(ParseMs(a, 1, 0));
+    return "";
+  }
+  if (cmd == L"hold") {  // PATH: open for reading, others may only read it, as an editor holds a file
+    if (a.size() < 2) throw Failure{"needs PATH"};
+    if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+    g_held = CreateFileW(a[1].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (g_held == INVALID_HANDLE_VALUE) throw Failure{"cannot open " + Narrow(a[1])};
+    return "";
+  }
+  if (cmd == L"release") {
+    if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+    g_held = INVALID_HANDLE_VALUE;
     return "";
   }
   throw Failure{"unknown command " + Narrow(cmd)};

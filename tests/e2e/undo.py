@@ -482,6 +482,68 @@ def spanish_confirmation(s):
     expect_tree("the route", tree(s.route), before)
 
 
+class Holder:
+    """A second Wine program (the driver, with no desktop) that holds a file open for reading and
+    lets others only read it, as an editor would, until let go."""
+
+    def __init__(self, s, path):
+        self.proc = subprocess.Popen(["wine", str(s.driver_exe)], env=s.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.ask("hold", path)
+
+    def ask(self, *args):
+        self.proc.stdin.write(("\t".join(args) + "\n").encode("utf-8"))
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().decode("utf-8", "replace")
+        if not answer.startswith("ok"):
+            raise StepFailed(f"the holder: {' '.join(args)}: {answer.strip()!r}")
+
+    def let_go(self):
+        self.ask("release")
+        self.proc.stdin.close()
+        self.proc.wait(timeout=START_TIMEOUT)
+
+
+@test("list-uninstall-file-held", launch=False)
+def list_uninstall_file_held(s):
+    """The list's uninstall with a route file held open by another program: only that file is
+    told, in use, as the direct uninstall tells it; no journal is left, so verify finds no run cut
+    short; once the file is let go, the list's uninstall finishes."""
+    s.dist = own_dist(s)
+    copy_route(s, "Ruta de prueba")
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    install(s)
+    step("a route file held open by another program")
+    holder = Holder(s, windows_path(s.route / PACK_FILES[1]))
+    entry = listed_entries(s).get(entry_name(s.route))
+    exe, arguments = split_command(entry["QuietUninstallString"][1])
+    run_unseen(s, *arguments, f"/RESULT={in_work(s, 'result.json')}", exe=exe, code=EXIT_FAILED)
+    others = []
+
+    def only_the_holder():
+        # The holder, and the desktop Wine opened for it.
+        others[:] = [line for _, line in s.wine_processes()
+                     if "driver.exe" not in line.lower() and "explorer.exe /desktop" not in line.lower()]
+        return not others
+
+    try:
+        s.expect("every program of the run ended, but the holder", only_the_holder, timeout=START_TIMEOUT)
+    except StepFailed:
+        raise StepFailed(f"still running: {others}") from None
+    r = read_result(s)
+    expect("the outcome", r["outcome"], "failed")
+    expect("the problems", [(p["code"], p["path"]) for p in r["problems"]],
+           [("in-use", windows_path(s.route / PACK_FILES[1]))])
+    folder = entry_folder(s, s.route)
+    if (folder / "journal").exists():
+        raise StepFailed("the uninstall left its journal")
+    verify(s, EXIT_NOT_INTACT)
+    holder.let_go()
+    list_uninstall(s, code=EXIT_UNDONE)
+    expect_tree("the route once the file is let go", tree(s.route), before)
+
+
 @test("long-route-boxes", launch=False)
 def long_route_boxes(s):
     """With a route of some 270 characters, the confirmation and the result stay inside the desktop."""

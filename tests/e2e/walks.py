@@ -632,6 +632,50 @@ def spanish_result(s):
         raise StepFailed(f"the log does not follow the choice: {log}")
 
 
+def box_rect(s):
+    return tuple(int(n) for n in s.d("box-rect", DESTINATION).split())
+
+
+@walk("long-route-refusals")
+def long_route_refusals(s):
+    """Refusals one after another on the destination screen, the last for a route of 249 characters:
+    each box lies wholly on the desktop, over the middle of the wizard where it fits, and is as wide
+    as its text needs, not more."""
+    from harness import DESKTOP_SIZE
+    walk_to_destination(s, "en")
+    width, height = (int(n) for n in DESKTOP_SIZE.split("x"))
+    wizard = tuple(int(n) for n in s.d("window-rect", DESTINATION).split())
+    base = windows_path(s.work / "no route here")
+    long_route = base
+    while len(long_route) < 249:
+        long_route += "\\Una carpeta con un nombre largo"
+    long_route = long_route[:249]
+    for i, route in enumerate([base, base + " 2", long_route]):
+        step(f"refusal {i + 1}, for a route of {len(route)} characters")
+        s.d("set-text", DESTINATION, "Edit", "#0", route)
+        install_enabled(s, "en")
+        s.click(DESTINATION, "Button", TEXTS["en"]["install"])
+        s.wait_control(DESTINATION, "Button", "OK")
+        left, top, right, bottom = box_rect(s)
+        if left < 0 or top < 0 or right > width or bottom > height:
+            raise StepFailed(f"box {i + 1} is at {left},{top}-{right},{bottom}, off the {DESKTOP_SIZE} desktop")
+        if right - left <= width - 4:
+            centre, wanted = (left + right) // 2, (wizard[0] + wizard[2]) // 2
+            fits = wanted - (right - left) // 2 >= 0 and wanted + (right - left) // 2 <= width
+            if fits and abs(centre - wanted) > 2:
+                raise StepFailed(f"box {i + 1} is centred at x={centre}, the wizard at x={wanted}")
+        text = int(s.d("box-text-width", DESTINATION))
+        print(f"  box {i + 1}: {right - left} px wide at {left},{top} for {text} px of text")
+        # Beside the text: the icon, the margins and the frame, and a twelfth of the text to spare.
+        if right - left > text + text // 12 + 140:
+            raise StepFailed(f"box {i + 1} is {right - left} px wide for {text} px of text")
+        s.shot(f"refusal-{i + 1}")
+        s.click(DESTINATION, "Button", "OK")
+        s.expect("the box has gone", lambda: "OK" not in s.d("controls", DESTINATION))
+    s.d("close", DESTINATION)
+    s.check_run_ended(EXIT_REFUSED)
+
+
 @walk("demo")
 def demo(s):
     """What scripts/run shows with no display: a whole install, every screen photographed."""

@@ -114,6 +114,24 @@ TEST(Checks, RefuseWithTheirCodeAndTouchNothing) {
          m.files.Fail(install::TemporaryPath(m.Dest(0)), MemoryFiles::MakeError(5, "DeleteFileW"));
        },
        {Code::LeftoverTemporary}, "The temporary file \"" + kRoute + "\\Shapes\\~Sorvane6y.s.setup-tmp\" left by an earlier install cannot be removed: Access is denied."},
+      {"folders at two temporaries' names and in two files' places: every one told", kRoute,
+       [](Machine& m) {
+         m.files.AddFolder(install::TemporaryPath(m.Dest(1)));
+         m.files.AddFolder(install::TemporaryPath(m.Dest(3)));
+         m.files.AddFolder(m.Dest(0));
+         m.files.AddFolder(m.Dest(2));
+       },
+       {Code::NotAFile, Code::NotAFile, Code::NotAFile, Code::NotAFile},
+       "\"" + kRoute + "\\Shapes\\~Sorvane6y.sd.setup-tmp\" is a folder with the name of the temporary file"},
+      {"a folder at a temporary's name and a folder missing", kRoute,
+       [](Machine& m) {
+         m.files.AddFolder(install::TemporaryPath(m.Dest(0)));
+         EXPECT_FALSE(m.files.RemoveFolder(kRoute + "\\Textures\\Night"));
+       },
+       {Code::NotAFile, Code::MissingFolder}, "\"" + kRoute + "\\Shapes\\~Sorvane6y.s.setup-tmp\" is a folder"},
+      {"a route that is a file", kRoute + "\\Shapes\\x",
+       [](Machine& m) { m.files.AddFile(kRoute + "\\Shapes\\x", "a file"); }, {Code::NotAFolder},
+       "\"" + kRoute + "\\Shapes\\x\" is a file, and the route must be a folder. Choose the route's folder."},
       {"an unreadable pack file and a missing one", kRoute,
        [](Machine& m) {
          EXPECT_FALSE(m.files.Remove("C:\\Setup\\" + std::string(kPackFiles[0].source)));

@@ -413,7 +413,7 @@ TEST_P(Install, PutInPlaceFailingMidwayGivesTheRouteBackAsItWas) {
   std::string text = OnlyMessage();
   EXPECT_TRUE(Contains(text, "The file \"" + Source(2) + "\" was copied but cannot be put in place as \"" +
                                  Dest(kRoute, 2) + "\".\n\nAccess is denied.\n\nThe file \"" + Dest(kRoute, 2) +
-                                 "\" is read-only. Clear that attribute or choose another route.")) << text;
+                                 "\" is read-only. Clear that attribute and try again.")) << text;
   EXPECT_TRUE(Contains(text, "\n\nNo file has been installed: the route is as it was.")) << text;
   ExpectStillOnDestination(kRoute);
 }

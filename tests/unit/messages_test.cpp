@@ -68,7 +68,7 @@ Problem Sample(Code code, bool second) {
   p.line = second ? 0 : 3;
   p.detail = "Textures\\Sorvane6y.ace";
   p.keptAt = second ? "C:\\Store\\kept\\1" : "";
-  p.routeInUse = p.noSuchDrive = p.atTemporary = p.sumsDisagree = p.hardLink = second;
+  p.routeInUse = p.noSuchDrive = p.atTemporary = p.sumsDisagree = p.hardLink = p.recordOrJournal = p.inStore = second;
   return p;
 }
 
@@ -155,14 +155,6 @@ TEST(MessageRows, EveryUndoMessageIsFilled) {
         EXPECT_EQ(text.find('{'), std::string::npos) << text;
         EXPECT_NE(text.find("C:\\Rutas\\R"), std::string::npos) << text;
       }
-  // A verify of a route that is not there says so, once, not four times "no longer there".
-  install::UndoResult gone;
-  gone.route = "C:\\Rutas\\Nada";
-  gone.outcome = UndoOutcome::Verified;
-  gone.routeGone = true;
-  for (int i = 0; i < 4; ++i) gone.files.push_back({"C:\\Rutas\\Nada\\x", FileState::Missing});
-  EXPECT_EQ(install::UndoMessage(gone, Language::English),
-            "The route \"C:\\Rutas\\Nada\" does not exist: there is nothing to verify.");
 }
 
 }  // namespace

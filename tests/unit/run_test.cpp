@@ -260,12 +260,24 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
        "No se puede crear el registro: \"C:\\Rutas\\link.log\" es un enlace a otro lugar, y nada se escribe a "
        "través de un enlace: indique un archivo propio."},
       {"/? with /VERYSILENT shows nothing", "Setup.exe /? /VERYSILENT", {}, 0, std::nullopt},
+      {"/LOG and /RESULT naming one file, spelt apart", "Setup.exe /VERYSILENT /DIR=" + kR3 +
+       " /LOG=C:/Rutas/r.json /RESULT=C:\\RUTAS\\R.JSON",
+       [](TestHost& h) { h.AddRoute(kR3); }, 1, std::nullopt, "en", {}, {}, {}, {}, {},
+       [](TestHost& h) {
+         EXPECT_TRUE(h.logs.empty()) << "no log opened";
+         EXPECT_FALSE(h.files.Contents(kR3 + "\\Shapes\\Sorvane6y.s")) << "nothing installed";
+       }},
+      {"/LOG and /RESULT naming one file: the result says why", "Setup.exe /VERYSILENT /DIR=" + kR3 +
+       " /LOG=" + kResult + " /RESULT=" + kResult, [](TestHost& h) { h.AddRoute(kR3); }, 1, "usage", "en", kR3,
+       {"usage"}, "conflicts with"},
 
       // ---- uninstall and verify ----
       {"verify takes only a full path", "Setup.exe /VERIFY /DIR=R2 /S /RESULT=" + kResult, {}, 7,
        "not-installed", "en", "R2", {"not-full-path"}, "\"R2\" is not a full path"},
       {"uninstall takes only a full path", "Setup.exe /UNINSTALL \"/DIR=R 2\" /S /RESULT=" + kResult, {}, 7,
        "not-installed", "en", "R 2", {"not-full-path"}, "\"R 2\" is not a full path"},
+      {"verify of a route that is not there tells the route's problem", "Setup.exe /VERIFY /DIR=" + kR4 +
+       " /S /RESULT=" + kResult, {}, 7, "unreachable", "en", kR4, {"missing-folder"}, "does not exist"},
       {"verify speaks its record's language", "Setup.exe /VERIFY /DIR=" + kR3 + " /RESULT=" + kResult,
        [](TestHost& h) {
          h.system = Language::Spanish;

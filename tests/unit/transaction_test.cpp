@@ -396,7 +396,10 @@ TEST(StoreFaults, TheRegistryRefusing) {
   EXPECT_EQ(install::ExitCode(w.Uninstall()), 4);
   EXPECT_EQ(w.Route(), old) << "the files are back all the same";
   w.files.registryFault.reset();
-  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::NotInstalled);
+  // The retry finishes it, and says so.
+  install::UndoResult retried = w.Uninstall();
+  EXPECT_EQ(retried.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(retried.files.size(), 4u);
   ExpectNothingLost(w, kScenarios[0], w.Id());
 }
 
@@ -455,7 +458,9 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     EXPECT_FALSE(r.problems[0].detail.empty());
     EXPECT_FALSE(r.problems[0].systemCode);
     EXPECT_TRUE(r.problems[0].systemMessage.empty());
-    EXPECT_NE(install::Message(r, flow::Language::English).find(r.problems[0].detail), std::string::npos);
+    // The reason is the log's, in English; the message says what it means, in the run's language.
+    EXPECT_NE(install::LogText(r.problems[0]).find(r.problems[0].detail), std::string::npos);
+    EXPECT_EQ(install::Message(r, flow::Language::Spanish).find(r.problems[0].detail), std::string::npos);
     const std::string folder = r.problems[0].keptAt;
     EXPECT_EQ(folder, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00");
     EXPECT_TRUE(w.files.Contents(folder + "\\" + damaged)) << "the damaged file goes with the contents";
@@ -500,7 +505,8 @@ TEST(StoreFaults, AnUninstallRefusedByARouteFileGivesTheInstallsCodes) {
   const Case cases[] = {
       {"held open by another program", [](World& w) { w.files.Hold(Dest(1), "Host.exe"); }, install::Code::InUse,
        "Host.exe", true},
-      {"read-only", [](World& w) { w.files.SetReadOnly(Dest(1)); }, install::Code::ReadOnly, "", true},
+      // As an install would not change it, found before anything changes.
+      {"read-only", [](World& w) { w.files.SetReadOnly(Dest(1)); }, install::Code::ReadOnly, "", false},
       {"access denied", [](World& w) { w.files.Fail(Dest(1), MemoryFiles::MakeError(5, "CreateFileW")); },
        install::Code::AccessDenied, "", false},
   };
@@ -839,8 +845,12 @@ TEST(StoredPlaces, AnEarlierJournalNamingItsOwnKeptFolderIsFinished) {
   // An uninstall cut short once its journal was written: the texture's old content set aside.
   w.PlantJournal(2, "uninstall", "folder\t" + kept + "\naside\t2\t" + ContentText("the user's texture") + "\n");
   install::UndoResult r = w.Uninstall();
-  EXPECT_EQ(r.outcome, UndoOutcome::NotInstalled) << (r.problems.empty() ? "" : install::CodeName(r.problems[0].code));
-  EXPECT_EQ(r.keptEarlier, (std::vector<std::string>{kept + "\\Textures\\Sorvane6y.ace"}));
+  // The uninstall finished now is this run's: the set-aside row is one of its files, kept where it went.
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled) << (r.problems.empty() ? "" : install::CodeName(r.problems[0].code));
+  const auto aside = std::find_if(r.files.begin(), r.files.end(), [](const install::UndoneFile& f) { return f.destination == Dest(2); });
+  ASSERT_NE(aside, r.files.end());
+  EXPECT_EQ(aside->keptAt, kept + "\\Textures\\Sorvane6y.ace");
+  EXPECT_TRUE(r.keptEarlier.empty());
   EXPECT_EQ(w.files.Contents(kept + "\\Textures\\Sorvane6y.ace"), "the user's texture");
   EXPECT_EQ(w.files.Contents(Dest(2)), "another pack's texture");
 }

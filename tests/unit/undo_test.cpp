@@ -1,6 +1,7 @@
 // All or nothing to the end, the install record, uninstall and verify, over the in-memory machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/files/Ascii.h"
 #include "core/headless/MemoryFiles.h"
 #include "install/Engine.h"
+#include "install/Messages.h"
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
@@ -237,6 +239,292 @@ TEST(Verify, ComparesWithTheRecordOrThePack) {
   EXPECT_EQ(States(r), (std::vector<FileState>{FileState::Intact, FileState::Changed, FileState::Missing,
                                                FileState::Intact}));
   EXPECT_EQ(install::ExitCode(r), 4);
+}
+
+std::vector<std::string> Codes(const std::vector<install::Problem>& problems) {
+  std::vector<std::string> out;
+  for (const install::Problem& p : problems) out.push_back(install::CodeName(p.code));
+  return out;
+}
+
+const std::string kStore = "C:\\ProgramData\\Pack Maruvel Sorvane 6";
+
+// An uninstall killed at any of its changes, then run again: the retry reports what the two runs
+// gave back, each file once, whenever the first left its record or journal; with neither left,
+// there was nothing more to do. With a file held open throughout, the rest is given back and that
+// file alone stays recorded, told once, until it is let go.
+TEST(Uninstall, ARetryAfterAKillAnywhereReportsTheUninstall) {
+  for (bool held : {false, true}) {
+    auto prepare = [held](Machine& m) {
+      ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+      if (held) m.files.Hold(Dest(1), "Route Editor");
+    };
+    std::size_t changes = 0;
+    {
+      Machine reference;
+      reference.files.AddFile(Dest(0), Old(0));
+      prepare(reference);
+      const std::size_t start = reference.files.changes;
+      reference.Uninstall();
+      changes = reference.files.changes - start;
+    }
+    ASSERT_GT(changes, 4u);
+    for (std::size_t kill = 1; kill < changes; ++kill) {
+      SCOPED_TRACE(std::string(held ? "row 1 held, " : "") + "killed after change " + std::to_string(kill));
+      Machine m;
+      m.files.AddFile(Dest(0), Old(0));
+      const auto old = m.Snapshot();
+      prepare(m);
+      const install::EntryPlace entry = m.Entry();
+      m.files.dieAfter = m.files.changes + kill;
+      m.Uninstall();
+      m.files.Revive();
+      const bool unfinished = m.files.Contents(entry.Record()) || m.files.Contents(entry.Journal());
+      install::UndoResult retried = m.Uninstall();
+      if (!unfinished) {
+        EXPECT_FALSE(held);
+        EXPECT_EQ(retried.outcome, UndoOutcome::NotInstalled);
+        EXPECT_EQ(m.Snapshot(), old);
+        continue;
+      }
+      if (!held) {
+        EXPECT_EQ(retried.outcome, UndoOutcome::Uninstalled);
+        EXPECT_EQ(install::ExitCode(retried), 0);
+        EXPECT_EQ(States(retried), (std::vector<FileState>{FileState::Restored, FileState::Removed,
+                                                           FileState::Removed, FileState::Removed}));
+        EXPECT_EQ(m.Snapshot(), old);
+        continue;
+      }
+      EXPECT_EQ(retried.outcome, UndoOutcome::Failed);
+      EXPECT_EQ(Codes(retried.problems), std::vector<std::string>{"in-use"});
+      std::vector<std::string> told;
+      for (const install::UndoneFile& f : retried.files) told.push_back(f.destination);
+      std::sort(told.begin(), told.end());
+      EXPECT_TRUE(std::adjacent_find(told.begin(), told.end()) == told.end()) << "a file told twice";
+      EXPECT_EQ(std::count(told.begin(), told.end(), Dest(1)), 0) << "the held file is not given back";
+      m.files.Release(Dest(1));
+      install::UndoResult last = m.Uninstall();
+      EXPECT_EQ(last.outcome, UndoOutcome::Uninstalled);
+      EXPECT_EQ(States(last), std::vector<FileState>{FileState::Removed});
+      EXPECT_EQ(m.Snapshot(), old);
+    }
+  }
+}
+
+// A record or journal that cannot be read: the uninstall moves it aside and refuses (exit 7), in
+// words of the run's language; verify moves nothing, says what it found and compares with the pack.
+TEST(Uninstall, AnUnreadableRecordOrJournalIsARefusalInTheRunsLanguage) {
+  for (const char* damaged : {"record", "journal"}) {
+    SCOPED_TRACE(damaged);
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const install::EntryPlace entry = m.Entry();
+    m.files.AddFile(entry.folder + "\\" + damaged, "cut sho");
+    if (std::string(damaged) == "record") {
+      install::UndoResult v = install::Verify(m.files, kRoute, nullptr);
+      EXPECT_EQ(v.outcome, UndoOutcome::Verified);
+      EXPECT_EQ(install::ExitCode(v), 4);
+      EXPECT_EQ(Codes(v.problems), std::vector<std::string>{"store-damaged"});
+      EXPECT_EQ(States(v), std::vector<FileState>(4, FileState::Intact)) << "the pack is the route's";
+      const std::string said = install::UndoMessage(v, flow::Language::English);
+      EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
+      EXPECT_NE(said.find("Nothing has been changed"), std::string::npos) << said;
+      EXPECT_NE(said.find("are intact"), std::string::npos) << "the files are as the pack's: " << said;
+      EXPECT_EQ(m.files.Contents(entry.Record()), "cut sho") << "verify writes nothing";
+    }
+    install::UndoResult r = m.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::NotInstalled);
+    EXPECT_EQ(install::ExitCode(r), 7);
+    ASSERT_EQ(Codes(r.problems), std::vector<std::string>{"store-damaged"});
+    const std::string es = install::UndoMessage(r, flow::Language::Spanish);
+    EXPECT_EQ(es.find(r.problems[0].detail), std::string::npos) << "the record's reason is the log's: " << es;
+    EXPECT_NE(es.find("escribió el programa de instalación. Se ha movido"), std::string::npos) << es;
+    EXPECT_NE(install::UndoMessage(r, flow::Language::English).find("Setup wrote. It has been moved"), std::string::npos);
+    EXPECT_FALSE(m.files.FolderExists(entry.folder)) << "nothing is left in the entry";
+    EXPECT_TRUE(m.files.FolderExists(r.problems[0].keptAt));
+  }
+}
+
+// A file that held the pack's content before the install is left, and said to be so.
+TEST(Uninstall, AFileThatHeldThePacksContentBeforeIsLeftAndSaidSo) {
+  Machine m;
+  m.files.AddFile(Dest(1), New(1));
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  install::UndoResult r = m.Uninstall();
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(States(r), (std::vector<FileState>{FileState::Removed, FileState::LeftAsBefore, FileState::Removed,
+                                               FileState::Removed}));
+  EXPECT_EQ(m.files.Contents(Dest(1)), New(1));
+  for (flow::Language language : {flow::Language::Spanish, flow::Language::English}) {
+    const std::string said = install::UndoMessage(r, language);
+    EXPECT_EQ(said.find(install::In(install::FileStateRows()[0].text, language)), std::string::npos);
+    EXPECT_NE(said.find(Dest(1) + (language == flow::Language::English ? "\" held this content before"
+                                                                        : "\" ya tenía este contenido")),
+              std::string::npos)
+        << said;
+  }
+}
+
+// A read-only file is not changed by an uninstall, whether it is to go or to get its old content
+// back: refused before anything changes, and the uninstall finishes once the attribute is cleared.
+TEST(Uninstall, AReadOnlyFileIsRefusedWhetherRemovedOrRestored) {
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "to get its old content back" : "to be removed");
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    const auto before = m.Snapshot();
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const auto installed = m.Snapshot();
+    m.files.SetReadOnly(Dest(row));
+    install::UndoResult r = m.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Failed);
+    EXPECT_EQ(Codes(r.problems), std::vector<std::string>{"read-only"});
+    EXPECT_EQ(r.problems[0].path, Dest(row));
+    EXPECT_EQ(m.Snapshot(), installed);
+    m.files.SetReadOnly(Dest(row), false);
+    EXPECT_EQ(m.Uninstall().outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(m.Snapshot(), before);
+  }
+}
+
+// With the entry's own Setup.exe running (the list's uninstall, handed to a copy), a route file
+// held open is the one problem, as the direct uninstall gives it, and no journal stays.
+TEST(Uninstall, AHeldRouteFileFromTheListIsTheOneProblem) {
+  for (bool fromList : {false, true}) {
+    SCOPED_TRACE(fromList ? "from the list" : "direct");
+    Machine m;
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const install::EntryPlace entry = m.Entry();
+    if (fromList) m.files.Fail(entry.Setup(), MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
+    m.files.Hold(Dest(1), "Route Editor");
+    install::UndoResult r = m.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Failed);
+    EXPECT_EQ(Codes(r.problems), std::vector<std::string>{"in-use"});
+    EXPECT_FALSE(m.files.Contents(entry.Journal()));
+    EXPECT_EQ(install::Verify(m.files, kRoute, nullptr).outcome, UndoOutcome::Verified);
+  }
+}
+
+// Once nothing is left, the entry, "routes" and the store's own folder go; a kept content keeps its folders.
+TEST(Uninstall, NothingOfTheStoreIsLeftOnceEmpty) {
+  Machine m;
+  m.files.AddFile(Dest(0), Old(0));
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  ASSERT_EQ(m.Uninstall().outcome, UndoOutcome::Uninstalled);
+  EXPECT_FALSE(m.files.FolderExists(kStore));
+  // Another pack's change since: the old content is kept for the user, and the store stays for it.
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  m.files.AddFile(Dest(0), "another pack");
+  install::UndoResult r = m.Uninstall();
+  ASSERT_FALSE(r.files.empty());
+  EXPECT_EQ(m.files.Contents(r.files[0].keptAt), Old(0));
+  EXPECT_FALSE(m.files.FolderExists(kStore + "\\routes"));
+}
+
+// A store that refuses to be written gets advice about the store, whichever run it refuses.
+TEST(Uninstall, AStoreThatRefusesGetsAdviceThatFitsTheStore) {
+  for (bool uninstalling : {false, true}) {
+    SCOPED_TRACE(uninstalling ? "uninstall" : "install");
+    Machine m;
+    if (uninstalling) ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    const std::string refusing = uninstalling ? m.Entry().Journal() : kStore + "\\routes";
+    m.files.Fail(refusing, MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
+    std::vector<install::Problem> problems = uninstalling ? m.Uninstall().problems : m.Install().problems;
+    ASSERT_EQ(Codes(problems), std::vector<std::string>{"access-denied"});
+    EXPECT_EQ(problems[0].path, refusing);
+    const std::string en = install::Describe(problems[0], flow::Language::English);
+    EXPECT_NE(en.find("in the install store cannot be written"), std::string::npos) << en;
+    EXPECT_EQ(en.find("choose another route"), std::string::npos) << en;
+  }
+  // The route's own refusal keeps the route's advice.
+  Machine m;
+  m.files.AddFile(Dest(0), Old(0));
+  m.files.Fail(Dest(0), MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
+  install::InstallResult r = m.Install();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_NE(install::Describe(r.problems[0], flow::Language::English).find("choose another route"), std::string::npos);
+}
+
+// Verify of a route that cannot be one tells why, as an install is refused; the route is then never compared.
+TEST(Verify, ARouteThatCannotBeOneGivesItsProblem) {
+  struct Case {
+    const char* what;
+    std::string route;
+    std::function<void(Machine&)> make;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {"not there", "C:\\Nada", {}, {"missing-folder"}},
+      {"a file", "C:\\Route\\Shapes\\x", [](Machine& m) { m.files.AddFile("C:\\Route\\Shapes\\x", "a file"); },
+       {"not-a-folder"}},
+      {"on a drive with no medium", "E:\\Rutas\\R", [](Machine& m) { m.files.AddDrive('E', false); },
+       {"drive-not-ready"}},
+      {"on a drive that is not there", "Q:\\Rutas\\R", {}, {"drive-not-ready"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.make) c.make(m);
+    install::UndoResult v = install::Verify(m.files, c.route, nullptr);
+    EXPECT_EQ(v.outcome, UndoOutcome::Unreachable);
+    EXPECT_EQ(install::ExitCode(v), 7);
+    EXPECT_TRUE(v.files.empty());
+    EXPECT_EQ(Codes(v.problems), c.codes);
+    // As the install into it is refused.
+    install::InstallResult refused = Installer(m.files, c.route).Run();
+    EXPECT_EQ(Codes(refused.problems), c.codes == std::vector<std::string>{"missing-folder"}
+                                           ? std::vector<std::string>(3, "missing-folder")
+                                           : c.codes);
+  }
+}
+
+// An install killed at any change before its journal leaves temporaries or unnamed contents at
+// some instants: verify never calls such a route verified, and once a run has cleared them it does.
+TEST(Verify, ARunCutShortBeforeItsJournalIsToldWhileItsLeftoversStay) {
+  std::size_t changes = 0;
+  {
+    Machine reference;
+    reference.files.AddFile(Dest(0), Old(0));
+    const std::size_t start = reference.files.changes;
+    ASSERT_EQ(reference.Install().outcome, Outcome::Installed);
+    changes = reference.files.changes - start;
+  }
+  std::size_t told = 0;
+  for (std::size_t kill = 1; kill < changes; ++kill) {
+    SCOPED_TRACE("killed after change " + std::to_string(kill));
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    m.files.dieAfter = m.files.changes + kill;
+    m.Install();
+    m.files.Revive();
+    const install::EntryPlace entry = m.Entry();
+    if (m.files.Contents(entry.Journal())) continue;  // the journal case is told as interrupted already
+    // What the killed run left that the route and the record do not account for.
+    bool leftovers = false;
+    for (const std::string& f : m.files.FilesUnder(kRoute))
+      leftovers |= std::find_if(kPackFiles.begin(), kPackFiles.end(), [&](const install::PackFile& p) {
+                     return f == kRoute + p.destination;
+                   }) == kPackFiles.end();
+    std::optional<install::Record> record;
+    if (std::optional<std::string> text = m.files.Contents(entry.Record()))
+      record = install::ReadRecord(*text, entry.key, nullptr);
+    for (const std::string& f : m.files.FilesUnder(entry.folder)) {
+      const std::string name = f.substr(entry.folder.size() + 1);
+      bool named = name == "record" || name == "Setup.exe";
+      if (record)
+        for (const auto& row : record->rows) named |= row && row->kept && files::ToHex(row->kept->sha256) == name;
+      leftovers |= !named;
+    }
+    install::UndoResult v = install::Verify(m.files, kRoute, nullptr);
+    EXPECT_EQ(v.outcome, leftovers ? UndoOutcome::Interrupted : UndoOutcome::Verified);
+    told += leftovers;
+    if (!leftovers) continue;
+    EXPECT_EQ(install::ExitCode(v), 4);
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    EXPECT_EQ(install::ExitCode(install::Verify(m.files, kRoute, nullptr)), 0);
+  }
+  EXPECT_GT(told, 0u) << "some instant leaves leftovers";
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ namespace win32 {
 namespace {
 
 // No line of a box may be wider than 60 % of its monitor's work area, in the message font at that
-// monitor's DPI, and the box is made that wide: a long path takes as few lines as it can, so the
-// box stays inside the work area both ways. Only the box's text is broken; the model and the log
-// keep paths whole.
-constexpr UINT kBesideText = 60;  // dialog units: the icon and the margins
+// monitor's DPI, and the box is made as wide as its widest line needs: a long path takes as few
+// lines as it can, so the box stays inside the work area both ways. Only the box's text is broken;
+// the model and the log keep paths whole.
+constexpr LONG kSpacingUnits = 5;  // the task dialog's margin, in its dialog units
 
 struct Fitted {
   std::wstring text;
@@ -26,8 +26,9 @@ struct Fitted {
 
 Fitted FitToScreen(HWND parent, const std::wstring& text) {
   RECT work = WorkArea(MonitorBeside(parent));
+  const int dpi = WindowDpi(parent);
   const int widest = (work.right - work.left) * 6 / 10;
-  LOGFONTW lf = MessageFont(WindowDpi(parent));
+  LOGFONTW lf = MessageFont(dpi);
   GdiObject<HFONT> font(CreateFontIndirectW(&lf));
   WindowDc dc(nullptr);
   if (!font.Get() || !dc.Get() || widest <= 0) return {text};
@@ -40,9 +41,6 @@ Fitted FitToScreen(HWND parent, const std::wstring& text) {
       return line.size();  // unmeasured: as the box would have shown it
     return static_cast<std::size_t>(fit);
   });
-  // The widest line as broken, in dialog units: a quarter of the average width of the letters. The
-  // dialog's own font may be smaller than the message font its text is drawn in, so a quarter more
-  // is given, that no line is broken a second time; the icon and margins stand beside the text.
   LONG longest = 0;
   for (std::size_t start = 0; start <= fitted.text.size();) {
     const std::size_t end = std::min(fitted.text.find(L'\n', start), fitted.text.size());
@@ -51,25 +49,41 @@ Fitted FitToScreen(HWND parent, const std::wstring& text) {
       longest = std::max(longest, size.cx);
     start = end + 1;
   }
+  // The task dialog's unit is a quarter of the average width of the letters of the message font it
+  // draws in, rounded as the system rounds it. Beside the text stand the icon, the margins and the frame.
   static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE letters{};
-  if (GetTextExtentPoint32W(dc.Get(), kLetters, 52, &letters) && letters.cx > 0)
-    fitted.width = static_cast<UINT>(std::min<LONG>(longest, widest) * 4 * 52 * 5 / 4 / letters.cx + kBesideText);
+  if (!GetTextExtentPoint32W(dc.Get(), kLetters, 52, &letters) || letters.cx <= 0) return fitted;
+  const LONG unit4 = (letters.cx / 26 + 1) / 2;  // four dialog units, in pixels
+  const LONG beside = Scale(32, dpi) + 4 * MulDiv(kSpacingUnits, unit4, 4) +
+                      2 * (GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXBORDER));
+  // A twelfth more, so that a system whose task dialog lays text out a little wider breaks no line again.
+  const LONG drawn = std::min<LONG>(longest + longest / 12, widest);
+  const LONG box = std::min<LONG>(drawn + beside, work.right - work.left);
+  fitted.width = static_cast<UINT>((box * 4 + unit4 - 1) / unit4);
   return fitted;
 }
 
-// A box with no owner comes up in the middle of the work area, in front of whatever the user is
-// looking at.
-HRESULT CALLBACK ToFront(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR) {
+// Each box is placed by this program, not left where the system last put one: over the middle of
+// its owner where it has one on the screen, else in the middle of the work area, and always wholly
+// inside the work area. A box with no owner comes to the front of whatever the user is looking at.
+HRESULT CALLBACK Place(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
   if (notification != TDN_CREATED) return S_OK;
-  RECT work = WorkArea(MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY)), r{};
+  const HWND owner = reinterpret_cast<HWND>(data);
+  const bool over = owner && IsWindowVisible(owner) && !IsIconic(owner);
+  RECT work = WorkArea(over ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
+                            : MonitorFromWindow(box, MONITOR_DEFAULTTOPRIMARY));
+  RECT around = work, r{};
+  if (over) GetWindowRect(owner, &around);
   if (GetWindowRect(box, &r)) {
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    SetWindowPos(box, nullptr, std::max(work.left, work.left + (work.right - work.left - width) / 2),
-                 std::max(work.top, work.top + (work.bottom - work.top - height) / 2), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const LONG width = r.right - r.left, height = r.bottom - r.top;
+    const LONG x = std::clamp<LONG>(around.left + (around.right - around.left - width) / 2, work.left,
+                                    std::max(work.left, work.right - width));
+    const LONG y = std::clamp<LONG>(around.top + (around.bottom - around.top - height) / 2, work.top,
+                                    std::max(work.top, work.bottom - height));
+    SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetForegroundWindow(box);
+  if (!owner) SetForegroundWindow(box);
   return S_OK;
 }
 
@@ -94,11 +108,12 @@ int ShowBox(HWND parent, const std::string& title, const std::string& text, BoxI
                        : icon == BoxIcon::Warning ? TD_WARNING_ICON
                                                   : TD_INFORMATION_ICON;
   config.pszContent = content.text.c_str();
-  config.cxWidth = content.width;  // as wide as its longest line needs, up to the width it was broken to
+  config.cxWidth = content.width;  // as wide as its widest line needs, up to the width it was broken to
   config.cButtons = static_cast<UINT>(native.size());
   config.pButtons = native.data();
   config.nDefaultButton = defaultId;
-  if (!parent) config.pfCallback = ToFront;
+  config.pfCallback = Place;
+  config.lpCallbackData = reinterpret_cast<LONG_PTR>(parent);
   int pressed = cancelId;
   const auto& controls = CommonControls();
   if (!controls.taskDialog || FAILED(controls.taskDialog(&config, &pressed, nullptr, nullptr))) return cancelId;
