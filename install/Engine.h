@@ -14,6 +14,7 @@
 
 #include "core/files/Sha256.h"
 #include "core/flow/Language.h"
+#include "install/Log.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
 #include "install/Store.h"
@@ -26,13 +27,6 @@ struct Progress {
   std::function<void(std::size_t row)> copied;   // the row's temporary is complete (or it needs none), in row order
   std::function<void(std::uint64_t done, std::uint64_t total)> bytes;  // at each step
   std::function<void()> placing;  // the files go in place now: cancelling is over
-};
-
-// Where the engine tells what it does, a line at a time (the run's log).
-class Log {
- public:
-  virtual ~Log() = default;
-  virtual void Line(const std::string& text) = 0;
 };
 
 // Whether the text is a full path that a route may be: "X:\" or "X:/" and the

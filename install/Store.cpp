@@ -9,7 +9,7 @@
 #include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "core/files/Sha256.h"
-#include "install/Engine.h"
+#include "install/Log.h"
 #include "install/Pack.h"
 #include "product/Product.h"
 
