@@ -367,10 +367,7 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
 }
 
 std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content) {
-  if (content) {
-    const std::string stored = entry_.Stored(*content);
-    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
-  }
+  if (content && HaveStored(*content)) return std::nullopt;
   // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
@@ -386,18 +383,28 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   }
   content = *copied.value;
   const std::string stored = entry_.Stored(*content);
-  // Never overwritten: one that is there and whole stays, and the copy goes.
-  if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) {
+  // Never overwritten: one that is there and whole stays, and the copy goes; a damaged one is replaced.
+  if (HaveStored(*content)) {
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
     return std::nullopt;
   }
   if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
     DropTemporary(temporary);
     // Another row of the same content may have stored it meanwhile, on its own worker.
-    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
+    if (HaveStored(*content)) return std::nullopt;
     return FromError(*failed, Step::Place, stored);
   }
+  // The journal names it next: durable under its name first.
+  if (Status failed = fs_.files.FlushFile(stored)) return FromError(*failed, Step::Place, stored);
   return std::nullopt;
+}
+
+// A stored content there and whole is taken as it is, made durable under its name first: the
+// run that stored it may have died before its flush.
+bool Transaction::HaveStored(const Content& content) {
+  const std::string stored = entry_.Stored(content);
+  if (fs_.files.Inspect(stored).kind != PathKind::File || CheckStored(content, false)) return false;
+  return !fs_.files.FlushFile(stored);
 }
 
 std::optional<Problem> Transaction::CheckStored(const Content& content, bool note) {
@@ -420,6 +427,14 @@ std::optional<Problem> Transaction::PutStored(const Content& content, const std:
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
   if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+// A route file found as a change leaves it made durable so: its own flush, or its folder's for none.
+std::optional<Problem> Transaction::MakeDurable(const std::string& path, const std::optional<Content>& now) {
+  const std::string flushed = now ? path : Parent(path);
+  if (fs_.files.Inspect(flushed).kind == PathKind::None) return std::nullopt;
+  if (Status failed = fs_.files.FlushFile(flushed)) return FromError(*failed, Step::Place, flushed);
   return std::nullopt;
 }
 
@@ -505,8 +520,11 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
       if (Status failed = fs_.files.Remove(setup)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
-  if (!runningIt)
+  if (!runningIt) {
     if (Status failed = fs_.machine.CopySelf(setup)) return FromError(*failed, Step::Place, setup);
+    // The entry the list gets names it: durable first.
+    if (Status failed = fs_.files.FlushFile(setup)) return FromError(*failed, Step::Place, setup);
+  }
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
@@ -540,7 +558,10 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
     Discard(path, Step::Place);
     return leftovers_.size() == before;
   };
-  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
+  // The journal's removal durable before anything else goes: a power loss must not bring it back
+  // over a record that is past it.
+  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File && remove(entry_.Journal()))
+    static_cast<void>(fs_.files.FlushFile(entry_.folder));
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
@@ -566,7 +587,11 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
       problems.push_back(std::move(*unreadable));
       continue;
     }
-    if (now == it->before) continue;  // never changed, or already back
+    if (now == it->before) {
+      // Never changed, or already back by a run that may have died before its flush.
+      if (std::optional<Problem> failed = MakeDurable(destination, now)) problems.push_back(std::move(*failed));
+      continue;
+    }
     const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
     if (now != it->after && !ours) {
       // Changed by someone else since: theirs now, and left so.
@@ -586,7 +611,11 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   for (const Aside& a : journal.asides) {
     const std::string path = AsidePath(journal.keptFolder, a.row);
     for (const std::string& file : {path + ".tmp", path})
-      if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
+      if (fs_.files.Inspect(file).kind == PathKind::File) {
+        Discard(file, Step::Place);
+        // Gone for good before the journal goes: a copy back after a power loss would be named by no run.
+        static_cast<void>(fs_.files.FlushFile(Parent(file)));
+      }
   }
   if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
   Note("the files already in place have their old content back: the route is as it was");
@@ -618,6 +647,8 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
       o.state = c.after ? FileState::Restored : FileState::Removed;
       // A row whose old content was the pack's own holds it already.
       if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
+      // Already at its end, by a run that may have died before its flush.
+      else if (!o.problem && now == c.after && c.before != c.after) o.problem = MakeDurable(Destination(c.row), now);
       else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
     });

@@ -137,6 +137,8 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
                                      const Content& expected);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
+  [[nodiscard]] std::optional<Problem> MakeDurable(const std::string& path, const std::optional<Content>& now);
+  bool HaveStored(const Content& content);
   Problem Refusal(const files::Error& error, const std::string& destination);
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
   std::optional<std::string> ReadText(const std::string& path, std::optional<Problem>& problem);

@@ -258,8 +258,13 @@ Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& 
     return MakeError(files::codes::kAccessDenied, "MoveFileExW");
   if (held_.count(*to)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
   Node moved = nodes_.at(*from);
+  // The temporary takes the attributes it must show first, then the name: two calls, two changes.
+  if (const bool hidden = existing != nodes_.end() && existing->second.hidden; moved.hidden != hidden) {
+    moved.hidden = hidden;
+    NameChange({{*from, moved}});
+    if (!Changed("attributes " + temporary)) return Killed();
+  }
   moved.path = existing != nodes_.end() ? existing->second.path : destination;
-  moved.hidden = existing != nodes_.end() && existing->second.hidden;
   NameChange({{*from, std::nullopt}, {*to, std::move(moved)}});
   if (!Changed("rename " + temporary + " -> " + destination)) return Killed();
   return std::nullopt;
