@@ -761,7 +761,8 @@ void Installer::Plan(Journal& journal, Record& record) {
 // entry what the record on disk says, so that all is exactly as it was.
 void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
                      const std::vector<std::size_t>& misread) {
-  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun, misread);
+  std::vector<UndoneFile> undone;
+  std::vector<Problem> stuck = store_->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
   if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
@@ -772,7 +773,12 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
     Note("could not give back \"" + p.path + "\": " + CodeName(p.code));
     result_.leftChanged.push_back({std::move(p), std::move(kept)});
   }
-  for (InstalledFile& f : result_.files) f.keptAt.clear();
+  // Only the old contents of rows another program changed meanwhile are where the user finds them now.
+  for (InstalledFile& f : result_.files) {
+    f.keptAt.clear();
+    for (const UndoneFile& u : undone)
+      if (u.destination == f.destination) f.keptAt = u.keptAt;
+  }
   Fail(std::move(problem));
 }
 

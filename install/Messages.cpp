@@ -208,6 +208,10 @@ constexpr Words kPlaceFailedHead{
 constexpr Words kNotRestored{
     "Estos archivos no han podido recuperar su contenido anterior, que se guarda donde se indica:",
     "These files could not get their old content back, which is kept where shown:"};
+constexpr Words kNextRunFinishes{
+    "La ruta ha quedado a medias: la próxima vez que se ejecute Setup.exe en esta ruta terminará de devolverles su "
+    "contenido anterior.",
+    "The route is left mixed: the next run of Setup.exe on this route will finish putting their old content back."};
 constexpr Words kNone{"(ninguno)", "(none)"};
 constexpr Words kStuck{
     "Estos archivos temporales no se pueden borrar ahora; el próximo uso del programa de instalación los borrará:",
@@ -430,7 +434,11 @@ std::string Message(const InstallResult& r, Language language) {
     notBack.push_back(f.why.path + (f.keptAt.empty() ? "" : " (" + f.keptAt + ")"));
   const std::string state = notBack.empty() ? std::string(In(said, language))
                                             : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);
-  return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + stuck;
+  std::string aside;
+  for (const InstalledFile& f : r.files)
+    if (!f.keptAt.empty()) aside += "\n\n" + Fill(kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
+  const std::string next = notBack.empty() ? std::string() : "\n\n" + std::string(In(kNextRunFinishes, language));
+  return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + next + aside + stuck;
 }
 
 std::string ConfirmText(const std::string& route, Language language) {

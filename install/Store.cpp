@@ -242,6 +242,8 @@ Recovery Transaction::Recover() {
     if (!committed && journal->kind == JournalKind::Install) {
       Note("an install into this route was interrupted: its old files are put back first");
       r.problems = Undo(*journal, &r.files);
+      for (const UndoneFile& f : r.files)
+        if (!f.keptAt.empty()) r.keptAt.push_back(f.keptAt);
       if (!r.problems.empty()) return r;
       r.undone = true;
     } else if (!committed) {
@@ -511,9 +513,11 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
   const std::string setup = entry_.Setup();
   const bool runningIt = files::ascii::EqualsNoCase(fs_.machine.SelfPath(), setup);
   if (!record) {
-    if (fs_.machine.FindListed(entry_.RegistryId()))
-      if (Status failed = fs_.machine.Unregister(entry_.RegistryId()))
-        return FromError(*failed, Step::Place, entry_.RegistryId());
+    // Asked whether or not it is there, for the list's flush: a run that died before it may have
+    // removed it. Only one that is there and stays is a failure.
+    const bool listed = fs_.machine.FindListed(entry_.RegistryId()).has_value();
+    if (Status failed = fs_.machine.Unregister(entry_.RegistryId()); failed && listed)
+      return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
     // removes it once it has ended.
     if (fs_.files.Inspect(setup).kind == PathKind::File && !runningIt)
@@ -558,10 +562,10 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
     Discard(path, Step::Place);
     return leftovers_.size() == before;
   };
-  // The journal's removal durable before anything else goes: a power loss must not bring it back
-  // over a record that is past it.
-  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File && remove(entry_.Journal()))
-    static_cast<void>(fs_.files.FlushFile(entry_.folder));
+  // The journal's removal durable before anything else goes, this run's or a dead one's: a power
+  // loss must not bring it back over a record that is past it.
+  if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
+  if (fs_.files.Inspect(entry_.folder).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(entry_.folder));
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
@@ -575,8 +579,29 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   if (left == 0 && !fs_.files.RemoveFolder(entry_.folder)) static_cast<void>(fs_.files.RemoveFolder(entry_.store + "\\routes"));
 }
 
-std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun,
+// A route that cannot be reached (its drive gone, its folder not there) tells nothing of its
+// files: the journal and every content stay for the next run, unless the route is known gone.
+std::optional<Problem> Transaction::Unreachable() {
+  if (routeGone_) return std::nullopt;
+  files::Result<std::string> key = fs_.files.FolderKey(route_);
+  if (key.ok()) return std::nullopt;
+  Note("the route \"" + route_ + "\" cannot be reached: " + key.error.reason);
+  return FromError(key.error, Step::Place, route_);
+}
+
+// The folder this run's old contents go to, written into the journal before the first goes
+// there, so that a run that finishes it after a kill uses the same one.
+std::optional<Problem> Transaction::KeptFolderOf(Journal& journal) {
+  if (!journal.keptFolder.empty()) return std::nullopt;
+  journal.keptFolder = NewKeptFolder();
+  return Begin(journal);
+}
+
+std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<UndoneFile>* files, std::size_t begun,
                                        const std::vector<std::size_t>& misread) {
+  if (std::optional<Problem> unreachable = Unreachable()) return {std::move(*unreachable)};
+  Journal journal = planned;
+  std::vector<std::size_t> setAside;  // rows whose old content this undo moved to the kept folder
   std::vector<Problem> problems;
   const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
   for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
@@ -594,9 +619,20 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
     }
     const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
     if (now != it->after && !ours) {
-      // Changed by someone else since: theirs now, and left so.
+      // Changed by someone else since: theirs now, and left so; its old content goes to the user.
       Note("\"" + destination + "\" was changed by another program: it is left as it is");
-      if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});
+      UndoneFile left{destination, FileState::LeftChanged};
+      if (it->before) {
+        std::optional<Problem> failed = KeptFolderOf(journal);
+        if (!failed) failed = SetAside(journal.keptFolder, Aside{it->row, *it->before});
+        if (failed) {
+          problems.push_back(std::move(*failed));
+          continue;
+        }
+        left.keptAt = AsidePath(journal.keptFolder, it->row);
+        setAside.push_back(it->row);
+      }
+      if (files) files->push_back(std::move(left));
       continue;
     }
     if (std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before})) {
@@ -609,6 +645,7 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   if (!problems.empty()) return problems;
   // The copies set aside for the user go: the record still names their contents.
   for (const Aside& a : journal.asides) {
+    if (std::find(setAside.begin(), setAside.end(), a.row) != setAside.end()) continue;
     const std::string path = AsidePath(journal.keptFolder, a.row);
     for (const std::string& file : {path + ".tmp", path})
       if (fs_.files.Inspect(file).kind == PathKind::File) {
@@ -617,14 +654,19 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
         static_cast<void>(fs_.files.FlushFile(Parent(file)));
       }
   }
-  if (!journal.asides.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
+  if (!journal.asides.empty() && setAside.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
   Note("the files already in place have their old content back: the route is as it was");
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked) {
+Transaction::Finished Transaction::Forward(const Journal& planned, const Record& record, const Looked* looked) {
   Finished done;
   done.left = record;
+  if (std::optional<Problem> unreachable = Unreachable()) {
+    done.problems.push_back(std::move(*unreachable));
+    return done;
+  }
+  Journal journal = planned;
   std::array<bool, kPackFiles.size()> failed{};
   for (const Aside& a : journal.asides)
     if (std::optional<Problem> p = SetAside(journal.keptFolder, a)) {
@@ -655,6 +697,15 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
   fs_.files.RunAll(std::move(tasks));
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& c = journal.changes[i];
+    // Changed by another program since the plan (by a run cut short): its old content to the user.
+    if (!outcomes[i].problem && outcomes[i].state == FileState::LeftChanged && c.after && c.after != c.before) {
+      outcomes[i].problem = KeptFolderOf(journal);
+      if (!outcomes[i].problem) outcomes[i].problem = SetAside(journal.keptFolder, Aside{c.row, *c.after});
+      if (!outcomes[i].problem) {
+        states[c.row] = UndoneFile{Destination(c.row), FileState::LeftChanged, AsidePath(journal.keptFolder, c.row)};
+        continue;
+      }
+    }
     if (outcomes[i].problem) {
       if (outcomes[i].problem->code == Code::StoreDamaged)
         Note("the stored content \"" + outcomes[i].problem->path + "\" is not what was stored: it is not put back");

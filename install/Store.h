@@ -67,6 +67,8 @@ class Transaction {
   Transaction(System fs, EntryPlace entry, std::string route, Log* log);
 
   const EntryPlace& Entry() const { return entry_; }
+  // The route is known to be gone (an uninstall by the list's entry): its rows count as missing.
+  void RouteGone() { routeGone_ = true; }
   const std::string& Route() const { return route_; }
   std::string Destination(std::size_t row) const;
 
@@ -116,6 +118,8 @@ class Transaction {
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
   // `misread` names rows this run placed and read back wrong: theirs whatever they hold now.
+  // A row another program changed since keeps what it holds, and its old content goes to the user
+  // (`keptAt`); a route that cannot be reached stops it, the journal kept.
   [[nodiscard]] std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
                                           std::size_t begun = SIZE_MAX, const std::vector<std::size_t>& misread = {});
   // Carries an uninstall journal through to its end: the asides, the changes, and
@@ -137,6 +141,8 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
                                      const Content& expected);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
+  [[nodiscard]] std::optional<Problem> Unreachable();
+  [[nodiscard]] std::optional<Problem> KeptFolderOf(Journal& journal);
   [[nodiscard]] std::optional<Problem> MakeDurable(const std::string& path, const std::optional<Content>& now);
   bool HaveStored(const Content& content);
   Problem Refusal(const files::Error& error, const std::string& destination);
@@ -149,6 +155,7 @@ class Transaction {
   EntryPlace entry_;
   std::string route_;
   Log* log_;
+  bool routeGone_ = false;
   std::vector<Problem> leftovers_;
 };
 

@@ -216,6 +216,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   r.route = record->route;
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
+  store.RouteGone();
   RecoverThenUninstall(run, store, confirm, false);
   r.stuck = store.TakeLeftovers();
   return r;

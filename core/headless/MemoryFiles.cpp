@@ -209,7 +209,8 @@ void MemoryFiles::NameChange(Edits edits) {
 
 // No more than FlushFileBuffers promises: a file's flush makes durable its data and the names it
 // was given (its creation, its renames, its attributes), a folder's the entries made, renamed or
-// removed in it; each with the folders made before that it stands in. Every other change stays pending.
+// removed in it; each with the earlier changes of the same names and the folders it stands in.
+// Every other change stays pending.
 void MemoryFiles::Flush(const std::string& key) {
   const Node& flushed = nodes_.at(key);
   if (!flushed.folder) flushed_[flushed.id] = flushed.data;
@@ -223,14 +224,18 @@ void MemoryFiles::Flush(const std::string& key) {
   std::vector<bool> durable(list.size());
   for (std::size_t i = 0; i < list.size(); ++i)
     durable[i] = std::any_of(list[i].begin(), list[i].end(), concerns);
+  // Made durable with it: the earlier changes of the same names, and the folders it stands in.
   for (std::size_t i = list.size(); i-- > 0;) {
     if (!durable[i]) continue;
     for (const Edit& e : list[i])
-      for (std::string folder = Parent(e.key); folder.size() > 3; folder = Parent(folder))
-        for (std::size_t j = 0; j < i; ++j)
-          durable[j] = durable[j] || std::any_of(list[j].begin(), list[j].end(), [&](const Edit& made) {
-                         return made.key == folder && made.node && made.node->folder;
-                       });
+      for (std::size_t j = 0; j < i; ++j)
+        durable[j] = durable[j] || std::any_of(list[j].begin(), list[j].end(), [&](const Edit& earlier) {
+                       if (earlier.key == e.key) return true;
+                       if (!earlier.node || !earlier.node->folder) return false;
+                       for (std::string folder = Parent(e.key); folder.size() > 3; folder = Parent(folder))
+                         if (earlier.key == folder) return true;
+                       return false;
+                     });
   }
   std::vector<Edits> still;
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -83,8 +83,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // attribute must change first), a removal, a folder made or removed, a file
   // flushed; WriteWhole and CopySelf make four (a hidden temporary
   // "<path>.<n>.tmp" created with its bytes, its flush, its attributes shown, its
-  // rename over the path); Register and Unregister two (the write, its flush). A
-  // call that fails or finds nothing to do changes nothing and counts nothing.
+  // rename over the path); Register and Unregister two (the write, its flush; an
+  // Unregister that finds no entry flushes the list alone). Any other call that
+  // fails or finds nothing to do changes nothing and counts nothing.
   std::size_t changes = 0;
   std::vector<std::string> changeLog;  // one line a change: "create X", "flush registry"...
   // Once `changes` reaches it the process is dead: every call of the file
@@ -102,8 +103,8 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // renamed or removed, attributes changed and folders made or removed are
   // pending in their drive's log until a flush names them: a file's flush makes
   // durable its own names (its creation, renames and attributes), a folder's the
-  // entries made, renamed or removed in it, each with the pending folders it
-  // stands in; nothing else. The list of installed programs is durable as of
+  // entries made, renamed or removed in it, each with the earlier changes of the
+  // same names and the pending folders it stands in; nothing else. The list of installed programs is durable as of
   // Register's and Unregister's flush.
   // Per drive letter, the name changes not yet durable; drives with none are left out.
   std::map<char, std::size_t> PendingChanges() const;

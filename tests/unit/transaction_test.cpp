@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <optional>
@@ -95,6 +96,7 @@ struct Scenario {
   std::function<std::string(World&)> run;  // the run that is killed; returns its outcome's name
   bool uninstalls;
   std::vector<std::string> precious;       // contents that must never be lost
+  bool twice = false;                      // the recovering run is killed at each of its changes too
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -110,7 +112,7 @@ void UserFiles(World& w) {
 
 const Scenario kScenarios[] = {
     {"FirstInstall", UserFiles, InstallRun, false,
-     {"the user's shape", "the user's texture", "the user's night texture"}},
+     {"the user's shape", "the user's texture", "the user's night texture"}, true},
     {"Reinstall",
      [](World& w) {
        UserFiles(w);
@@ -126,7 +128,8 @@ const Scenario kScenarios[] = {
      },
      InstallRun, false,
      {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape",
-      "another pack's detail"}},
+      "another pack's detail"},
+     true},
     {"InstallOtherContents",
      [](World& w) {
        UserFiles(w);
@@ -163,7 +166,7 @@ const Scenario kScenarios[] = {
        UserFiles(w);
        w.Install();
      },
-     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture"}},
+     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture"}, true},
     {"UninstallWithARowChangedSince",
      [](World& w) {
        UserFiles(w);
@@ -172,7 +175,8 @@ const Scenario kScenarios[] = {
        EXPECT_FALSE(w.files.Remove(Dest(3)));
        EXPECT_FALSE(w.files.FlushFile(kRoute + "\\Textures\\Night"));  // the other program's removal is on disk
      },
-     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"}},
+     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"},
+     true},
 };
 
 // Whether `content` is somewhere the user or the pack can find it again.
@@ -329,6 +333,107 @@ TEST_P(CrashPoints, AnUninstallAfterwardsGivesBackWhatWasThere) {
     EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
     ExpectNothingLost(w, s, id);
   });
+}
+
+// ---- faults one after another ----
+
+// The programs list says what the record on disk says: an entry, with its uninstaller, exactly while there is a record.
+void ExpectListedAsRecorded(const World& w, const std::string& id) {
+  const std::string folder = kStore + "\\routes\\" + id;
+  const bool recorded = w.files.Contents(folder + "\\record").has_value();
+  EXPECT_EQ(w.files.RegisteredProgram("PackMaruvelSorvane6-" + id).has_value(), recorded)
+      << (recorded ? "a record with no entry in the programs list" : "an entry in the programs list with no record");
+  if (recorded) {
+    EXPECT_TRUE(w.files.Contents(folder + "\\Setup.exe")) << "listed with no uninstaller";
+  }
+}
+
+// The route but for the temporaries a run left, which the next run removes.
+Tree WithoutTemporaries(Tree route) {
+  std::erase_if(route, [](const auto& file) { return file.first.ends_with(".setup-tmp"); });
+  return route;
+}
+
+// No route file is left hidden.
+void ExpectNoneHidden(const World& w) {
+  for (const auto& [path, data] : w.Route()) EXPECT_FALSE(w.files.IsHidden(path)) << "hidden: " << path;
+}
+
+// The scenario's run again, to its end: what the route, the store and the list hold then.
+void ExpectFinished(World& w, const Scenario& s, const Reference& ref, const std::string& id) {
+  if (!s.uninstalls) {
+    install::InstallResult again = w.Install();
+    ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
+    EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
+  } else {
+    install::UndoResult again = w.Uninstall();
+    EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
+        << install::UndoOutcomeName(again.outcome);
+    EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
+  }
+  ExpectListedAsRecorded(w, id);
+  ExpectNoneHidden(w);
+}
+
+// A finished run, then the power lost with every prefix of each drive's pending changes: nothing
+// it reported comes undone, verify finds no run cut short, and an uninstall still gives all back.
+void ExpectPowerLossHarmless(const World& finished, const Scenario& s, const Reference& ref, const std::string& id) {
+  for (const auto& loss : Prefixes(finished.files.PendingChanges())) {
+    World w = finished;
+    w.files.LosePower(loss);
+    SCOPED_TRACE("the power lost after the run's end");
+    EXPECT_EQ(WithoutTemporaries(w.Route()), s.uninstalls ? ref.final : ref.next);
+    ExpectListedAsRecorded(w, id);
+    install::UndoResult verified = w.Verify();
+    EXPECT_NE(verified.outcome, UndoOutcome::Interrupted);
+    install::UndoResult undone = w.Uninstall();
+    EXPECT_TRUE(undone.outcome == UndoOutcome::Uninstalled || undone.outcome == UndoOutcome::NotInstalled)
+        << install::UndoOutcomeName(undone.outcome) << (undone.problems.empty() ? "" : " " + install::LogText(undone.problems[0]));
+    EXPECT_EQ(w.Route(), ref.final);
+    ExpectNothingLost(w, s, id);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+constexpr MemoryFiles::WorkerOrder kOrders[] = {MemoryFiles::WorkerOrder::InOrder, MemoryFiles::WorkerOrder::Reverse,
+                                                MemoryFiles::WorkerOrder::RoundRobin};
+
+// Killed at each of its changes, in each worker order, then the same command run to its end and
+// the power lost after that end with every prefix; and, in the scenarios chosen for it, the same
+// command killed at each of its own changes too before a third run finishes.
+TEST_P(CrashPoints, TheRecoveringRunKilledToo) {
+  const Scenario& s = GetParam();
+  const Reference ref = Record(s);
+  std::size_t cases = 0;
+  for (MemoryFiles::WorkerOrder order : kOrders)
+    for (std::size_t k = 0; k < ref.changes; ++k) {
+      World first;
+      first.files.workerOrder = order;
+      Kill(first, s, k, std::nullopt);
+      const std::string id = first.Id();
+      // The next run's own changes, counted on a copy that runs whole.
+      World whole = first;
+      const std::size_t start = whole.files.changes;
+      s.run(whole);
+      const std::size_t next = whole.files.changes - start;
+      const bool twice = s.twice && order == MemoryFiles::WorkerOrder::InOrder;
+      for (std::size_t k2 = twice ? 0 : next; k2 <= next; ++k2) {
+        SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + ", killed after change " + std::to_string(k) +
+                     ", the next run after its change " + std::to_string(k2) + " of " + std::to_string(next));
+        World w = first;
+        if (k2 < next) {
+          w.files.dieAfter = w.files.changes + k2;
+          s.run(w);
+          ASSERT_TRUE(w.files.Dead());
+          w.files.Revive();
+        }
+        ExpectFinished(w, s, ref, id);
+        if (k2 == next) ExpectPowerLossHarmless(w, s, ref, id);
+        ++cases;
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  std::cout << "[ cases    ] " << s.name << ": " << ref.changes << " changes, " << cases << " kill sequences\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashPoints, testing::ValuesIn(kScenarios),
