@@ -436,6 +436,62 @@ TEST_P(CrashPoints, TheRecoveringRunKilledToo) {
   std::cout << "[ cases    ] " << s.name << ": " << ref.changes << " changes, " << cases << " kill sequences\n";
 }
 
+// What another program does to a row between a killed run and the next.
+enum class Meddling { Change, Remove, PutBack };
+
+// Killed at each of its changes; then another program changes, removes or puts back the original
+// of one row; then the same command runs to its end. The other program's content is never lost,
+// the old content of a row it changed is set aside and named, and the list agrees with the record.
+TEST_P(CrashPoints, AnotherProgramBetweenTheRuns) {
+  const Scenario& s = GetParam();
+  if (!s.twice) GTEST_SKIP() << "chosen for the recovering run killed too";
+  const Reference ref = Record(s);
+  for (std::size_t k = 0; k < ref.changes; ++k)
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      for (Meddling meddling : {Meddling::Change, Meddling::Remove, Meddling::PutBack}) {
+        SCOPED_TRACE("killed after change " + std::to_string(k) + ", then row " + std::to_string(row) + " " +
+                     (meddling == Meddling::Change ? "changed" : meddling == Meddling::Remove ? "removed" : "put back"));
+        World w;
+        Kill(w, s, k, std::nullopt);
+        const std::string id = w.Id();
+        Scenario theirs = s;
+        // What the row held is the other program's to overwrite.
+        if (std::optional<std::string> held = w.files.Contents(Dest(row)))
+          std::erase(theirs.precious, *held);
+        const Tree& original = s.uninstalls ? ref.final : ref.old;
+        std::optional<std::string> now;  // what the row holds once the other program is done
+        if (meddling == Meddling::Change) now = "another program's row " + std::to_string(row);
+        if (meddling == Meddling::PutBack && original.count(Dest(row))) now = original.at(Dest(row));
+        if (now) {
+          w.files.AddFile(Dest(row), *now);
+          if (meddling == Meddling::Change) theirs.precious.push_back(*now);
+        } else if (w.files.Contents(Dest(row))) {
+          ASSERT_FALSE(w.files.Remove(Dest(row)));
+          ASSERT_FALSE(w.files.FlushFile(Dest(row).substr(0, Dest(row).find_last_of('\\'))));
+        }
+        Tree expected = s.uninstalls ? ref.final : ref.next;
+        if (s.uninstalls) {
+          expected.erase(Dest(row));
+          if (now) expected[Dest(row)] = *now;
+        }
+        if (!s.uninstalls) {
+          install::InstallResult again = w.Install();
+          ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::LogText(again.problems[0]));
+        } else {
+          install::UndoResult again = w.Uninstall();
+          EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
+              << install::UndoOutcomeName(again.outcome) << (again.problems.empty() ? "" : " " + install::LogText(again.problems[0]));
+        }
+        EXPECT_EQ(w.Route(), expected);
+        ExpectListedAsRecorded(w, id);
+        if (!s.uninstalls) {
+          EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+        }
+        ExpectNothingLost(w, theirs, id);
+        if (testing::Test::HasFailure()) return;
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashPoints, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
@@ -520,6 +576,42 @@ TEST(StoreFaults, ADamagedContentIsNeverRestored) {
   EXPECT_EQ(r.problems[0].path, stored);
   EXPECT_EQ(w.Route(), installed) << "nothing is put back from a damaged store";
   EXPECT_TRUE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + w.Id())) << "still installed";
+}
+
+// The route's drive goes while the files go in place: the undo cannot finish, so the journal and
+// every content stay, the message says the next run finishes, and the next run, install or
+// uninstall, does so once the drive is back.
+TEST(StoreFaults, TheRoutesDriveGoneWhilePlacing) {
+  for (bool installAgain : {true, false}) {
+    SCOPED_TRACE(installAgain ? "then installed again" : "then uninstalled");
+    World w;
+    UserFiles(w);
+    const Tree old = w.Route();
+    const std::string id = w.Id();
+    w.files.beforePlace = [&](const std::string& destination) {
+      if (destination == Dest(2)) w.files.SetReady('D', false);
+    };
+    install::InstallResult r = w.Install();
+    w.files.beforePlace = nullptr;
+    EXPECT_EQ(install::ExitCode(r), 4);
+    EXPECT_FALSE(r.leftChanged.empty()) << "the route is mixed";
+    EXPECT_NE(install::Message(r, flow::Language::English).find("the next run of Setup.exe on this route will finish"),
+              std::string::npos)
+        << install::Message(r, flow::Language::English);
+    EXPECT_TRUE(w.files.Contents(kStore + "\\routes\\" + id + "\\journal")) << "the journal is kept";
+    for (const char* content : {"the user's shape", "the user's texture", "the user's night texture"})
+      EXPECT_TRUE(Kept(w, content)) << content;
+    w.files.SetReady('D', true);
+    if (installAgain) {
+      ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+      EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+    } else {
+      install::UndoResult undone = w.Uninstall();
+      EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled) << install::UndoOutcomeName(undone.outcome);
+    }
+    EXPECT_EQ(w.Route(), old) << "the user's files are back";
+    ExpectNothingLost(w, kScenarios[0], id);
+  }
 }
 
 // A record or journal that cannot be read is moved aside with the contents, named, and the next run starts afresh.
