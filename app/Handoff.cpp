@@ -100,12 +100,26 @@ std::optional<int> HandOffUninstall(const std::string& line) {
   return code.ok() ? *code.value : install::exit_codes::kFailed;
 }
 
+namespace {
+
+// The copies, and the hidden temporaries of copies a killed run was still writing ("….exe.<n>-<k>.tmp").
+bool IsUninstallCopy(const std::string& name) {
+  const std::string_view prefix(kCopyPrefix);
+  if (name.size() < prefix.size() || !tk::EqualsNoCase(std::string_view(name).substr(0, prefix.size()), prefix))
+    return false;
+  if (files::ascii::EndsWithNoCase(name, ".exe")) return true;
+  return files::ascii::EndsWithNoCase(name, ".tmp") && files::ascii::Lower(name).find(".exe.") != std::string::npos;
+}
+
+}  // namespace
+
 void RemoveUninstallCopies() {
   win32::Win32Files files;
   const std::string temp = files.TemporaryFolder(), self = files.SelfPath();
-  files::Result<std::vector<std::string>> found = files.ListFiles(temp, std::string(kCopyPrefix) + "*.exe");
+  files::Result<std::vector<std::string>> found = files.ListEveryFile(temp);
   if (!found.ok()) return;
   for (const std::string& name : *found.value) {
+    if (!IsUninstallCopy(name)) continue;
     const std::string path = temp + "\\" + name;
     if (!tk::EqualsNoCase(path, self)) static_cast<void>(files.Remove(path));  // one that runs cannot go: it stays
   }

@@ -570,9 +570,13 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;
+  // With no record, the uninstaller goes too, unless it is what runs (the hand-off's copy removes it then).
+  const bool uninstallerGoes = !record && !files::ascii::EqualsNoCase(fs_.machine.SelfPath(), entry_.Setup());
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
-    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
+    const bool uninstaller = uninstallerGoes && files::ascii::EqualsNoCase(name, "Setup.exe");
+    if ((unnamed || uninstaller || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name))
+      continue;
     ++left;
   }
   // Empty, the entry's folders go; one that another run fills meanwhile stays, which is fine.

@@ -245,9 +245,19 @@ def uninstall_from_the_list(s):
                                             copies[0].name):
         raise StepFailed(f"%TEMP% holds {[p.name for p in copies]}, wanted the uninstall's one copy")
 
-    step("the next run removes the copy")
+    step("a hand-off killed while it wrote its copy, and one killed in its clean-up")
+    partial = copies[0].with_name(copies[0].name + ".1a2b-1.tmp")
+    partial.write_bytes(b"MZ cut short")
+    folder.mkdir(parents=True)
+    (folder / "Setup.exe").write_bytes(b"MZ left by a clean-up cut short")
+
+    step("the next run removes the copies; an uninstall then finds nothing installed and removes the leftover")
     run_unseen(s, "/VERYSILENT", "/?", exe=windows_path(s.build / "dist" / "Setup.exe"), code=EXIT_INSTALLED)
     expect("the uninstall copies in %TEMP%", uninstall_copies(s), [])
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", exe=windows_path(s.build / "dist" / "Setup.exe"),
+               code=EXIT_NOT_INSTALLED)
+    if folder.exists():
+        raise StepFailed(f"the entry's folder is still there: {sorted(p.name for p in folder.iterdir())}")
 
 
 @test("reinstall-before-restart", launch=False)

@@ -614,6 +614,19 @@ TEST(StoreFaults, TheRoutesDriveGoneWhilePlacing) {
   }
 }
 
+// The list's uninstall killed in its clean-up leaves the entry's Setup.exe with no record: the next
+// uninstall finds nothing installed, and the leftover and its folder go.
+TEST(StoreFaults, AnUninstallerLeftWithNoRecordGoes) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  ASSERT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  const std::string folder = kStore + "\\routes\\" + w.Id();
+  w.files.AddFile(folder + "\\Setup.exe", "MZ the setup program");
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::NotInstalled);
+  EXPECT_EQ(w.files.Inspect(folder).kind, files::PathKind::None) << "the leftover and its folder go";
+}
+
 // A record or journal that cannot be read is moved aside with the contents, named, and the next run starts afresh.
 TEST(StoreFaults, AnUnreadableRecordOrJournal) {
   for (const char* damaged : {"record", "journal"}) {
