@@ -574,9 +574,10 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   const bool uninstallerGoes = !record && !files::ascii::EqualsNoCase(fs_.machine.SelfPath(), entry_.Setup());
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
-    const bool uninstaller = uninstallerGoes && files::ascii::EqualsNoCase(name, "Setup.exe");
-    if ((unnamed || uninstaller || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name))
+    // One that still runs (the list's uninstall, waiting for its hand-off) is no leftover to report.
+    if (uninstallerGoes && files::ascii::EqualsNoCase(name, "Setup.exe") && !fs_.files.Remove(entry_.folder + "\\" + name))
       continue;
+    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
   // Empty, the entry's folders go; one that another run fills meanwhile stays, which is fine.
