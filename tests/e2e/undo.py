@@ -540,10 +540,11 @@ def kill_while_placing(s):
     if not (entry_folder(s, s.route) / "journal").is_file():
         raise StepFailed("no journal in the store after the install was killed")
     left = [rel for rel in s.files_under(s.route) if rel not in s.route_before + PACK_FILES]
-    stray = [rel for rel in left
-             if not re.fullmatch(r"(.*/)?~[^/]+\.setup-tmp", rel) or not hidden(s.route / rel)]
-    if stray:
-        raise StepFailed(f"the killed install left more than hidden temporary files: {stray}")
+    # Each temporary is hidden but the one shown just before its move, at most.
+    stray = [rel for rel in left if not re.fullmatch(r"(.*/)?~[^/]+\.setup-tmp", rel)]
+    shown = [rel for rel in left if rel not in stray and not hidden(s.route / rel)]
+    if stray or len(shown) > 1:
+        raise StepFailed(f"the killed install left more than its temporary files, hidden but one: {stray or shown}")
     return placed
 
 
