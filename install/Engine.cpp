@@ -640,6 +640,13 @@ void Installer::PlaceAll() {
   }
   for (const Aside& a : journal.asides)
     if (std::optional<Problem> failed = store_->SetAside(journal.keptFolder, a)) {
+      // A damaged one goes to the user as such, and the install goes on: the record names it no more.
+      if (failed->code == Code::StoreDamaged) {
+        InstalledFile& f = result_.files[a.row];
+        failed = store_->SetDamagedAside(journal, a.row, a.content, f.keptAt);
+        f.keptDamaged = !failed;
+        if (!failed) continue;
+      }
       Undo(journal, std::move(*failed), 0);
       return;
     }
@@ -775,6 +782,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
   }
   // Only the old contents of rows another program changed meanwhile are where the user finds them now.
   for (InstalledFile& f : result_.files) {
+    if (f.keptDamaged) continue;  // moved out of the store for good
     f.keptAt.clear();
     for (const UndoneFile& u : undone)
       if (u.destination == f.destination) f.keptAt = u.keptAt;

@@ -5,6 +5,7 @@
 #include "install/Undo.h"
 #include "product/Product.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -194,8 +195,17 @@ constexpr FileStateRow kFileStates[] = {
       "\"{path}\" was no longer there; its old content is kept in \"{kept}\"."}},
     {FileState::Intact, "intact", {"\"{path}\": intacto.", "\"{path}\": intact."}},
     {FileState::Changed, "changed", {"\"{path}\": cambiado.", "\"{path}\": changed."}},
+    {FileState::OldContentDamaged, "old-content-damaged",
+     {"\"{path}\" se deja como está: su contenido anterior, en el almacén de la instalación, estaba "
+      "dañado o ya no estaba, y no se puede recuperar.",
+      "\"{path}\" is left as it is: its old content in the install store was damaged or gone, and "
+      "cannot be put back."},
+     {"\"{path}\" se deja como está: su contenido anterior, en el almacén de la instalación, estaba "
+      "dañado; se ha apartado, tal como estaba, en \"{kept}\".",
+      "\"{path}\" is left as it is: its old content in the install store was damaged; it has been "
+      "moved, as it was, to \"{kept}\"."}},
 };
-static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::Changed) + 1 &&
+static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::OldContentDamaged) + 1 &&
               InOrder(kFileStates));
 
 // The texts around the rows.
@@ -221,6 +231,16 @@ constexpr Words kKeptAside{
     "ahora en \"{kept}\".",
     "\"{path}\" had been changed by another pack; the content this pack kept for it is now in "
     "\"{kept}\"."};
+constexpr Words kKeptDamaged{
+    "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba estaba "
+    "dañado en el almacén de la instalación y se ha apartado, tal como estaba, en \"{kept}\".",
+    "\"{path}\" had been changed by another pack; the content this pack kept for it was damaged in "
+    "the install store, and has been moved, as it was, to \"{kept}\"."};
+constexpr Words kStoredDamaged{
+    "El contenido anterior de \"{destination}\" que guarda el almacén de la instalación, \"{path}\", "
+    "está dañado: al desinstalar, ese archivo se dejará como está.",
+    "The old content of \"{destination}\" kept in the install store, \"{path}\", is damaged: an "
+    "uninstall will leave that file as it is."};
 constexpr Words kKeptEarlier{
     "Una ejecución anterior que se interrumpió había apartado un contenido anterior en \"{kept}\".",
     "An earlier run that was cut short had set an old content aside in \"{kept}\"."};
@@ -284,6 +304,12 @@ std::string KeptEarlier(const std::vector<std::string>& kept, Language language)
   std::string text;
   for (const std::string& path : kept) text += "\n\n" + Fill(kKeptEarlier, language, {{"kept", path}});
   return text;
+}
+
+// Where the content the record kept for a file another pack changed went, a paragraph; none without.
+std::string KeptAside(const InstalledFile& f, Language language) {
+  if (f.keptAt.empty()) return std::string();
+  return "\n\n" + Fill(f.keptDamaged ? kKeptDamaged : kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
 }
 
 std::string SystemWords(const Problem& p) {
@@ -403,9 +429,7 @@ std::string Message(const InstallResult& r, Language language) {
   switch (r.outcome) {
     case Outcome::Installed: {
       std::string text = Fill(said, language, {{"path", r.route}});
-      for (const InstalledFile& f : r.files)
-        if (!f.keptAt.empty())
-          text += "\n\n" + Fill(kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
+      for (const InstalledFile& f : r.files) text += KeptAside(f, language);
       return text + KeptEarlier(r.keptEarlier, language) + stuck;
     }
     case Outcome::Cancelled:
@@ -435,8 +459,7 @@ std::string Message(const InstallResult& r, Language language) {
   const std::string state = notBack.empty() ? std::string(In(said, language))
                                             : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);
   std::string aside;
-  for (const InstalledFile& f : r.files)
-    if (!f.keptAt.empty()) aside += "\n\n" + Fill(kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
+  for (const InstalledFile& f : r.files) aside += KeptAside(f, language);
   const std::string next = notBack.empty() ? std::string() : "\n\n" + std::string(In(kNextRunFinishes, language));
   return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + next + aside + stuck;
 }
@@ -461,10 +484,13 @@ std::string UndoMessage(const UndoResult& r, Language language) {
       return text + KeptEarlier(r.keptEarlier, language) + Stuck(r.stuck, language);
     case UndoOutcome::Verified: {
       if (r.routeGone) return Fill(kRouteMissing, language, route);
-      const bool intact = ExitCode(r) == exit_codes::kInstalled;
+      const bool intact = std::all_of(r.files.begin(), r.files.end(), [](const UndoneFile& f) { return f.state == FileState::Intact; });
       text = Fill(intact ? row.text : row.second, language, route);
       if (!intact)
         for (const UndoneFile& f : r.files) text += line(f);
+      for (const Problem& p : r.problems)
+        if (p.code == Code::StoreDamaged)
+          text += "\n\n" + Fill(kStoredDamaged, language, {{"path", p.path}, {"destination", p.destination}});
       return text;
     }
     case UndoOutcome::Failed:

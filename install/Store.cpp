@@ -263,7 +263,10 @@ Recovery Transaction::Recover() {
       }
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
-      for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(journal->keptFolder, a.row));
+      for (const Aside& a : journal->asides) {
+        const std::string path = AsidePath(journal->keptFolder, a.row);
+        r.keptAt.push_back(fs_.files.Inspect(path + ".damaged").kind == PathKind::File ? path + ".damaged" : path);
+      }
     }
   }
   std::optional<Record> record;
@@ -464,13 +467,37 @@ std::optional<Problem> Transaction::SetAside(const std::string& keptFolder, cons
     return failed;
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content)) {
-    if (failed->code == Code::StoreDamaged)
-      Note("the stored content \"" + failed->path + "\" is not what was stored: it is not put back");
+  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content))
     return failed;
-  }
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
+                                                    std::string& keptAt) {
+  const std::string stored = entry_.Stored(content);
+  Note("the stored content \"" + stored + "\" is not what was stored: \"" + Destination(row) + "\" is left as it is");
+  if (std::optional<Problem> failed = KeptFolderOf(journal)) return failed;
+  const std::string path = AsidePath(journal.keptFolder, row) + ".damaged";
+  // Moved already by the run this one finishes, or for another row of the same content.
+  std::string& at = damagedAt_[files::ToHex(content.sha256)];
+  if (fs_.files.Inspect(path).kind == PathKind::File) {
+    if (at.empty()) at = path;
+    keptAt = path;
+    return std::nullopt;
+  }
+  keptAt = at;
+  if (!keptAt.empty() || fs_.files.Inspect(stored).kind != PathKind::File) return std::nullopt;
+  if (std::optional<Problem> failed = MakeFolders(journal.keptFolder, Parent(path).substr(journal.keptFolder.size())))
+    return failed;
+  // Moved, not read: what is left of it is the user's to look at.
+  if (Status failed = fs_.files.PutInPlace(stored, path)) return FromError(*failed, Step::Place, stored);
+  if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  // Its folder too: the temporary of the copy that found it damaged goes for good.
+  if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  Note("the damaged content is moved to \"" + path + "\"");
+  keptAt = at = path;
   return std::nullopt;
 }
 
@@ -652,12 +679,14 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
   for (const Aside& a : journal.asides) {
     if (std::find(setAside.begin(), setAside.end(), a.row) != setAside.end()) continue;
     const std::string path = AsidePath(journal.keptFolder, a.row);
+    // A damaged content this run moved out of the store stays where it went, and is named.
+    if (files && fs_.files.Inspect(path + ".damaged").kind == PathKind::File)
+      files->push_back(UndoneFile{Destination(a.row), FileState::OldContentDamaged, path + ".damaged"});
     for (const std::string& file : {path + ".tmp", path})
-      if (fs_.files.Inspect(file).kind == PathKind::File) {
-        Discard(file, Step::Place);
-        // Gone for good before the journal goes: a copy back after a power loss would be named by no run.
-        static_cast<void>(fs_.files.FlushFile(Parent(file)));
-      }
+      if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
+    // Gone for good before the journal goes, this run's removals or a dead one's: a copy back after a
+    // power loss would be named by no run.
+    if (fs_.files.Inspect(Parent(path)).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(Parent(path)));
   }
   if (!journal.asides.empty() && setAside.empty()) RemoveEmptyAsideFolders(journal.keptFolder);
   Note("the files already in place have their old content back: the route is as it was");
@@ -673,12 +702,21 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
   }
   Journal journal = planned;
   std::array<bool, kPackFiles.size()> failed{};
+  std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
+  // A damaged old content is never put back: its file stays as it is, and the content goes to the user.
+  auto damaged = [&](std::optional<Problem>& problem, std::size_t row, const Content& content) {
+    if (!problem || problem->code != Code::StoreDamaged) return false;
+    std::string keptAt;
+    problem = SetDamagedAside(journal, row, content, keptAt);
+    if (problem) return false;
+    states[row] = UndoneFile{Destination(row), FileState::OldContentDamaged, keptAt};
+    return true;
+  };
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> p = SetAside(journal.keptFolder, a)) {
+    if (std::optional<Problem> p = SetAside(journal.keptFolder, a); p && !damaged(p, a.row, a.content)) {
       done.problems.push_back(std::move(*p));
       failed[a.row] = true;
     }
-  std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
   // Each row's change on a worker of its own: the rows' files and their temporaries are apart.
   struct Outcome {
     std::optional<Problem> problem;
@@ -711,9 +749,8 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
         continue;
       }
     }
+    if (c.after && damaged(outcomes[i].problem, c.row, *c.after)) continue;
     if (outcomes[i].problem) {
-      if (outcomes[i].problem->code == Code::StoreDamaged)
-        Note("the stored content \"" + outcomes[i].problem->path + "\" is not what was stored: it is not put back");
       done.problems.push_back(std::move(*outcomes[i].problem));
       failed[c.row] = true;
       continue;
@@ -721,7 +758,7 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
     states[c.row] = UndoneFile{Destination(c.row), outcomes[i].state};
   }
   for (const Aside& a : journal.asides)
-    if (!failed[a.row])
+    if (!failed[a.row] && !states[a.row])
       states[a.row] = UndoneFile{Destination(a.row),
                                  fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
                                                                                         : FileState::LeftChanged,

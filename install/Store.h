@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,11 @@ class Transaction {
   // Copies a stored content to where the user finds it: the aside's path in `keptFolder`.
   std::string AsidePath(const std::string& keptFolder, std::size_t row) const;
   [[nodiscard]] std::optional<Problem> SetAside(const std::string& keptFolder, const Aside& aside);
+  // A stored content found damaged (or gone) leaves the store for the journal's kept folder, named
+  // "<the row's file>.damaged", the journal naming that folder first; `keptAt` gets where it is now
+  // (empty when nothing of it was left). The row's route file is left as it is.
+  [[nodiscard]] std::optional<Problem> SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
+                                                       std::string& keptAt);
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
   [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
@@ -156,6 +162,7 @@ class Transaction {
   std::string route_;
   Log* log_;
   bool routeGone_ = false;
+  std::map<std::string, std::string> damagedAt_;  // a damaged content's name in the store, and where it went
   std::vector<Problem> leftovers_;
 };
 

@@ -197,7 +197,11 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   }
   if (auto f = Fault(temporary)) return R::Fail(*f);
   const Node* src = Find(source);
-  if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  if (!src || src->folder) {
+    files::Error e = MakeError(files::codes::kFileNotFound, "CreateFileW");
+    e.path = source;  // as the system's copy names the file it could not open
+    return R::Fail(std::move(e));
+  }
   auto key = Key(temporary);
   if (!key) return R::Fail(MakeError(files::codes::kPathNotFound, "CreateFileW"));
   auto parent = nodes_.find(Parent(*key));

@@ -110,6 +110,12 @@ void UserFiles(World& w) {
   w.files.AddFile(Dest(3), "the user's night texture");
 }
 
+// The store's copy of the user's texture, damaged.
+void DamageTheStoredTexture(World& w) {
+  for (const std::string& f : w.files.FilesUnder(kStore + "\\routes"))
+    if (w.files.Contents(f) == "the user's texture") w.files.AddFile(f, "the user's texturE");
+}
+
 const Scenario kScenarios[] = {
     {"FirstInstall", UserFiles, InstallRun, false,
      {"the user's shape", "the user's texture", "the user's night texture"}, true},
@@ -176,6 +182,23 @@ const Scenario kScenarios[] = {
        EXPECT_FALSE(w.files.FlushFile(kRoute + "\\Textures\\Night"));  // the other program's removal is on disk
      },
      UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"},
+     true},
+    // What is left of a damaged stored content goes to the user as it is, whatever run moves it.
+    {"UninstallWithADamagedContent",
+     [](World& w) {
+       UserFiles(w);
+       w.Install();
+       DamageTheStoredTexture(w);
+     },
+     UninstallRun, true, {"the user's shape", "the user's texturE", "the user's night texture"}, true},
+    {"InstallOverAnotherPacksRowWithADamagedContent",
+     [](World& w) {
+       UserFiles(w);
+       w.Install();
+       DamageTheStoredTexture(w);
+       w.files.AddFile(Dest(2), "another pack's texture");
+     },
+     InstallRun, false, {"the user's shape", "the user's texturE", "the user's night texture", "another pack's texture"},
      true},
 };
 
@@ -561,21 +584,90 @@ TEST(StoreFaults, TheRegistryRefusing) {
   ExpectNothingLost(w, kScenarios[0], w.Id());
 }
 
-TEST(StoreFaults, ADamagedContentIsNeverRestored) {
+// A damaged stored content is never put back and never holds the route up: the uninstall gives back
+// every other row, leaves that row's file as it is and moves what is left of the content to its kept
+// folder as damaged; verify names it first, and the install that follows works as on any route.
+TEST(StoreFaults, ADamagedContentIsSetAsideAndTheRouteGoesOn) {
+  const struct {
+    const char* what;
+    bool gone;  // removed from the store rather than changed
+  } cases[] = {{"changed in the store", false}, {"gone from the store", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    const Tree installed = w.Route();
+    const std::string id = w.Id();
+    const std::string stored = Stored(w, "the user's texture");
+    ASSERT_FALSE(stored.empty());
+    if (c.gone) ASSERT_FALSE(w.files.Remove(stored));
+    else w.files.AddFile(stored, "the user's texturE");
+
+    install::UndoResult verified = w.Verify();
+    EXPECT_EQ(install::ExitCode(verified), 4);
+    ASSERT_EQ(verified.problems.size(), 1u);
+    EXPECT_EQ(verified.problems[0].code, install::Code::StoreDamaged);
+    EXPECT_EQ(verified.problems[0].path, stored);
+    EXPECT_EQ(verified.problems[0].destination, Dest(2));
+    const std::string said = install::UndoMessage(verified, flow::Language::English);
+    EXPECT_NE(said.find("The four files in \"" + kRoute + "\" are intact."), std::string::npos) << said;
+    EXPECT_NE(said.find(stored + "\", is damaged"), std::string::npos) << said;
+
+    install::UndoResult r = w.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(install::ExitCode(r), 0);
+    ASSERT_EQ(r.files.size(), 4u);
+    EXPECT_EQ(r.files[2].state, FileState::OldContentDamaged);
+    EXPECT_EQ(r.files[0].state, FileState::Restored);
+    EXPECT_EQ(r.files[3].state, FileState::Restored);
+    Tree expected{{Dest(0), "the user's shape"}, {Dest(3), "the user's night texture"}, {Dest(2), installed.at(Dest(2))}};
+    EXPECT_EQ(w.Route(), expected) << "every other row is given back, the damaged one's file left as it is";
+    if (c.gone) {
+      EXPECT_TRUE(r.files[2].keptAt.empty());
+    } else {
+      EXPECT_TRUE(r.files[2].keptAt.ends_with(std::string(kPackFiles[2].destination) + ".damaged")) << r.files[2].keptAt;
+      EXPECT_EQ(w.files.Contents(r.files[2].keptAt), "the user's texturE") << "moved as it was";
+    }
+    const std::string text = install::UndoMessage(r, flow::Language::English);
+    EXPECT_NE(text.find("\"" + Dest(2) + "\" is left as it is: its old content in the install store was damaged"),
+              std::string::npos) << text;
+    ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {"the user's shape", "the user's night texture"}}, id);
+
+    // Then the route takes the pack again, and gives it back, as any route would.
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(w.Route(), expected);
+    ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {}}, id);
+  }
+}
+
+// An install over a file another pack changed sets the content its record kept aside for the user;
+// found damaged, that content goes to the kept folder as damaged, said so, and the install goes on.
+TEST(StoreFaults, AnInstallSetsADamagedKeptContentAsideAndGoesOn) {
   World w;
   UserFiles(w);
   ASSERT_EQ(w.Install().outcome, Outcome::Installed);
-  const Tree installed = w.Route();
+  const std::string id = w.Id();
   const std::string stored = Stored(w, "the user's texture");
-  ASSERT_FALSE(stored.empty());
   w.files.AddFile(stored, "the user's texturE");
-  install::UndoResult r = w.Uninstall();
-  EXPECT_EQ(install::ExitCode(r), 4);
-  ASSERT_EQ(r.problems.size(), 1u);
-  EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
-  EXPECT_EQ(r.problems[0].path, stored);
-  EXPECT_EQ(w.Route(), installed) << "nothing is put back from a damaged store";
-  EXPECT_TRUE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + w.Id())) << "still installed";
+  w.files.AddFile(Dest(2), "another pack's texture");
+  install::InstallResult r = w.Install();
+  ASSERT_EQ(r.outcome, Outcome::Installed);
+  ASSERT_EQ(r.files.size(), 4u);
+  EXPECT_TRUE(r.files[2].keptDamaged);
+  EXPECT_TRUE(r.files[2].keptAt.ends_with(std::string(kPackFiles[2].destination) + ".damaged")) << r.files[2].keptAt;
+  EXPECT_EQ(w.files.Contents(r.files[2].keptAt), "the user's texturE");
+  const std::string text = install::Message(r, flow::Language::Spanish);
+  EXPECT_NE(text.find("estaba dañado en el almacén de la instalación y se ha apartado, tal como estaba, en \"" +
+                      r.files[2].keptAt + "\""),
+            std::string::npos) << text;
+  EXPECT_FALSE(w.files.Contents(stored)) << "no longer in the store";
+  EXPECT_EQ(install::ExitCode(w.Verify()), 0);
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(w.Route(), (Tree{{Dest(0), "the user's shape"}, {Dest(2), "another pack's texture"},
+                             {Dest(3), "the user's night texture"}}));
+  ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {"the user's shape", "another pack's texture"}}, id);
 }
 
 // The route's drive goes while the files go in place: the undo cannot finish, so the journal and
