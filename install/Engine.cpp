@@ -74,6 +74,7 @@ struct Installer::Row {
   std::optional<Content> there;           // what the destination held, when it held a file
   bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
   bool inPlace = false;                   // the destination holds the pack's content already
+  bool heldAlready = false;               // so it did at the checks, which then count nothing for it
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
@@ -121,7 +122,7 @@ void Installer::Check() {
   files::Error noPlace;
   if (!HoldRoute(noPlace)) return;
   ListRows();
-  const std::uint64_t needed = CheckSources();
+  std::uint64_t needed = CheckSources();
   ReadSums();
   if (store_) ReadStore(needed);
 
@@ -138,6 +139,10 @@ void Installer::Check() {
   // A drive that cannot tell its free space is left to the copy itself, which
   // fails cleanly when the disk fills.
   files::Result<std::uint64_t> free = fs_.files.FreeSpace(route_);
+  if (free.ok() && *free.value < needed) {
+    FindHeldAlready();
+    needed = ToWrite(true);
+  }
   if (free.ok() && *free.value < needed) {
     Problem p = Simple(Code::NotEnoughSpace, route_);
     p.needed = needed;
@@ -605,20 +610,49 @@ void Installer::ReadStore(std::uint64_t needed) {
     return;
   }
   // Every file this install replaces is kept first, in the store.
-  std::uint64_t kept = 0;
-  for (const Row& r : rows_)
-    if (auto size = fs_.files.FileSize(r.destination); size.ok()) kept += *size.value;
   // The store may not be made yet: its drive tells the room.
   const EntryPlace& entry = store_->Entry();
   files::Result<std::uint64_t> free = fs_.files.FreeSpace(entry.store.substr(0, 3));
   const bool sameDisk = entry.store.substr(0, 3) == entry.key.substr(0, 3);
-  const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
+  std::uint64_t wanted = ToWrite(false) + (sameDisk ? needed : 0);
+  if (free.ok() && *free.value < wanted) {
+    FindHeldAlready();
+    wanted = ToWrite(false) + (sameDisk ? ToWrite(true) : 0);
+  }
   if (free.ok() && *free.value < wanted) {
     Problem p = Simple(Code::NotEnoughSpace, entry.store);
     p.needed = wanted;
     p.available = *free.value;
     problems.push_back(std::move(p));
   }
+}
+
+// The rows whose destination holds the pack's content already: they write nothing. Asked only where
+// the room looks short, since it reads those files whole; a file that changes after it is found so
+// anyway, as the copy's own look tells.
+void Installer::FindHeldAlready() {
+  for (Row& r : rows_) {
+    if (r.heldAlready || fs_.files.Inspect(r.destination).kind != files::PathKind::File) continue;
+    files::Result<std::uint64_t> size = fs_.files.FileSize(r.destination);
+    if (!size.ok() || *size.value != r.size) continue;
+    std::optional<files::Digest> pack = r.expected;
+    if (!pack)
+      if (files::Result<files::Digest> source = fs_.files.HashFile(r.source); source.ok()) pack = *source.value;
+    files::Result<files::Digest> now = fs_.files.HashFile(r.destination);
+    r.heldAlready = pack && now.ok() && *now.value == *pack;
+  }
+}
+
+// The bytes the rows still to write need: their pack files at the route (`sources`), or the files they
+// replace, kept first in the store.
+std::uint64_t Installer::ToWrite(bool sources) const {
+  std::uint64_t bytes = 0;
+  for (const Row& r : rows_) {
+    if (r.heldAlready) continue;
+    if (sources) bytes += r.size;
+    else if (auto size = fs_.files.FileSize(r.destination); size.ok()) bytes += *size.value;
+  }
+  return bytes;
 }
 
 void Installer::PlaceAll() {

@@ -82,6 +82,8 @@ class Installer {
   void RemoveTemporaries();
   void ReadSums();
   void ReadStore(std::uint64_t needed);
+  void FindHeldAlready();
+  std::uint64_t ToWrite(bool sources) const;
   void Plan(Journal& journal, Record& record);
   void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX,
             const std::vector<std::size_t>& misread = {});

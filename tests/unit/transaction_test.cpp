@@ -562,6 +562,54 @@ TEST(StoreFaults, TheStoresDiskFullAtEachWrite) {
   EXPECT_EQ(outcomes, (std::set<std::string>{"refused not-enough-space", "failed disk-full", "installed"}));
 }
 
+// Only what an install writes needs room: a row that holds the pack's content already writes nothing
+// on the route's disk and keeps nothing in the store, so a reinstall over the pack fits on a disk with
+// less free space than the pack; a row another pack changed needs its pack file on the route's disk
+// and its old file on the store's.
+TEST(Room, OnlyWhatIsWrittenCounts) {
+  const std::uint64_t huge = std::uint64_t{1} << 40;
+  const std::uint64_t row1 = 313;  // each row's pack file: "pack v1 row N" and 300 more bytes
+  const std::uint64_t roomy = 1 << 20;  // for the journal, the record and the uninstaller too
+  const std::string theirs = "another pack's detail";
+  const struct {
+    const char* what;
+    bool changeRow1;
+    std::uint64_t routeRoom, storeRoom;
+    std::optional<char> refusedOn;  // the drive that refuses for room; none: installed
+    std::uint64_t needed = 0;
+  } cases[] = {
+      {"the pack in place, no room on the route", false, 0, roomy, std::nullopt},
+      {"one row another pack's, room for it on the route", true, row1, roomy, std::nullopt},
+      {"one row another pack's, one byte short on the route", true, row1 - 1, roomy, 'D', row1},
+      {"one row another pack's, one byte short in the store", true, row1, theirs.size() - 1, 'C', theirs.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.files.Contents(Source(1))->size(), row1);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    if (c.changeRow1) w.files.AddFile(Dest(1), theirs);
+    const Tree before = w.Route();
+    for (char drive : {'C', 'D'}) {
+      w.files.SetCapacity(drive, huge);
+      const std::uint64_t used = huge - *w.files.FreeSpace(std::string(1, drive) + ":\\").value;
+      w.files.SetCapacity(drive, used + (drive == 'D' ? c.routeRoom : c.storeRoom));
+    }
+    install::InstallResult r = w.Install();
+    if (!c.refusedOn) {
+      EXPECT_EQ(r.outcome, Outcome::Installed) << (r.problems.empty() ? "" : install::LogText(r.problems[0]));
+      continue;
+    }
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].code, install::Code::NotEnoughSpace);
+    EXPECT_EQ(r.problems[0].path.substr(0, 1), std::string(1, *c.refusedOn));
+    EXPECT_EQ(r.problems[0].needed, c.needed);
+    EXPECT_EQ(w.Route(), before);
+  }
+}
+
 TEST(StoreFaults, TheRegistryRefusing) {
   World w;
   UserFiles(w);
