@@ -814,12 +814,16 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
     Note("could not give back \"" + p.path + "\": " + CodeName(p.code));
     result_.leftChanged.push_back({std::move(p), std::move(kept)});
   }
+  // A row whose old content was damaged keeps the pack's file; what is left of that content is named.
+  for (const UndoneFile& u : undone)
+    if (u.state == FileState::OldContentDamaged)
+      result_.leftChanged.push_back({Simple(Code::StoreDamaged, u.destination, Step::Place), u.keptAt});
   // Only the old contents of rows another program changed meanwhile are where the user finds them now.
   for (InstalledFile& f : result_.files) {
     if (f.keptDamaged) continue;  // moved out of the store for good
     f.keptAt.clear();
     for (const UndoneFile& u : undone)
-      if (u.destination == f.destination) f.keptAt = u.keptAt;
+      if (u.destination == f.destination && u.state != FileState::OldContentDamaged) f.keptAt = u.keptAt;
   }
   Fail(std::move(problem));
 }

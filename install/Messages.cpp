@@ -460,7 +460,10 @@ std::string Message(const InstallResult& r, Language language) {
                                             : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);
   std::string aside;
   for (const InstalledFile& f : r.files) aside += KeptAside(f, language);
-  const std::string next = notBack.empty() ? std::string() : "\n\n" + std::string(In(kNextRunFinishes, language));
+  // One a damaged old content: no run can put that back.
+  const bool unfinished = std::any_of(r.leftChanged.begin(), r.leftChanged.end(),
+                                      [](const InstallResult::NotGivenBack& f) { return f.why.code != Code::StoreDamaged; });
+  const std::string next = unfinished ? "\n\n" + std::string(In(kNextRunFinishes, language)) : std::string();
   return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + next + aside + stuck;
 }
 

@@ -667,7 +667,17 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
       if (files) files->push_back(std::move(left));
       continue;
     }
-    if (std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before})) {
+    std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before});
+    // A damaged old content is never put back: the file stays as it is, and the content goes to the user.
+    if (failed && failed->code == Code::StoreDamaged && it->before) {
+      std::string keptAt;
+      failed = SetDamagedAside(journal, it->row, *it->before, keptAt);
+      if (!failed) {
+        if (files) files->push_back(UndoneFile{destination, FileState::OldContentDamaged, keptAt});
+        continue;
+      }
+    }
+    if (failed) {
       Note("could not give back \"" + destination + "\": " + CodeName(failed->code));
       problems.push_back(std::move(*failed));
       continue;

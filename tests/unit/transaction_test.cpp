@@ -11,6 +11,7 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/headless/MemoryFiles.h"
@@ -59,6 +60,8 @@ struct World {
     install::InstallResult r = Installer(files, kRoute).Run();
     reported.insert(reported.end(), r.keptEarlier.begin(), r.keptEarlier.end());
     for (const install::InstalledFile& f : r.files)
+      if (!f.keptAt.empty()) reported.push_back(f.keptAt);
+    for (const install::InstallResult::NotGivenBack& f : r.leftChanged)
       if (!f.keptAt.empty()) reported.push_back(f.keptAt);
     Note(r.problems);
     return r;
@@ -688,6 +691,61 @@ TEST(StoreFaults, ADamagedContentIsSetAsideAndTheRouteGoesOn) {
     EXPECT_EQ(w.Route(), expected);
     ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {}}, id);
   }
+}
+
+// A stored content that is there under its name but damaged is never taken as stored: the file the
+// route holds is kept again over it, so the install does not replace the only good copy.
+TEST(StoreFaults, ADamagedContentInTheStoreIsNeverTakenAsStored) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  const std::string id = w.Id();
+  w.files.AddFile(Dest(0), "the user's shape");  // put back by hand: the route holds it again
+  const std::string stored = Stored(w, "the user's shape");
+  ASSERT_FALSE(stored.empty());
+  w.files.AddFile(stored, "the user's shapE");
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  EXPECT_EQ(w.files.Contents(stored), "the user's shape") << "kept again, whole";
+  install::UndoResult r = w.Uninstall();
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(w.files.Contents(Dest(0)), "the user's shape");
+  ExpectNothingLost(w, kScenarios[0], id);
+}
+
+// An install that fails once its files are in place puts back only what it reads whole from the
+// store: an old content damaged meanwhile is never put in the route, its row keeps the pack's file,
+// what is left of it goes to the kept folder as damaged, and nothing waits for another run.
+TEST(StoreFaults, TheInstallsUndoPutsBackOnlyCheckedContent) {
+  World w;
+  UserFiles(w);
+  const std::string id = w.Id();
+  w.files.registryFault = MemoryFiles::MakeError(5, "RegCreateKeyExW");  // fails once all four are in place
+  bool damaged = false;
+  w.files.beforePlace = [&](const std::string& destination) {
+    if (destination != Dest(3) || std::exchange(damaged, true)) return;
+    const std::string stored = Stored(w, "the user's shape");
+    ASSERT_FALSE(stored.empty());
+    w.files.AddFile(stored, "the user's shapE");
+  };
+  install::InstallResult r = w.Install();
+  w.files.beforePlace = nullptr;
+  w.files.registryFault.reset();
+  EXPECT_EQ(install::ExitCode(r), 4);
+  EXPECT_EQ(w.Route(), (Tree{{Dest(0), *w.files.Contents(Source(0))}, {Dest(2), "the user's texture"},
+                             {Dest(3), "the user's night texture"}}));
+  ASSERT_EQ(r.leftChanged.size(), 1u);
+  EXPECT_EQ(r.leftChanged[0].why.code, install::Code::StoreDamaged);
+  EXPECT_EQ(r.leftChanged[0].why.path, Dest(0));
+  EXPECT_EQ(w.files.Contents(r.leftChanged[0].keptAt), "the user's shapE");
+  const std::string text = install::Message(r, flow::Language::English);
+  EXPECT_NE(text.find(Dest(0) + " (" + r.leftChanged[0].keptAt + ")"), std::string::npos) << text;
+  EXPECT_EQ(text.find("the next run"), std::string::npos) << "nothing is left for another run\n" << text;
+  EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + id + "\\journal")) << "the undo is finished";
+  EXPECT_NE(w.Verify().outcome, UndoOutcome::Interrupted);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  ExpectNothingLost(w, Scenario{"", nullptr, nullptr, false, {"the user's shapE", "the user's texture",
+                                                               "the user's night texture"}}, id);
 }
 
 // An install over a file another pack changed sets the content its record kept aside for the user;
