@@ -293,6 +293,7 @@ void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
 // Runs `next` on a machine where the scenario died after each of its changes in
 // turn, and for each also after every power loss that change may meet; stops at the first failure.
 void EachKill(const Scenario& s, const Reference& ref, const std::function<void(World&, const std::string&)>& next) {
+  std::size_t cases = 0;
   for (std::size_t k = 0; k < ref.changes; ++k) {
     World probe;
     Kill(probe, s, k, std::nullopt);
@@ -304,9 +305,12 @@ void EachKill(const Scenario& s, const Reference& ref, const std::function<void(
       World w;
       Kill(w, s, k, loss);
       next(w, w.Id());
+      ++cases;
       if (testing::Test::HasFailure()) return;
     }
   }
+  std::cout << "[ cases    ] " << s.name << ": " << ref.changes << " changes, " << cases
+            << " kills with every power-loss prefix\n";
 }
 
 class CrashPoints : public testing::TestWithParam<Scenario> {};
