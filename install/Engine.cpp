@@ -631,8 +631,9 @@ void Installer::ReadStore(std::uint64_t needed) {
 // the room looks short, since it reads those files whole; a file that changes after it is found so
 // anyway, as the copy's own look tells.
 void Installer::FindHeldAlready() {
+  if (std::exchange(heldLooked_, true)) return;
   for (Row& r : rows_) {
-    if (r.heldAlready || fs_.files.Inspect(r.destination).kind != files::PathKind::File) continue;
+    if (fs_.files.Inspect(r.destination).kind != files::PathKind::File) continue;
     files::Result<std::uint64_t> size = fs_.files.FileSize(r.destination);
     if (!size.ok() || *size.value != r.size) continue;
     std::optional<files::Digest> pack = r.expected;

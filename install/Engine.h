@@ -100,6 +100,7 @@ class Installer {
   std::size_t copying_ = SIZE_MAX;           // the row last told as copying
   bool slowSource_ = false;                  // the pack is on a removable, optical or network drive
   bool entryMade_ = false;                   // the store's folders for the route were made
+  bool heldLooked_ = false;                  // the checks looked for rows holding the pack's content
   bool copiesOpened_ = false;             // the rows have looked: the copies were opened
   std::optional<Transaction> store_;   // the route's entry in the record store
   std::optional<Record> previous_;     // the record of an earlier install into the route

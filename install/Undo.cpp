@@ -263,8 +263,9 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
       UndoneFile& f = rows[row];
       f.destination = store.Destination(row);
       // An old content the uninstall would put back must be whole in the store.
-      if (record && record->rows[row] && record->rows[row]->kept && record->rows[row]->kept != record->rows[row]->installed)
-        if (std::optional<Problem> p = store.CheckStored(*record->rows[row]->kept, false); p && p->code == Code::StoreDamaged) {
+      const RowFiles* rf = record && record->rows[row] ? &*record->rows[row] : nullptr;
+      if (rf && rf->kept && rf->kept != rf->installed)
+        if (std::optional<Problem> p = store.CheckStored(*rf->kept, false); p && p->code == Code::StoreDamaged) {
           p->destination = f.destination;
           damaged[row] = std::move(*p);
         }
