@@ -41,9 +41,17 @@ bool IsCopyFolderName(std::string_view name) {
          files::IsHex(name.substr(prefix));
 }
 
-// The copy's folder and what this program put there: its Setup.exe, then the folder if empty.
+// The copy's folder and what this program put there: its Setup.exe and the hidden temporary a
+// killed hand-off was still writing ("Setup.exe.<n>-<k>.tmp"), then the folder if empty.
 void RemoveCopyFolder(win32::Win32Files& files, const std::string& folder) {
-  static_cast<void>(files.Remove(folder + "\\" + kCopyName));  // one that runs cannot go: it stays
+  files::Result<std::vector<std::string>> names = files.ListEveryFile(folder);
+  if (names.ok())
+    for (const std::string& name : *names.value) {
+      const bool partial = files::ascii::StartsWithNoCase(name, std::string(kCopyName) + ".") &&
+                           files::ascii::EndsWithNoCase(name, ".tmp");
+      if (files::ascii::EqualsNoCase(name, kCopyName) || partial)
+        static_cast<void>(files.Remove(folder + "\\" + name));  // one that runs cannot go: it stays
+    }
   static_cast<void>(files.RemoveFolder(folder));
 }
 

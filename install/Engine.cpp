@@ -47,55 +47,7 @@ std::string LockName(const std::string& route) {
   return EntryPlace::IdOf(key);
 }
 
-Code CodeOf(const files::Error& e) {
-  switch (e.code) {
-    case files::codes::kAccessDenied: return Code::AccessDenied;
-    case files::codes::kSharingViolation:
-    case files::codes::kLockViolation: return Code::InUse;
-    case files::codes::kDiskFull:
-    case files::codes::kHandleDiskFull: return Code::DiskFull;
-    default: return Code::Other;
-  }
-}
-
 }  // namespace
-
-Problem FromError(const files::Error& e, Step step, std::string path) {
-  Problem p;
-  p.code = CodeOf(e);
-  p.step = step;
-  p.path = std::move(path);
-  p.systemCode = e.code;
-  p.systemMessage = e.reason;
-  p.call = e.api;
-  return p;
-}
-
-Problem Simple(Code code, std::string path, Step step) {
-  Problem p;
-  p.code = code;
-  p.step = step;
-  p.path = std::move(path);
-  return p;
-}
-
-Problem PastLimit(std::string path, std::uint64_t limit) {
-  Problem p = Simple(Code::TooLarge, std::move(path));
-  p.limit = limit;
-  return p;
-}
-
-
-int ExitCode(const InstallResult& r) {
-  switch (r.outcome) {
-    case Outcome::Installed: return exit_codes::kInstalled;
-    case Outcome::Refused: return exit_codes::kRefused;
-    case Outcome::Failed: return exit_codes::kFailed;
-    case Outcome::Cancelled:
-      return r.copyStarted ? exit_codes::kCancelledDuring : exit_codes::kCancelledBefore;
-  }
-  return exit_codes::kFailed;
-}
 
 bool IsFullPath(const std::string& s) {
   if (s.size() >= 3 && IsLetter(s[0]) && s[1] == ':' && (s[2] == '\\' || s[2] == '/')) return true;
@@ -122,6 +74,7 @@ struct Installer::Row {
   std::optional<Content> there;           // what the destination held, when it held a file
   bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
   bool inPlace = false;                   // the destination holds the pack's content already
+  bool heldAlready = false;               // so it did at the checks, which then count nothing for it
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
@@ -192,7 +145,7 @@ void Installer::Check() {
     return;
   }
   ListRows();
-  const std::uint64_t needed = CheckSources();
+  std::uint64_t needed = CheckSources();
   ReadSums();
   if (store_) ReadStore(needed);
   CheckPlaces();
@@ -203,6 +156,10 @@ void Installer::Check() {
   // A drive that cannot tell its free space is left to the copy itself, which
   // fails cleanly when the disk fills.
   files::Result<std::uint64_t> free = fs_.files.FreeSpace(route_);
+  if (free.ok() && *free.value < needed) {
+    FindHeldAlready();
+    needed = ToWrite(true);
+  }
   if (free.ok() && *free.value < needed) {
     Problem p = Simple(Code::NotEnoughSpace, route_);
     p.needed = needed;
@@ -699,20 +656,50 @@ void Installer::ReadStore(std::uint64_t needed) {
     return;
   }
   // Every file this install replaces is kept first, in the store.
-  std::uint64_t kept = 0;
-  for (const Row& r : rows_)
-    if (auto size = fs_.files.FileSize(r.destination); size.ok()) kept += *size.value;
   // The store may not be made yet: its drive tells the room.
   const EntryPlace& entry = store_->Entry();
   files::Result<std::uint64_t> free = fs_.files.FreeSpace(entry.store.substr(0, 3));
   const bool sameDisk = entry.store.substr(0, 3) == entry.key.substr(0, 3);
-  const std::uint64_t wanted = kept + (sameDisk ? needed : 0);
+  std::uint64_t wanted = ToWrite(false) + (sameDisk ? needed : 0);
+  if (free.ok() && *free.value < wanted) {
+    FindHeldAlready();
+    wanted = ToWrite(false) + (sameDisk ? ToWrite(true) : 0);
+  }
   if (free.ok() && *free.value < wanted) {
     Problem p = Simple(Code::NotEnoughSpace, entry.store);
     p.needed = wanted;
     p.available = *free.value;
     problems.push_back(std::move(p));
   }
+}
+
+// The rows whose destination holds the pack's content already: they write nothing. Asked only where
+// the room looks short, since it reads those files whole; a file that changes after it is found so
+// anyway, as the copy's own look tells.
+void Installer::FindHeldAlready() {
+  if (std::exchange(heldLooked_, true)) return;
+  for (Row& r : rows_) {
+    if (fs_.files.Inspect(r.destination).kind != files::PathKind::File) continue;
+    files::Result<std::uint64_t> size = fs_.files.FileSize(r.destination);
+    if (!size.ok() || *size.value != r.size) continue;
+    std::optional<files::Digest> pack = r.expected;
+    if (!pack)
+      if (files::Result<files::Digest> source = fs_.files.HashFile(r.source); source.ok()) pack = *source.value;
+    files::Result<files::Digest> now = fs_.files.HashFile(r.destination);
+    r.heldAlready = pack && now.ok() && *now.value == *pack;
+  }
+}
+
+// The bytes the rows still to write need: their pack files at the route (`sources`), or the files they
+// replace, kept first in the store.
+std::uint64_t Installer::ToWrite(bool sources) const {
+  std::uint64_t bytes = 0;
+  for (const Row& r : rows_) {
+    if (r.heldAlready) continue;
+    if (sources) bytes += r.size;
+    else if (auto size = fs_.files.FileSize(r.destination); size.ok()) bytes += *size.value;
+  }
+  return bytes;
 }
 
 void Installer::PlaceAll() {
@@ -734,6 +721,13 @@ void Installer::PlaceAll() {
   }
   for (const Aside& a : journal.asides)
     if (std::optional<Problem> failed = store_->SetAside(*journal.kept, a)) {
+      // A damaged one goes to the user as such, and the install goes on: the record names it no more.
+      if (failed->code == Code::StoreDamaged) {
+        InstalledFile& f = result_.files[a.row];
+        failed = store_->SetDamagedAside(journal, a.row, a.content, f.keptAt);
+        f.keptDamaged = !failed;
+        if (!failed) continue;
+      }
       Undo(journal, std::move(*failed), 0);
       return;
     }
@@ -855,7 +849,8 @@ void Installer::Plan(Journal& journal, Record& record) {
 // entry what the record on disk says, so that all is exactly as it was.
 void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
                      const std::vector<std::size_t>& misread) {
-  std::vector<Problem> stuck = store_->Undo(journal, nullptr, begun, misread);
+  std::vector<UndoneFile> undone;
+  std::vector<Problem> stuck = store_->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
     if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
   if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
@@ -866,7 +861,17 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
     Note("could not give back \"" + p.path + "\": " + CodeName(p.code));
     result_.leftChanged.push_back({std::move(p), std::move(kept)});
   }
-  for (InstalledFile& f : result_.files) f.keptAt.clear();
+  // A row whose old content was damaged keeps the pack's file; what is left of that content is named.
+  for (const UndoneFile& u : undone)
+    if (u.state == FileState::OldContentDamaged)
+      result_.leftChanged.push_back({Simple(Code::StoreDamaged, u.destination, Step::Place), u.keptAt});
+  // Only the old contents of rows another program changed meanwhile are where the user finds them now.
+  for (InstalledFile& f : result_.files) {
+    if (f.keptDamaged) continue;  // moved out of the store for good
+    f.keptAt.clear();
+    for (const UndoneFile& u : undone)
+      if (u.destination == f.destination && u.state != FileState::OldContentDamaged) f.keptAt = u.keptAt;
+  }
   Fail(std::move(problem));
 }
 

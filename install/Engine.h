@@ -14,6 +14,7 @@
 
 #include "core/files/Sha256.h"
 #include "core/flow/Language.h"
+#include "install/Log.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
 #include "install/Store.h"
@@ -26,13 +27,6 @@ struct Progress {
   std::function<void(std::size_t row)> copied;   // the row's temporary is complete (or it needs none), in row order
   std::function<void(std::uint64_t done, std::uint64_t total)> bytes;  // at each step
   std::function<void()> placing;  // the files go in place now: cancelling is over
-};
-
-// Where the engine tells what it does, a line at a time (the run's log).
-class Log {
- public:
-  virtual ~Log() = default;
-  virtual void Line(const std::string& text) = 0;
 };
 
 // Whether the text is a full path that a route may be: "X:\" or "X:/" and the
@@ -93,6 +87,8 @@ class Installer {
   void RemoveTemporaries();
   void ReadSums();
   void ReadStore(std::uint64_t needed);
+  void FindHeldAlready();
+  std::uint64_t ToWrite(bool sources) const;
   void Plan(Journal& journal, Record& record);
   void Undo(const Journal& journal, Problem problem, std::size_t begun = SIZE_MAX,
             const std::vector<std::size_t>& misread = {});
@@ -109,6 +105,7 @@ class Installer {
   std::size_t copying_ = SIZE_MAX;           // the row last told as copying
   bool slowSource_ = false;                  // the pack is on a removable, optical or network drive
   bool entryMade_ = false;                   // the store's folders for the route were made
+  bool heldLooked_ = false;                  // the checks looked for rows holding the pack's content
   bool copiesOpened_ = false;             // the rows have looked: the copies were opened
   std::optional<Transaction> store_;   // the route's entry in the record store
   std::optional<Record> previous_;     // the record of an earlier install into the route

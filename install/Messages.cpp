@@ -246,8 +246,17 @@ constexpr FileStateRow kFileStates[] = {
     {FileState::LeftAsBefore, "left-as-before",
      {"\"{path}\" ya tenía este contenido antes de la instalación y se deja como está.",
       "\"{path}\" held this content before the install too, and is left as it is."}},
+    {FileState::OldContentDamaged, "old-content-damaged",
+     {"\"{path}\" se deja como está: su contenido anterior, en el almacén de la instalación, estaba "
+      "dañado o ya no estaba, y no se puede recuperar.",
+      "\"{path}\" is left as it is: its old content in the install store was damaged or gone, and "
+      "cannot be put back."},
+     {"\"{path}\" se deja como está: su contenido anterior, en el almacén de la instalación, estaba "
+      "dañado; se ha apartado, tal como estaba, en \"{kept}\".",
+      "\"{path}\" is left as it is: its old content in the install store was damaged; it has been "
+      "moved, as it was, to \"{kept}\"."}},
 };
-static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::LeftAsBefore) + 1 &&
+static_assert(std::size(kFileStates) == static_cast<std::size_t>(FileState::OldContentDamaged) + 1 &&
               InOrder(kFileStates));
 
 // The texts around the rows.
@@ -260,6 +269,10 @@ constexpr Words kPlaceFailedHead{
 constexpr Words kNotRestored{
     "Estos archivos no han podido recuperar su contenido anterior, que se guarda donde se indica:",
     "These files could not get their old content back, which is kept where shown:"};
+constexpr Words kNextRunFinishes{
+    "La ruta ha quedado a medias: la próxima vez que se ejecute Setup.exe en esta ruta terminará de devolverles su "
+    "contenido anterior.",
+    "The route is left mixed: the next run of Setup.exe on this route will finish putting their old content back."};
 constexpr Words kNone{"(ninguno)", "(none)"};
 constexpr Words kStuck{
     "Estos archivos temporales no se pueden borrar ahora; el próximo uso del programa de instalación los borrará:",
@@ -269,6 +282,16 @@ constexpr Words kKeptAside{
     "ahora en \"{kept}\".",
     "\"{path}\" had been changed by another pack; the content this pack kept for it is now in "
     "\"{kept}\"."};
+constexpr Words kKeptDamaged{
+    "\"{path}\" lo había cambiado otro paquete; el contenido que este paquete le guardaba estaba "
+    "dañado en el almacén de la instalación y se ha apartado, tal como estaba, en \"{kept}\".",
+    "\"{path}\" had been changed by another pack; the content this pack kept for it was damaged in "
+    "the install store, and has been moved, as it was, to \"{kept}\"."};
+constexpr Words kStoredDamaged{
+    "El contenido anterior de \"{destination}\" que guarda el almacén de la instalación, \"{path}\", "
+    "está dañado: al desinstalar, ese archivo se dejará como está.",
+    "The old content of \"{destination}\" kept in the install store, \"{path}\", is damaged: an "
+    "uninstall will leave that file as it is."};
 constexpr Words kKeptEarlier{
     "Una ejecución anterior que se interrumpió había apartado un contenido anterior en \"{kept}\".",
     "An earlier run that was cut short had set an old content aside in \"{kept}\"."};
@@ -334,6 +357,12 @@ std::string KeptEarlier(const std::vector<std::string>& kept, Language language)
   std::string text;
   for (const std::string& path : kept) text += "\n\n" + Fill(kKeptEarlier, language, {{"kept", path}});
   return text;
+}
+
+// Where the content the record kept for a file another pack changed went, a paragraph; none without.
+std::string KeptAside(const InstalledFile& f, Language language) {
+  if (f.keptAt.empty()) return std::string();
+  return "\n\n" + Fill(f.keptDamaged ? kKeptDamaged : kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
 }
 
 std::string SystemWords(const Problem& p) {
@@ -459,9 +488,7 @@ std::string Message(const InstallResult& r, Language language) {
   switch (r.outcome) {
     case Outcome::Installed: {
       std::string text = Fill(said, language, {{"path", r.route}});
-      for (const InstalledFile& f : r.files)
-        if (!f.keptAt.empty())
-          text += "\n\n" + Fill(kKeptAside, language, {{"path", f.destination}, {"kept", f.keptAt}});
+      for (const InstalledFile& f : r.files) text += KeptAside(f, language);
       return text + KeptEarlier(r.keptEarlier, language) + stuck;
     }
     case Outcome::Cancelled:
@@ -490,7 +517,13 @@ std::string Message(const InstallResult& r, Language language) {
     notBack.push_back(f.why.path + (f.keptAt.empty() ? "" : " (" + f.keptAt + ")"));
   const std::string state = notBack.empty() ? std::string(In(said, language))
                                             : std::string(In(kNotRestored, language)) + "\n" + List(notBack, language);
-  return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + stuck;
+  std::string aside;
+  for (const InstalledFile& f : r.files) aside += KeptAside(f, language);
+  // One a damaged old content: no run can put that back.
+  const bool unfinished = std::any_of(r.leftChanged.begin(), r.leftChanged.end(),
+                                      [](const InstallResult::NotGivenBack& f) { return f.why.code != Code::StoreDamaged; });
+  const std::string next = unfinished ? "\n\n" + std::string(In(kNextRunFinishes, language)) : std::string();
+  return Fill(kPlaceFailedHead, language, where) + "\n\n" + why + "\n\n" + state + next + aside + stuck;
 }
 
 std::string ConfirmText(const std::string& route, Language language) {
@@ -518,7 +551,11 @@ std::string UndoMessage(const UndoResult& r, Language language) {
       text = Fill(intact ? row.text : row.second, language, route);
       if (!intact)
         for (const UndoneFile& f : r.files) text += line(f);
-      for (const Problem& p : r.problems) text += "\n\n" + Describe(p, language);
+      // A damaged stored content is told as verify finds it: nothing is put back by a verify.
+      for (const Problem& p : r.problems)
+        text += "\n\n" + (p.code == Code::StoreDamaged && !p.recordOrJournal
+                               ? Fill(kStoredDamaged, language, {{"path", p.path}, {"destination", p.destination}})
+                               : Describe(p, language));
       return text;
     }
     case UndoOutcome::Unreachable:

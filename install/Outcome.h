@@ -82,7 +82,8 @@ std::string LogText(const Problem& problem);
 // What was done to, or found of, one of the pack's files by uninstall, verify
 // or the undoing of an interrupted install.
 // LeftAsBefore: it held the pack's content before the install too, so it is left as it is.
-enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed, LeftAsBefore };
+// OldContentDamaged: its old content in the store was damaged; the file is left as it is.
+enum class FileState { Restored, Removed, LeftChanged, Missing, Intact, Changed, LeftAsBefore, OldContentDamaged };
 const char* FileStateName(FileState state);
 
 struct UndoneFile {
@@ -101,6 +102,7 @@ struct InstalledFile {
   // Changed by another pack since this pack's record: the folder where the
   // content that record kept for it was moved, in the store's "kept" folder.
   std::string keptAt;
+  bool keptDamaged = false;  // that content was damaged in the store, and was moved there as such
 };
 
 struct InstallResult {

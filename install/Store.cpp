@@ -10,7 +10,7 @@
 #include "core/files/Digits.h"
 #include "core/files/Hex.h"
 #include "core/files/Sha256.h"
-#include "install/Engine.h"
+#include "install/Log.h"
 #include "install/Pack.h"
 #include "product/Product.h"
 
@@ -412,6 +412,8 @@ Recovery Transaction::Recover() {
     if (!committed && journal->kind == JournalKind::Install) {
       Note("an install into this route was interrupted: its old files are put back first");
       r.problems = Undo(*journal, &r.files);
+      for (const UndoneFile& f : r.files)
+        if (!f.keptAt.empty()) r.keptAt.push_back(f.keptAt);
       if (!r.problems.empty()) return r;
       r.undone = true;
     } else if (!committed) {
@@ -431,7 +433,10 @@ Recovery Transaction::Recover() {
       }
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
-      for (const Aside& a : journal->asides) r.keptAt.push_back(AsidePath(*journal->kept, a.row));
+      for (const Aside& a : journal->asides) {
+        const std::string path = AsidePath(*journal->kept, a.row);
+        r.keptAt.push_back(fs_.files.Inspect(path + ".damaged").kind == PathKind::File ? path + ".damaged" : path);
+      }
       // An uninstall commits once the record is gone: every row of its journal was done.
       if (journal->kind == JournalKind::Uninstall) {
         for (const Change& c : journal->changes) {
@@ -528,7 +533,10 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 // read is held by whoever changed it.
 // After a failed step, on any thread: the failure said is the step's, and a temporary that
 // cannot go now goes with the next run's recovery, which removes every temporary of the route and the entry.
-void Transaction::DropTemporary(const std::string& temporary) { static_cast<void>(fs_.files.Remove(temporary)); }
+// Durably: a temporary that a power loss brought back would read as a run cut short.
+void Transaction::DropTemporary(const std::string& temporary) {
+  if (!fs_.files.Remove(temporary)) static_cast<void>(fs_.files.FlushFile(Parent(temporary)));
+}
 
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected, files::FolderRights rights) {
@@ -557,10 +565,7 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
 }
 
 std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content) {
-  if (content) {
-    const std::string stored = entry_.Stored(*content);
-    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
-  }
+  if (content && HaveStored(*content)) return std::nullopt;
   // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
@@ -588,18 +593,28 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   }
   content = *copied.value;
   const std::string stored = entry_.Stored(*content);
-  // Never overwritten: one that is there and whole stays, and the copy goes.
-  if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) {
+  // Never overwritten: one that is there and whole stays, and the copy goes; a damaged one is replaced.
+  if (HaveStored(*content)) {
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
     return std::nullopt;
   }
   if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
     DropTemporary(temporary);
     // Another row of the same content may have stored it meanwhile, on its own worker.
-    if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
+    if (HaveStored(*content)) return std::nullopt;
     return FromError(*failed, Step::Place, stored);
   }
+  // The journal names it next: durable under its name first.
+  if (Status failed = fs_.files.FlushFile(stored)) return FromError(*failed, Step::Place, stored);
   return std::nullopt;
+}
+
+// A stored content there and whole is taken as it is, made durable under its name first: the
+// run that stored it may have died before its flush.
+bool Transaction::HaveStored(const Content& content) {
+  const std::string stored = entry_.Stored(content);
+  if (fs_.files.Inspect(stored).kind != PathKind::File || CheckStored(content, false)) return false;
+  return !fs_.files.FlushFile(stored);
 }
 
 std::optional<Problem> Transaction::CheckStored(const Content& content, bool note) {
@@ -623,6 +638,14 @@ std::optional<Problem> Transaction::PutStored(const Content& content, const std:
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
   if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+// A route file found as a change leaves it made durable so: its own flush, or its folder's for none.
+std::optional<Problem> Transaction::MakeDurable(const std::string& path, const std::optional<Content>& now) {
+  const std::string flushed = now ? path : Parent(path);
+  if (fs_.files.Inspect(flushed).kind == PathKind::None) return std::nullopt;
+  if (Status failed = fs_.files.FlushFile(flushed)) return FromError(*failed, Step::Place, flushed);
   return std::nullopt;
 }
 
@@ -652,13 +675,38 @@ std::optional<Problem> Transaction::SetAside(const KeptName& kept, const Aside& 
   std::optional<Problem> unreadable;
   if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
   if (std::optional<Problem> failed =
-          CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_))) {
-    if (failed->code == Code::StoreDamaged)
-      Note("the stored content \"" + failed->path + "\" is not what was stored: it is not put back");
+          CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_)))
     return failed;
-  }
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
+                                                    std::string& keptAt) {
+  const std::string stored = entry_.Stored(content);
+  Note("the stored content \"" + stored + "\" is not what was stored: \"" + Destination(row) + "\" is left as it is");
+  if (std::optional<Problem> failed = KeptFolderOf(journal)) return failed;
+  const std::string path = AsidePath(*journal.kept, row) + ".damaged";
+  // Moved already by the run this one finishes, or for another row of the same content.
+  std::string& at = damagedAt_[files::ToHex(content.sha256)];
+  if (fs_.files.Inspect(path).kind == PathKind::File) {
+    if (at.empty()) at = path;
+    keptAt = path;
+    return std::nullopt;
+  }
+  keptAt = at;
+  if (!keptAt.empty() || fs_.files.Inspect(stored).kind != PathKind::File) return std::nullopt;
+  const std::string keptFolder = KeptFolder(*journal.kept);
+  if (std::optional<Problem> failed = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())))
+    return failed;
+  // Moved, not read: what is left of it is the user's to look at.
+  if (Status failed = fs_.files.PutInPlace(stored, path)) return FromError(*failed, Step::Place, stored);
+  if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
+  // Its folder too: the temporary of the copy that found it damaged goes for good.
+  if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  Note("the damaged content is moved to \"" + path + "\"");
+  keptAt = at = path;
   return std::nullopt;
 }
 
@@ -711,17 +759,22 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
   const std::string setup = entry_.Setup();
   const bool runningIt = files::ascii::EqualsNoCase(fs_.machine.SelfPath(), setup);
   if (!record) {
-    if (fs_.machine.FindListed(entry_.RegistryId()))
-      if (Status failed = fs_.machine.Unregister(entry_.RegistryId()))
-        return FromError(*failed, Step::Place, entry_.RegistryId());
+    // Asked whether or not it is there, for the list's flush: a run that died before it may have
+    // removed it. Only one that is there and stays is a failure.
+    const bool listed = fs_.machine.FindListed(entry_.RegistryId()).has_value();
+    if (Status failed = fs_.machine.Unregister(entry_.RegistryId()); failed && listed)
+      return FromError(*failed, Step::Place, entry_.RegistryId());
     // An uninstaller that runs now cannot go yet: the copy it handed the run to
     // removes it once it has ended.
     if (!runningIt)
       if (Status failed = RemoveEntrySetup(fs_.files, entry_)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
     return std::nullopt;
   }
-  if (!runningIt && !(keepSetup && fs_.files.Inspect(setup).kind == PathKind::File))
+  if (!runningIt && !(keepSetup && fs_.files.Inspect(setup).kind == PathKind::File)) {
     if (Status failed = fs_.machine.CopySelf(setup, StoreRights(fs_))) return FromError(*failed, Step::Place, setup);
+    // The entry the list gets names it: durable first.
+    if (Status failed = fs_.files.FlushFile(setup)) return FromError(*failed, Step::Place, setup);
+  }
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
@@ -755,16 +808,27 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
     Discard(path, Step::Place);
     return leftovers_.size() == before;
   };
+  // The journal's removal durable before anything else goes, this run's or a dead one's: a power
+  // loss must not bring it back over a record that is past it.
   if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
+  if (fs_.files.Inspect(entry_.folder).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(entry_.folder));
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
   std::size_t left = 0;
+  // With no record, the uninstaller goes too, unless it is what runs (the hand-off's copy removes it then).
+  const bool uninstallerGoes = !record && !files::ascii::EqualsNoCase(fs_.machine.SelfPath(), entry_.Setup());
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
+    // One that still runs (the list's uninstall, waiting for its hand-off) is no leftover to report.
+    if (uninstallerGoes && files::ascii::EqualsNoCase(name, "Setup.exe") && !fs_.files.Remove(entry_.folder + "\\" + name))
+      continue;
     if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
+  // Their removals durable too: a power loss must not bring back contents no record names, which
+  // a verify would then take for a run cut short.
+  static_cast<void>(fs_.files.FlushFile(entry_.folder));
   if (left == 0) RemoveEmptyEntry();
 }
 
@@ -797,8 +861,29 @@ void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
       p.inStore = true;
 }
 
-std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<UndoneFile>* files, std::size_t begun,
+// A route that cannot be reached (its drive gone, its folder not there) tells nothing of its
+// files: the journal and every content stay for the next run, unless the route is known gone.
+std::optional<Problem> Transaction::Unreachable() {
+  if (routeGone_) return std::nullopt;
+  files::Result<std::string> key = fs_.files.FolderKey(route_);
+  if (key.ok()) return std::nullopt;
+  Note("the route \"" + route_ + "\" cannot be reached: " + key.error.reason);
+  return FromError(key.error, Step::Place, route_);
+}
+
+// The folder this run's old contents go to, written into the journal before the first goes
+// there, so that a run that finishes it after a kill uses the same one.
+std::optional<Problem> Transaction::KeptFolderOf(Journal& journal) {
+  if (journal.kept) return std::nullopt;
+  journal.kept = NewKeptName();
+  return Begin(journal);
+}
+
+std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<UndoneFile>* files, std::size_t begun,
                                        const std::vector<std::size_t>& misread) {
+  if (std::optional<Problem> unreachable = Unreachable()) return {std::move(*unreachable)};
+  Journal journal = planned;
+  std::vector<std::size_t> setAside;  // rows whose old content this undo moved to the kept folder
   std::vector<Problem> problems;
   const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
   for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
@@ -809,15 +894,40 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
       problems.push_back(std::move(*unreadable));
       continue;
     }
-    if (now == it->before) continue;  // never changed, or already back
-    const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
-    if (now != it->after && !ours) {
-      // Changed by someone else since: theirs now, and left so.
-      Note("\"" + destination + "\" was changed by another program: it is left as it is");
-      if (files) files->push_back(UndoneFile{destination, FileState::LeftChanged});
+    if (now == it->before) {
+      // Never changed, or already back by a run that may have died before its flush.
+      if (std::optional<Problem> failed = MakeDurable(destination, now)) problems.push_back(std::move(*failed));
       continue;
     }
-    if (std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before})) {
+    const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
+    if (now != it->after && !ours) {
+      // Changed by someone else since: theirs now, and left so; its old content goes to the user.
+      Note("\"" + destination + "\" was changed by another program: it is left as it is");
+      UndoneFile left{destination, FileState::LeftChanged};
+      if (it->before) {
+        std::optional<Problem> failed = KeptFolderOf(journal);
+        if (!failed) failed = SetAside(*journal.kept, Aside{it->row, *it->before});
+        if (failed) {
+          problems.push_back(std::move(*failed));
+          continue;
+        }
+        left.keptAt = AsidePath(*journal.kept, it->row);
+        setAside.push_back(it->row);
+      }
+      if (files) files->push_back(std::move(left));
+      continue;
+    }
+    std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before});
+    // A damaged old content is never put back: the file stays as it is, and the content goes to the user.
+    if (failed && failed->code == Code::StoreDamaged && it->before) {
+      std::string keptAt;
+      failed = SetDamagedAside(journal, it->row, *it->before, keptAt);
+      if (!failed) {
+        if (files) files->push_back(UndoneFile{destination, FileState::OldContentDamaged, keptAt});
+        continue;
+      }
+    }
+    if (failed) {
       Note("could not give back \"" + destination + "\": " + CodeName(failed->code));
       problems.push_back(std::move(*failed));
       continue;
@@ -827,25 +937,46 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   if (!problems.empty()) return problems;
   // The copies set aside for the user go: the record still names their contents.
   for (const Aside& a : journal.asides) {
+    if (std::find(setAside.begin(), setAside.end(), a.row) != setAside.end()) continue;
     const std::string path = AsidePath(*journal.kept, a.row);
+    // A damaged content this run moved out of the store stays where it went, and is named.
+    if (files && fs_.files.Inspect(path + ".damaged").kind == PathKind::File)
+      files->push_back(UndoneFile{Destination(a.row), FileState::OldContentDamaged, path + ".damaged"});
     for (const std::string& file : {path + ".tmp", path})
       if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
+    // Gone for good before the journal goes, this run's removals or a dead one's: a copy back after a
+    // power loss would be named by no run.
+    if (fs_.files.Inspect(Parent(path)).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(Parent(path)));
   }
-  if (!journal.asides.empty()) RemoveEmptyAsideFolders(KeptFolder(*journal.kept));
+  if (!journal.asides.empty() && setAside.empty()) RemoveEmptyAsideFolders(KeptFolder(*journal.kept));
   Note("the files already in place have their old content back: the route is as it was");
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked) {
+Transaction::Finished Transaction::Forward(const Journal& planned, const Record& record, const Looked* looked) {
   Finished done;
   done.left = record;
+  if (std::optional<Problem> unreachable = Unreachable()) {
+    done.problems.push_back(std::move(*unreachable));
+    return done;
+  }
+  Journal journal = planned;
   std::array<bool, kPackFiles.size()> failed{};
+  std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
+  // A damaged old content is never put back: its file stays as it is, and the content goes to the user.
+  auto damaged = [&](std::optional<Problem>& problem, std::size_t row, const Content& content) {
+    if (!problem || problem->code != Code::StoreDamaged) return false;
+    std::string keptAt;
+    problem = SetDamagedAside(journal, row, content, keptAt);
+    if (problem) return false;
+    states[row] = UndoneFile{Destination(row), FileState::OldContentDamaged, keptAt};
+    return true;
+  };
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> p = SetAside(*journal.kept, a)) {
+    if (std::optional<Problem> p = SetAside(*journal.kept, a); p && !damaged(p, a.row, a.content)) {
       done.problems.push_back(std::move(*p));
       failed[a.row] = true;
     }
-  std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
   // Each row's change on a worker of its own: the rows' files and their temporaries are apart.
   struct Outcome {
     std::optional<Problem> problem;
@@ -862,15 +993,25 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
       // A row whose old content was the pack's own holds it already, and is left so.
       if (c.before == c.after) o.state = FileState::LeftAsBefore;
       if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
+      // Already at its end, by a run that may have died before its flush.
+      else if (!o.problem && now == c.after && c.before != c.after) o.problem = MakeDurable(Destination(c.row), now);
       else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
     });
   fs_.files.RunAll(std::move(tasks));
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& c = journal.changes[i];
+    // Changed by another program since the plan (by a run cut short): its old content to the user.
+    if (!outcomes[i].problem && outcomes[i].state == FileState::LeftChanged && c.after && c.after != c.before) {
+      outcomes[i].problem = KeptFolderOf(journal);
+      if (!outcomes[i].problem) outcomes[i].problem = SetAside(*journal.kept, Aside{c.row, *c.after});
+      if (!outcomes[i].problem) {
+        states[c.row] = UndoneFile{Destination(c.row), FileState::LeftChanged, AsidePath(*journal.kept, c.row)};
+        continue;
+      }
+    }
+    if (c.after && damaged(outcomes[i].problem, c.row, *c.after)) continue;
     if (outcomes[i].problem) {
-      if (outcomes[i].problem->code == Code::StoreDamaged)
-        Note("the stored content \"" + outcomes[i].problem->path + "\" is not what was stored: it is not put back");
       done.problems.push_back(std::move(*outcomes[i].problem));
       failed[c.row] = true;
       continue;
@@ -878,7 +1019,7 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
     states[c.row] = UndoneFile{Destination(c.row), outcomes[i].state};
   }
   for (const Aside& a : journal.asides)
-    if (!failed[a.row])
+    if (!failed[a.row] && !states[a.row])
       states[a.row] = UndoneFile{Destination(a.row),
                                  fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
                                                                                         : FileState::LeftChanged,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,8 @@ class Transaction {
   Transaction(System fs, EntryPlace entry, std::string route, Log* log);
 
   const EntryPlace& Entry() const { return entry_; }
+  // The route is known to be gone (an uninstall by the list's entry): its rows count as missing.
+  void RouteGone() { routeGone_ = true; }
   const std::string& Route() const { return route_; }
   std::string Destination(std::size_t row) const;
 
@@ -130,6 +133,11 @@ class Transaction {
   // Copies a stored content to where the user finds it: the aside's path in the kept folder `kept`.
   std::string AsidePath(const KeptName& kept, std::size_t row) const;
   [[nodiscard]] std::optional<Problem> SetAside(const KeptName& kept, const Aside& aside);
+  // A stored content found damaged (or gone) leaves the store for the journal's kept folder, named
+  // "<the row's file>.damaged", the journal naming that folder first; `keptAt` gets where it is now
+  // (empty when nothing of it was left). The row's route file is left as it is.
+  [[nodiscard]] std::optional<Problem> SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
+                                                       std::string& keptAt);
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
   [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
@@ -155,6 +163,8 @@ class Transaction {
   // Gives back what the journal's install changed, newest first; empty when all
   // is back. Only the first `begun` changes are looked at (a run that knows how far it got).
   // `misread` names rows this run placed and read back wrong: theirs whatever they hold now.
+  // A row another program changed since keeps what it holds, and its old content goes to the user
+  // (`keptAt`); a route that cannot be reached stops it, the journal kept.
   [[nodiscard]] std::vector<Problem> Undo(const Journal& journal, std::vector<UndoneFile>* files,
                                           std::size_t begun = SIZE_MAX, const std::vector<std::size_t>& misread = {});
   // Carries an uninstall journal through to its end: the asides, the changes, and
@@ -189,6 +199,10 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
                                      const Content& expected, files::FolderRights rights);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
+  [[nodiscard]] std::optional<Problem> Unreachable();
+  [[nodiscard]] std::optional<Problem> KeptFolderOf(Journal& journal);
+  [[nodiscard]] std::optional<Problem> MakeDurable(const std::string& path, const std::optional<Content>& now);
+  bool HaveStored(const Content& content);
   Problem Refusal(const files::Error& error, const std::string& destination);
   [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
   std::optional<std::string> ReadText(const std::string& path, std::size_t limit, std::optional<Problem>& problem,
@@ -201,6 +215,8 @@ class Transaction {
   EntryPlace entry_;
   std::string route_;
   Log* log_;
+  bool routeGone_ = false;
+  std::map<std::string, std::string> damagedAt_;  // a damaged content's name in the store, and where it went
   std::vector<Problem> leftovers_;
 };
 

@@ -115,10 +115,8 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     else if (l.now == rf.installed || (l.now && l.now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
     // Changed or gone: its old content to the user, unless it was the pack's own.
     else if (rf.kept && rf.kept != rf.installed) journal.asides.push_back(Aside{row, *rf.kept});
-    if (l.damaged) {
-      if (l.damaged->code == Code::StoreDamaged) run.Note("the stored content \"" + l.damaged->path + "\" is not what was stored");
-      problems.push_back(std::move(*l.damaged));
-    }
+    // A damaged one is set aside as such as the uninstall goes; one that cannot be read stops it here.
+    if (l.damaged && l.damaged->code != Code::StoreDamaged) problems.push_back(std::move(*l.damaged));
   }
   if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
   if (!journal.asides.empty()) journal.kept = store.NewKeptName();
@@ -188,7 +186,7 @@ int ExitCode(const UndoResult& r) {
       if (!r.problems.empty()) return exit_codes::kFailed;
       for (const UndoneFile& f : r.files)
         if (f.state != FileState::Intact) return exit_codes::kFailed;
-      return exit_codes::kInstalled;
+      return r.problems.empty() ? exit_codes::kInstalled : exit_codes::kFailed;  // a damaged stored content
   }
   return exit_codes::kFailed;
 }
@@ -252,6 +250,7 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   r.route = record->route;
   r.routeGone = true;
   Transaction store(fs, probe.Entry(), record->route, log);
+  store.RouteGone();
   RecoverThenUninstall(run, store, confirm, false);
   r.stuck = store.TakeLeftovers();
   return r;
@@ -291,6 +290,7 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   if (record) r.language = record->language;
   const std::string app = fs.browsing.AppFolder();
   std::array<UndoneFile, kPackFiles.size()> rows;
+  std::array<std::optional<Problem>, kPackFiles.size()> damaged;
   std::vector<files::Task> tasks;
   // Each row on a worker of its own.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row)
@@ -305,6 +305,13 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
       }
       UndoneFile& f = rows[row];
       f.destination = store.Destination(row);
+      // An old content the uninstall would put back must be whole in the store.
+      const RowFiles* rf = record && record->rows[row] ? &*record->rows[row] : nullptr;
+      if (rf && rf->kept && rf->kept != rf->installed)
+        if (std::optional<Problem> p = store.CheckStored(*rf->kept, false); p && p->code == Code::StoreDamaged) {
+          p->destination = f.destination;
+          damaged[row] = std::move(*p);
+        }
       if (fs.files.Inspect(f.destination).kind != PathKind::File) {
         f.state = FileState::Missing;
       } else {
@@ -318,6 +325,11 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
     run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"");
     r.files.push_back(std::move(f));
   }
+  for (std::optional<Problem>& p : damaged)
+    if (p) {
+      run.Note("the stored content \"" + p->path + "\" is not what was stored");
+      r.problems.push_back(std::move(*p));
+    }
   r.outcome = UndoOutcome::Verified;
   return r;
 }

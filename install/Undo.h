@@ -52,7 +52,8 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
 std::optional<std::string> RouteOfEntry(System fs, const std::string& id);
 
 // The route's files against its record, or against the pack beside Setup.exe
-// when there is none. Writes nothing.
+// when there is none, and the old contents the record keeps against their names
+// (a damaged one is a store-damaged problem). Writes nothing.
 UndoResult Verify(System fs, const std::string& route, Log* log);
 
 // The words of a confirmation, and of what uninstall or verify did.

@@ -67,3 +67,8 @@ else
   rm -f "$prefix/dosdevices/f:"
   echo "full disk: not available (${reason:-not a mount point})"
 fi
+
+# A server started above (by wine reg) has read the drives' labels already, f:'s before its disk
+# was mounted: this prefix's own server ends, so that the next one reads the disk as it is now.
+wineserver -k 2>/dev/null || true
+wineserver -w

@@ -275,13 +275,43 @@ void MemoryFiles::NameChange(Edits edits) {
   pending_[edits.front().key[0]].push_back(std::move(edits));
 }
 
+// No more than FlushFileBuffers promises: a file's flush makes durable its data and the names it
+// was given (its creation, its renames, its attributes), a folder's the entries made, renamed or
+// removed in it; each with the earlier changes of the same names and the folders it stands in.
+// Every other change stays pending.
 void MemoryFiles::Flush(const std::string& key) {
-  const Node& file = nodes_.at(key);
-  flushed_[file.id] = file.data;
+  const Node& flushed = nodes_.at(key);
+  if (!flushed.folder) flushed_[flushed.id] = flushed.data;
   auto drive = pending_.find(key[0]);
   if (drive == pending_.end()) return;
-  for (const Edits& edits : drive->second) Apply(durable_, edits);
-  pending_.erase(drive);
+  std::vector<Edits>& list = drive->second;
+  auto concerns = [&](const Edit& e) {
+    if (flushed.folder) return e.key != key && Parent(e.key) == key;
+    return e.node && !e.node->folder && e.node->id == flushed.id;
+  };
+  std::vector<bool> durable(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    durable[i] = std::any_of(list[i].begin(), list[i].end(), concerns);
+  // Made durable with it: the earlier changes of the same names, and the folders it stands in.
+  for (std::size_t i = list.size(); i-- > 0;) {
+    if (!durable[i]) continue;
+    for (const Edit& e : list[i])
+      for (std::size_t j = 0; j < i; ++j)
+        durable[j] = durable[j] || std::any_of(list[j].begin(), list[j].end(), [&](const Edit& earlier) {
+                       if (earlier.key == e.key) return true;
+                       if (!earlier.node || !earlier.node->folder) return false;
+                       for (std::string folder = Parent(e.key); folder.size() > 3; folder = Parent(folder))
+                         if (earlier.key == folder) return true;
+                       return false;
+                     });
+  }
+  std::vector<Edits> still;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (durable[i]) Apply(durable_, list[i]);
+    else still.push_back(std::move(list[i]));
+  }
+  if (still.empty()) pending_.erase(drive);
+  else list = std::move(still);
 }
 
 void MemoryFiles::Revive() {
@@ -356,8 +386,11 @@ Status MemoryFiles::Write(const std::string& path, std::string_view bytes, files
   if (!Changed("create " + temporary)) return Killed();
   Flush(temporaryKey);
   if (!Changed("flush " + temporary)) return Killed();
-  file.path = shown;
+  // Shown before it takes the name, as the result file is: one call, one change.
   file.hidden = false;
+  NameChange({{temporaryKey, file}});
+  if (!Changed("attributes " + temporary)) return Killed();
+  file.path = shown;
   NameChange({{temporaryKey, std::nullopt}, {*key, std::move(file)}});
   if (!Changed("rename " + temporary + " -> " + path)) return Killed();
   return std::nullopt;

@@ -96,13 +96,15 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   std::vector<Run> runs;  // RunAndWait calls, in order
 
   // ---- crash points ----
-  // Every change the file services made, one count each: the creation of a
-  // copy's temporary, each chunk it writes, its flush, a copy dropped unfinished
-  // (its temporary goes), a placing, a removal, a folder made or removed, a file
-  // flushed; WriteWhole and CopySelf make three (a hidden temporary
-  // "<path>.<n>.tmp" created with its bytes, its flush, its rename over the
-  // path); Register and Unregister two (the write, its flush). A call that fails
-  // or finds nothing to do changes nothing and counts nothing.
+  // Every change the file services made, one count a system call: the creation
+  // of a copy's temporary, each chunk it writes, its flush, a copy dropped
+  // unfinished (its temporary goes), a placing (two where the temporary's hidden
+  // attribute must change first), a removal, a folder made or removed, a file
+  // flushed; WriteWhole and CopySelf make four (a hidden temporary
+  // "<path>.<n>.tmp" created with its bytes, its flush, its attributes shown, its
+  // rename over the path); Register and Unregister two (the write, its flush; an
+  // Unregister that finds no entry flushes the list alone). Any other call that
+  // fails or finds nothing to do changes nothing and counts nothing.
   std::size_t changes = 0;
   std::vector<std::string> changeLog;  // one line a change: "create X", "flush registry"...
   // Once `changes` reaches it the process is dead: every call of the file
@@ -114,12 +116,15 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   void Revive();  // alive again, the tree as the dead run left it
 
   // ---- power loss, drive by drive ----
-  // A file's data is durable once the file is flushed (a copy's Finish,
-  // FlushFile, the flush inside WriteWhole and CopySelf), and travels with it
-  // when it is renamed. Names made, renamed or removed and folders made or
-  // removed are pending in their drive's log until a file on that drive is
-  // flushed, which makes every one before it durable. The list of installed
-  // programs is durable as of Register's and Unregister's flush.
+  // No more generous than FlushFileBuffers is documented to be. A file's data is
+  // durable once the file is flushed (a copy's Finish, FlushFile, the flush inside
+  // WriteWhole and CopySelf), and travels with it when it is renamed. Names made,
+  // renamed or removed, attributes changed and folders made or removed are
+  // pending in their drive's log until a flush names them: a file's flush makes
+  // durable its own names (its creation, renames and attributes), a folder's the
+  // entries made, renamed or removed in it, each with the earlier changes of the
+  // same names and the pending folders it stands in; nothing else. The list of installed programs is durable as of
+  // Register's and Unregister's flush.
   // Per drive letter, the name changes not yet durable; drives with none are left out.
   std::map<char, std::size_t> PendingChanges() const;
   // Power goes and comes back: each drive keeps the first survive[letter]
@@ -246,7 +251,7 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // A change to the names: done to the live tree now, to its drive's durable
   // tree at the drive's next flush.
   void NameChange(Edits edits);
-  // Makes the file's data durable, and with it every name change of its drive so far.
+  // Makes the file's data and its own names durable, or a folder's entries.
   void Flush(const std::string& key);
   // Counts a change just made; false when it was the dead run's last.
   bool Changed(std::string line);

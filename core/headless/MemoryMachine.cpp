@@ -67,14 +67,17 @@ Status MemoryFiles::Register(const files::ListedProgram& entry) {
   return FlushList("register " + entry.id);
 }
 
-// A missing entry is left as it is, with nothing to flush.
+// A missing entry is not written again, but the list is flushed all the same: a run that died
+// before its flush may have removed it.
 Status MemoryFiles::Unregister(const std::string& id) {
   if (Dead()) return Killed();
   ops.push_back("unregister " + id);
   if (registryFault) return registryFault;
   if (id.empty() || id.find('\\') != std::string::npos) return MakeError(kInvalidName, "RegDeleteKeyExW");
-  if (!List().erase(id)) return std::nullopt;
-  return FlushList("unregister " + id);
+  if (List().erase(id)) return FlushList("unregister " + id);
+  (elevated ? flushedMachine_ : flushedUser_) = List();
+  if (!Changed("flush registry")) return Killed();
+  return std::nullopt;
 }
 
 std::optional<files::ListedProgram> MemoryFiles::FindListed(const std::string& id) {

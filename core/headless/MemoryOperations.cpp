@@ -211,7 +211,11 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   }
   if (auto f = Fault(temporary)) return R::Fail(*f);
   const Node* src = Find(source);
-  if (!src || src->folder) return R::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  if (!src || src->folder) {
+    files::Error e = MakeError(files::codes::kFileNotFound, "CreateFileW");
+    e.path = source;  // as the system's copy names the file it could not open
+    return R::Fail(std::move(e));
+  }
   // What the path itself is, at the moment it is opened: a link anywhere on it, or a second name.
   if (opening == files::Opening::Itself) {
     bool through = false;
@@ -362,8 +366,13 @@ Status MemoryFiles::PutInPlace(const std::string& temporary, const std::string& 
     return MakeError(files::codes::kAccessDenied, "MoveFileExW");
   if (held_.count(*to)) return MakeError(files::codes::kSharingViolation, "CreateFileW");
   Node moved = nodes_.at(*from);
+  // The temporary takes the attributes it must show first, then the name: two calls, two changes.
+  if (const bool hidden = existing != nodes_.end() && existing->second.hidden; moved.hidden != hidden) {
+    moved.hidden = hidden;
+    NameChange({{*from, moved}});
+    if (!Changed("attributes " + temporary)) return Killed();
+  }
   moved.path = existing != nodes_.end() ? existing->second.path : destination;
-  moved.hidden = existing != nodes_.end() && existing->second.hidden;
   NameChange({{*from, std::nullopt}, {*to, std::move(moved)}});
   if (!Changed("rename " + temporary + " -> " + destination)) return Killed();
   return std::nullopt;

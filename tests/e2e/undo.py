@@ -263,12 +263,25 @@ def uninstall_from_the_list(s):
         else:
             path.write_bytes(b"theirs")
 
-    step("the next run removes the copy and its folder, and nothing it did not make")
+    step("a hand-off killed while it wrote its copy, and one killed in its clean-up")
+    partial = copies[0] / "Setup.exe.1a2b-1.tmp"
+    partial.write_bytes(b"MZ cut short")
+    folder.mkdir(parents=True)
+    (folder / "Setup.exe").write_bytes(b"MZ left by a clean-up cut short")
+
+    step("the next run removes the copy, its partial copy and its folder, and nothing it did not make")
     run_unseen(s, "/VERYSILENT", "/?", exe=windows_path(s.build / "dist" / "Setup.exe"), code=EXIT_INSTALLED)
     expect("the uninstall copies in %TEMP%", uninstall_copies(s), sorted(planted))
     expect("the linked folder", sorted(p.name for p in elsewhere.iterdir()), ["Setup.exe"])
     expect("what the link leads to", (elsewhere / "Setup.exe").read_bytes(), b"theirs")
     expect("the folder of another shape", (temp / ("Setup-uninstall-" + "1" * 31) / "Setup.exe").read_bytes(), b"theirs")
+
+    step("an uninstall then finds nothing installed and removes the entry's leftover")
+    route = windows_path(s.route)
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", exe=windows_path(s.build / "dist" / "Setup.exe"),
+               code=EXIT_NOT_INSTALLED)
+    if folder.exists():
+        raise StepFailed(f"the entry's folder is still there: {sorted(p.name for p in folder.iterdir())}")
 
 
 @test("reinstall-before-restart", launch=False)
@@ -611,6 +624,51 @@ def verify_without_record(s):
     verify(s, EXIT_NOT_INTACT, ["intact", "intact", "intact", "changed"])
 
 
+@test("damaged-store-content", launch=False)
+def damaged_store_content(s):
+    """An old content damaged in the store holds nothing up: verify names it; the uninstall gives
+    back every other row, leaves that row's file as it is and moves the content, as it is, to its
+    kept folder as <file>.damaged, and removes the record and the entry; an install then works."""
+    route = windows_path(s.route)
+    lay_down(s.route, OTHERS)
+    install(s)
+    night = OTHERS[PACK_FILES[3]]
+    stored = entry_folder(s, s.route) / hashlib.sha256(night).hexdigest()
+    if not stored.is_file():
+        raise StepFailed(f"the old night texture is not stored as {stored.name}")
+    damaged = b"X" + night[1:]
+    stored.write_bytes(damaged)
+    step("verify names it")
+    verify(s, EXIT_NOT_INTACT, ["intact"] * 4)
+    problems = read_result(s, "verify.json")["problems"]
+    expect("verify's problems", [(p["code"], p["path"]) for p in problems],
+           [("store-damaged", f"{STORE}\\routes\\{route_id(s.route)}\\{stored.name}")])
+    step("the uninstall")
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", f"/RESULT={in_work(s, 'result.json')}",
+               code=EXIT_UNDONE)
+    r = read_result(s)
+    expect("the uninstall's outcome", r["outcome"], "uninstalled")
+    found = states(r)
+    d = destinations(s)
+    kept = found[3][2] or ""
+    if not re.fullmatch(re.escape(f"{STORE}\\kept\\{route_id(s.route)}\\") +
+                        r"\d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(\d+\))?\\Textures\\Night\\Sorvane6y\.ace\.damaged", kept):
+        raise StepFailed(f"the damaged content is not in a kept folder named as damaged: {found}")
+    expect("files", found, [(d[0], "restored", None), (d[1], "removed", None), (d[2], "removed", None),
+                            (d[3], "old-content-damaged", kept)])
+    if unix_path(s, kept).read_bytes() != damaged:
+        raise StepFailed(f"{kept} does not hold the damaged content as it was")
+    expect_tree("the route", {rel: sha for rel, sha in tree(s.route).items() if rel in PACK_FILES},
+                {PACK_FILES[0]: hashlib.sha256(OTHERS[PACK_FILES[0]]).hexdigest(),
+                 PACK_FILES[3]: digest(s.dist / "Archivos" / PACK_FILES[3])})
+    if entry_folder(s, s.route).exists() or entry_name(s.route) in listed_entries(s):
+        raise StepFailed("the record or the entry is still there")
+    step("an install again")
+    install(s)
+    s.check_pack_installed()
+    verify(s, EXIT_INTACT, ["intact"] * 4)
+
+
 # ---- an install killed while it puts its files in place ----
 
 def kill_while_placing(s):
@@ -644,10 +702,11 @@ def kill_while_placing(s):
     if not (entry_folder(s, s.route) / "journal").is_file():
         raise StepFailed("no journal in the store after the install was killed")
     left = [rel for rel in s.files_under(s.route) if rel not in s.route_before + PACK_FILES]
-    stray = [rel for rel in left
-             if not re.fullmatch(r"(.*/)?~[^/]+\.setup-tmp", rel) or not hidden(s.route / rel)]
-    if stray:
-        raise StepFailed(f"the killed install left more than hidden temporary files: {stray}")
+    # Each temporary is hidden but the one shown just before its move, at most.
+    stray = [rel for rel in left if not re.fullmatch(r"(.*/)?~[^/]+\.setup-tmp", rel)]
+    shown = [rel for rel in left if rel not in stray and not hidden(s.route / rel)]
+    if stray or len(shown) > 1:
+        raise StepFailed(f"the killed install left more than its temporary files, hidden but one: {stray or shown}")
     return placed
 
 
@@ -671,6 +730,55 @@ def killed_then_install(s):
         raise StepFailed(f"the log does not say the interrupted install was undone: {lines}")
     step("uninstall: the files of before the killed run")
     run_unseen(s, "/UNINSTALL", f"/DIR={windows_path(s.route)}", "/VERYSILENT", code=EXIT_UNDONE)
+    expect_tree("the route", tree(s.route), before)
+
+
+@test("drive-gone-while-placing", launch=False, big_pack_mb=32)
+def drive_gone_while_placing(s):
+    """The route's drive taken away once the install has put a file in place: the run exits 4,
+    keeps its journal and every old content, and says the route cannot be reached; with the drive
+    back, the next install first finishes putting the old files back, and an uninstall then gives
+    the user's files back."""
+    lay_down(s.route, OTHERS)
+    before = tree(s.route)
+    drive = s.prefix / "dosdevices" / "r:"
+    drive.symlink_to(s.route.parent)
+    route = "R:\\" + s.route.name
+    log = s.work / "gone-log.txt"
+    step("an install whose drive goes once it puts a file in place")
+    proc = start(s, "/VERYSILENT", f"/DIR={route}", "/LANG=en", f"/LOG={windows_path(log)}",
+                 f"/RESULT={in_work(s, 'gone.json')}")
+    deadline = time.monotonic() + START_TIMEOUT
+    while b"put in place" not in (log.read_bytes() if log.exists() else b""):
+        if proc.poll() is not None or time.monotonic() > deadline:
+            proc.kill()
+            raise StepFailed("Setup.exe put nothing in place in time")
+        time.sleep(0.001)
+    # Held still while the drive goes, as a disk pulled out between two of its calls.
+    os.kill(proc.pid, signal.SIGSTOP)
+    drive.unlink()
+    os.kill(proc.pid, signal.SIGCONT)
+    expect("the exit code", finish(proc), EXIT_FAILED)
+    expect("the outcome", read_result(s, "gone.json")["outcome"], "failed")
+    lines = read_log(s, "gone-log.txt")
+    if not any(line.startswith(f'the route "{route}" cannot be reached') for line in lines):
+        raise StepFailed(f"the log does not say the route cannot be reached: {lines}")
+    journals = list(unix_path(s, f"{STORE}\\routes").glob("*/journal"))
+    if len(journals) != 1:
+        raise StepFailed(f"the journal is not kept for the next run: {journals}")
+    stored = {p.name for p in journals[0].parent.iterdir()}
+    for data in OTHERS.values():
+        if hashlib.sha256(data).hexdigest() not in stored:
+            raise StepFailed("an old content is no longer in the store")
+    step("the drive back, the same install again")
+    drive.symlink_to(s.route.parent)
+    run_unseen(s, "/VERYSILENT", f"/DIR={route}", "/LANG=en", f"/LOG={in_work(s, 'again-log.txt')}",
+               code=EXIT_INSTALLED)
+    if "an install into this route was interrupted: its old files are put back first" not in read_log(s, "again-log.txt"):
+        raise StepFailed("the next install did not finish putting the old files back first")
+    s.check_pack_installed()
+    step("uninstall: the user's files back")
+    run_unseen(s, "/UNINSTALL", f"/DIR={route}", "/VERYSILENT", code=EXIT_UNDONE)
     expect_tree("the route", tree(s.route), before)
 
 

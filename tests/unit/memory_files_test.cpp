@@ -73,9 +73,11 @@ TEST(MemoryFilesCrash, DiesAfterEveryChangeLeavingExactlyTheFirstK) {
       {"write chunk C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a.tmp*=abcd C:\\R\\old=x"},
       {"write chunk C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a.tmp*=abcdefgh C:\\R\\old=x"},
       {"flush C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a.tmp*=abcdefgh C:\\R\\old=x"},
+      {"attributes C:\\R\\Sub\\a.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a.tmp=abcdefgh C:\\R\\old=x"},
       {"rename C:\\R\\Sub\\a.tmp -> C:\\R\\Sub\\a", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\old=x"},
       {"create C:\\R\\list.1.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list.1.tmp*=one C:\\R\\old=x"},
       {"flush C:\\R\\list.1.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list.1.tmp*=one C:\\R\\old=x"},
+      {"attributes C:\\R\\list.1.tmp", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list.1.tmp=one C:\\R\\old=x"},
       {"rename C:\\R\\list.1.tmp -> C:\\R\\list", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list=one C:\\R\\old=x"},
       {"remove C:\\R\\old", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list=one"},
       {"register E", "C:\\R\\Sub\\ C:\\R\\Sub\\a=abcdefgh C:\\R\\list=one +E"},
@@ -172,12 +174,15 @@ TEST(MemoryFilesPowerLoss, KeepsEachPrefixOfEachDrivesPendingChanges) {
   const std::vector<std::string> routeAfter = {
       "C:\\R\\a.tmp*=new a C:\\R\\a=old a C:\\R\\gone=g",
       "C:\\R\\a.tmp*=new a C:\\R\\a=old a C:\\R\\b.tmp*= C:\\R\\gone=g",  // created, its chunk lost
+      "C:\\R\\a.tmp=new a C:\\R\\a=old a C:\\R\\b.tmp*= C:\\R\\gone=g",   // shown, not yet placed
       "C:\\R\\a=new a C:\\R\\b.tmp*= C:\\R\\gone=g",
+      "C:\\R\\a=new a C:\\R\\b.tmp= C:\\R\\gone=g",
       "C:\\R\\a=new a C:\\R\\b= C:\\R\\gone=g",  // placed, its bytes never flushed
       "C:\\R\\a=new a C:\\R\\b=",
   };
   const std::vector<std::string> storeAfter = {
-      "D:\\S\\ D:\\S\\record.1.tmp*=r1",  // the folder made durable by the record's flush
+      "D:\\S\\ D:\\S\\record.1.tmp*=r1",  // the folder made durable by the flush of the file in it
+      "D:\\S\\ D:\\S\\record.1.tmp=r1",
       "D:\\S\\ D:\\S\\record=r1",
       "D:\\S\\ D:\\S\\kept\\ D:\\S\\record=r1",
   };
@@ -190,17 +195,17 @@ TEST(MemoryFilesPowerLoss, KeepsEachPrefixOfEachDrivesPendingChanges) {
       f.AddFile("C:\\Src\\new", "new a");
       f.AddFile("C:\\R\\a", "old a");
       f.AddFile("C:\\R\\gone", "g");
-      ASSERT_FALSE(f.CopyToTemporary("C:\\Src\\new", "C:\\R\\a.tmp"));  // flushed: all durable
+      ASSERT_FALSE(f.CopyToTemporary("C:\\Src\\new", "C:\\R\\a.tmp"));  // flushed: durable
       std::unique_ptr<files::Copy> unfinished = std::move(*f.StartCopy("C:\\Src\\new", "C:\\R\\b.tmp").value);
       bool done = false;
       ASSERT_FALSE(unfinished->Next({}, done));
       ASSERT_FALSE(f.MakeFolder("D:\\S"));
       ASSERT_FALSE(f.PutInPlace("C:\\R\\a.tmp", "C:\\R\\a"));
-      ASSERT_FALSE(f.WriteWhole("D:\\S\\record", "r1"));  // its flush carries D:'s log only
+      ASSERT_FALSE(f.WriteWhole("D:\\S\\record", "r1"));  // its flush carries its temporary's creation only
       ASSERT_FALSE(f.PutInPlace("C:\\R\\b.tmp", "C:\\R\\b"));
       ASSERT_FALSE(f.Remove("C:\\R\\gone"));
       ASSERT_FALSE(f.MakeFolder("D:\\S\\kept"));
-      ASSERT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 4}, {'D', 2}}));
+      ASSERT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 6}, {'D', 3}}));
 
       f.LosePower({{'C', c}, {'D', d}});
       EXPECT_EQ(Tree(f, "C:\\R"), routeAfter[c]);
@@ -213,9 +218,9 @@ TEST(MemoryFilesPowerLoss, KeepsEachPrefixOfEachDrivesPendingChanges) {
     }
 }
 
-// A file's flush makes every earlier name change on its drive durable, none on
-// another drive, and none made after it.
-TEST(MemoryFilesPowerLoss, AFlushMakesEarlierRenamesOfItsDriveDurable) {
+// No more than FlushFileBuffers promises: a file's flush makes its own names durable (with the
+// folders they stand in), a folder's its entries; nothing of another file, folder or drive.
+TEST(MemoryFilesPowerLoss, AFlushMakesDurableOnlyWhatItNames) {
   MemoryFiles f;
   f.AddDrive('D');
   f.AddFile("C:\\R\\1.tmp", "one");
@@ -224,12 +229,22 @@ TEST(MemoryFilesPowerLoss, AFlushMakesEarlierRenamesOfItsDriveDurable) {
   f.AddFile("D:\\other", "o");
   ASSERT_FALSE(f.PutInPlace("C:\\R\\1.tmp", "C:\\R\\1"));
   ASSERT_FALSE(f.FlushFile("D:\\other"));
-  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}}));
   ASSERT_FALSE(f.FlushFile("C:\\R\\log"));
+  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}})) << "another file's flush carries no rename";
   ASSERT_FALSE(f.PutInPlace("C:\\R\\2.tmp", "C:\\R\\2"));
-  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}}));
+  ASSERT_FALSE(f.FlushFile("C:\\R\\1"));
+  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}})) << "its own flush carries its rename";
+  ASSERT_FALSE(f.MakeFolder("C:\\Q"));
+  ASSERT_FALSE(f.Remove("C:\\R\\log"));
+  ASSERT_FALSE(f.FlushFile("C:\\R"));
+  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}})) << "a folder's flush carries its entries only";
+  ASSERT_FALSE(f.MakeFolder("C:\\R\\N"));
+  ASSERT_FALSE(f.WriteWhole("C:\\R\\N\\f", "x"));
+  ASSERT_FALSE(f.FlushFile("C:\\R\\N\\f"));
+  EXPECT_EQ(f.PendingChanges(), (std::map<char, std::size_t>{{'C', 1}})) << "a file's flush carries the folder it is in";
   f.LosePower();
-  EXPECT_EQ(Tree(f, "C:\\R"), "C:\\R\\1=one C:\\R\\2.tmp=two C:\\R\\log=l");
+  EXPECT_EQ(Tree(f, "C:\\R"), "C:\\R\\1=one C:\\R\\2=two C:\\R\\N\\ C:\\R\\N\\f=x");
+  EXPECT_FALSE(f.FolderExists("C:\\Q"));
 }
 
 // The list of installed programs is as of its last flush: a write cut before

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/headless/MemoryFiles.h"
@@ -59,6 +61,8 @@ struct World {
     reported.insert(reported.end(), r.keptEarlier.begin(), r.keptEarlier.end());
     for (const install::InstalledFile& f : r.files)
       if (!f.keptAt.empty()) reported.push_back(f.keptAt);
+    for (const install::InstallResult::NotGivenBack& f : r.leftChanged)
+      if (!f.keptAt.empty()) reported.push_back(f.keptAt);
     Note(r.problems);
     return r;
   }
@@ -95,6 +99,7 @@ struct Scenario {
   std::function<std::string(World&)> run;  // the run that is killed; returns its outcome's name
   bool uninstalls;
   std::vector<std::string> precious;       // contents that must never be lost
+  bool twice = false;                      // the recovering run is killed at each of its changes too
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -108,9 +113,15 @@ void UserFiles(World& w) {
   w.files.AddFile(Dest(3), "the user's night texture");
 }
 
+// The store's copy of the user's texture, damaged.
+void DamageTheStoredTexture(World& w) {
+  for (const std::string& f : w.files.FilesUnder(kStore + "\\routes"))
+    if (w.files.Contents(f) == "the user's texture") w.files.AddFile(f, "the user's texturE");
+}
+
 const Scenario kScenarios[] = {
     {"FirstInstall", UserFiles, InstallRun, false,
-     {"the user's shape", "the user's texture", "the user's night texture"}},
+     {"the user's shape", "the user's texture", "the user's night texture"}, true},
     {"Reinstall",
      [](World& w) {
        UserFiles(w);
@@ -126,7 +137,8 @@ const Scenario kScenarios[] = {
      },
      InstallRun, false,
      {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape",
-      "another pack's detail"}},
+      "another pack's detail"},
+     true},
     {"InstallOtherContents",
      [](World& w) {
        UserFiles(w);
@@ -163,7 +175,7 @@ const Scenario kScenarios[] = {
        UserFiles(w);
        w.Install();
      },
-     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture"}},
+     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture"}, true},
     {"UninstallWithARowChangedSince",
      [](World& w) {
        UserFiles(w);
@@ -172,7 +184,25 @@ const Scenario kScenarios[] = {
        EXPECT_FALSE(w.files.Remove(Dest(3)));
        EXPECT_FALSE(w.files.FlushFile(kRoute + "\\Textures\\Night"));  // the other program's removal is on disk
      },
-     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"}},
+     UninstallRun, true, {"the user's shape", "the user's texture", "the user's night texture", "another pack's shape"},
+     true},
+    // What is left of a damaged stored content goes to the user as it is, whatever run moves it.
+    {"UninstallWithADamagedContent",
+     [](World& w) {
+       UserFiles(w);
+       w.Install();
+       DamageTheStoredTexture(w);
+     },
+     UninstallRun, true, {"the user's shape", "the user's texturE", "the user's night texture"}, true},
+    {"InstallOverAnotherPacksRowWithADamagedContent",
+     [](World& w) {
+       UserFiles(w);
+       w.Install();
+       DamageTheStoredTexture(w);
+       w.files.AddFile(Dest(2), "another pack's texture");
+     },
+     InstallRun, false, {"the user's shape", "the user's texturE", "the user's night texture", "another pack's texture"},
+     true},
 };
 
 // Whether `content` is somewhere the user or the pack can find it again.
@@ -263,6 +293,7 @@ void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
 // Runs `next` on a machine where the scenario died after each of its changes in
 // turn, and for each also after every power loss that change may meet; stops at the first failure.
 void EachKill(const Scenario& s, const Reference& ref, const std::function<void(World&, const std::string&)>& next) {
+  std::size_t cases = 0;
   for (std::size_t k = 0; k < ref.changes; ++k) {
     World probe;
     Kill(probe, s, k, std::nullopt);
@@ -274,9 +305,12 @@ void EachKill(const Scenario& s, const Reference& ref, const std::function<void(
       World w;
       Kill(w, s, k, loss);
       next(w, w.Id());
+      ++cases;
       if (testing::Test::HasFailure()) return;
     }
   }
+  std::cout << "[ cases    ] " << s.name << ": " << ref.changes << " changes, " << cases
+            << " kills with every power-loss prefix\n";
 }
 
 class CrashPoints : public testing::TestWithParam<Scenario> {};
@@ -331,6 +365,163 @@ TEST_P(CrashPoints, AnUninstallAfterwardsGivesBackWhatWasThere) {
   });
 }
 
+// ---- faults one after another ----
+
+// The programs list says what the record on disk says: an entry, with its uninstaller, exactly while there is a record.
+void ExpectListedAsRecorded(const World& w, const std::string& id) {
+  const std::string folder = kStore + "\\routes\\" + id;
+  const bool recorded = w.files.Contents(folder + "\\record").has_value();
+  EXPECT_EQ(w.files.RegisteredProgram("PackMaruvelSorvane6-" + id).has_value(), recorded)
+      << (recorded ? "a record with no entry in the programs list" : "an entry in the programs list with no record");
+  if (recorded) {
+    EXPECT_TRUE(w.files.Contents(folder + "\\Setup.exe")) << "listed with no uninstaller";
+  }
+}
+
+// The route but for the temporaries a run left, which the next run removes.
+Tree WithoutTemporaries(Tree route) {
+  std::erase_if(route, [](const auto& file) { return file.first.ends_with(".setup-tmp"); });
+  return route;
+}
+
+// No route file is left hidden.
+void ExpectNoneHidden(const World& w) {
+  for (const auto& [path, data] : w.Route()) EXPECT_FALSE(w.files.IsHidden(path)) << "hidden: " << path;
+}
+
+// The scenario's run again, to its end: what the route, the store and the list hold then.
+void ExpectFinished(World& w, const Scenario& s, const Reference& ref, const std::string& id) {
+  if (!s.uninstalls) {
+    install::InstallResult again = w.Install();
+    ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::CodeName(again.problems[0].code));
+    EXPECT_EQ(w.Route(), ref.next) << "not the new files whole";
+  } else {
+    install::UndoResult again = w.Uninstall();
+    EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
+        << install::UndoOutcomeName(again.outcome);
+    EXPECT_EQ(w.Route(), ref.final) << "the route is not as the uninstall leaves it";
+  }
+  ExpectListedAsRecorded(w, id);
+  ExpectNoneHidden(w);
+}
+
+// A finished run, then the power lost with every prefix of each drive's pending changes: nothing
+// it reported comes undone, verify finds no run cut short, and an uninstall still gives all back.
+void ExpectPowerLossHarmless(const World& finished, const Scenario& s, const Reference& ref, const std::string& id) {
+  for (const auto& loss : Prefixes(finished.files.PendingChanges())) {
+    World w = finished;
+    w.files.LosePower(loss);
+    SCOPED_TRACE("the power lost after the run's end");
+    EXPECT_EQ(WithoutTemporaries(w.Route()), s.uninstalls ? ref.final : ref.next);
+    ExpectListedAsRecorded(w, id);
+    install::UndoResult verified = w.Verify();
+    EXPECT_NE(verified.outcome, UndoOutcome::Interrupted);
+    install::UndoResult undone = w.Uninstall();
+    EXPECT_TRUE(undone.outcome == UndoOutcome::Uninstalled || undone.outcome == UndoOutcome::NotInstalled)
+        << install::UndoOutcomeName(undone.outcome) << (undone.problems.empty() ? "" : " " + install::LogText(undone.problems[0]));
+    EXPECT_EQ(w.Route(), ref.final);
+    ExpectNothingLost(w, s, id);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+constexpr MemoryFiles::WorkerOrder kOrders[] = {MemoryFiles::WorkerOrder::InOrder, MemoryFiles::WorkerOrder::Reverse,
+                                                MemoryFiles::WorkerOrder::RoundRobin};
+
+// Killed at each of its changes, in each worker order, then the same command run to its end and
+// the power lost after that end with every prefix; and, in the scenarios chosen for it, the same
+// command killed at each of its own changes too before a third run finishes.
+TEST_P(CrashPoints, TheRecoveringRunKilledToo) {
+  const Scenario& s = GetParam();
+  const Reference ref = Record(s);
+  std::size_t cases = 0;
+  for (MemoryFiles::WorkerOrder order : kOrders)
+    for (std::size_t k = 0; k < ref.changes; ++k) {
+      World first;
+      first.files.workerOrder = order;
+      Kill(first, s, k, std::nullopt);
+      const std::string id = first.Id();
+      // The next run's own changes, counted on a copy that runs whole.
+      World whole = first;
+      const std::size_t start = whole.files.changes;
+      s.run(whole);
+      const std::size_t next = whole.files.changes - start;
+      const bool twice = s.twice && order == MemoryFiles::WorkerOrder::InOrder;
+      for (std::size_t k2 = twice ? 0 : next; k2 <= next; ++k2) {
+        SCOPED_TRACE("order " + std::to_string(static_cast<int>(order)) + ", killed after change " + std::to_string(k) +
+                     ", the next run after its change " + std::to_string(k2) + " of " + std::to_string(next));
+        World w = first;
+        if (k2 < next) {
+          w.files.dieAfter = w.files.changes + k2;
+          s.run(w);
+          ASSERT_TRUE(w.files.Dead());
+          w.files.Revive();
+        }
+        ExpectFinished(w, s, ref, id);
+        if (k2 == next) ExpectPowerLossHarmless(w, s, ref, id);
+        ++cases;
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  std::cout << "[ cases    ] " << s.name << ": " << ref.changes << " changes, " << cases << " kill sequences\n";
+}
+
+// What another program does to a row between a killed run and the next.
+enum class Meddling { Change, Remove, PutBack };
+
+// Killed at each of its changes; then another program changes, removes or puts back the original
+// of one row; then the same command runs to its end. The other program's content is never lost,
+// the old content of a row it changed is set aside and named, and the list agrees with the record.
+TEST_P(CrashPoints, AnotherProgramBetweenTheRuns) {
+  const Scenario& s = GetParam();
+  if (!s.twice) GTEST_SKIP() << "chosen for the recovering run killed too";
+  const Reference ref = Record(s);
+  for (std::size_t k = 0; k < ref.changes; ++k)
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      for (Meddling meddling : {Meddling::Change, Meddling::Remove, Meddling::PutBack}) {
+        SCOPED_TRACE("killed after change " + std::to_string(k) + ", then row " + std::to_string(row) + " " +
+                     (meddling == Meddling::Change ? "changed" : meddling == Meddling::Remove ? "removed" : "put back"));
+        World w;
+        Kill(w, s, k, std::nullopt);
+        const std::string id = w.Id();
+        Scenario theirs = s;
+        // What the row held is the other program's to overwrite.
+        if (std::optional<std::string> held = w.files.Contents(Dest(row)))
+          std::erase(theirs.precious, *held);
+        const Tree& original = s.uninstalls ? ref.final : ref.old;
+        std::optional<std::string> now;  // what the row holds once the other program is done
+        if (meddling == Meddling::Change) now = "another program's row " + std::to_string(row);
+        if (meddling == Meddling::PutBack && original.count(Dest(row))) now = original.at(Dest(row));
+        if (now) {
+          w.files.AddFile(Dest(row), *now);
+          if (meddling == Meddling::Change) theirs.precious.push_back(*now);
+        } else if (w.files.Contents(Dest(row))) {
+          ASSERT_FALSE(w.files.Remove(Dest(row)));
+          ASSERT_FALSE(w.files.FlushFile(Dest(row).substr(0, Dest(row).find_last_of('\\'))));
+        }
+        Tree expected = s.uninstalls ? ref.final : ref.next;
+        if (s.uninstalls) {
+          expected.erase(Dest(row));
+          if (now) expected[Dest(row)] = *now;
+        }
+        if (!s.uninstalls) {
+          install::InstallResult again = w.Install();
+          ASSERT_EQ(again.outcome, Outcome::Installed) << (again.problems.empty() ? "" : install::LogText(again.problems[0]));
+        } else {
+          install::UndoResult again = w.Uninstall();
+          EXPECT_TRUE(again.outcome == UndoOutcome::Uninstalled || again.outcome == UndoOutcome::NotInstalled)
+              << install::UndoOutcomeName(again.outcome) << (again.problems.empty() ? "" : " " + install::LogText(again.problems[0]));
+        }
+        EXPECT_EQ(w.Route(), expected);
+        ExpectListedAsRecorded(w, id);
+        if (!s.uninstalls) {
+          EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+        }
+        ExpectNothingLost(w, theirs, id);
+        if (testing::Test::HasFailure()) return;
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashPoints, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
@@ -378,6 +569,54 @@ TEST(StoreFaults, TheStoresDiskFullAtEachWrite) {
   EXPECT_EQ(outcomes, (std::set<std::string>{"refused not-enough-space", "failed disk-full", "installed"}));
 }
 
+// Only what an install writes needs room: a row that holds the pack's content already writes nothing
+// on the route's disk and keeps nothing in the store, so a reinstall over the pack fits on a disk with
+// less free space than the pack; a row another pack changed needs its pack file on the route's disk
+// and its old file on the store's.
+TEST(Room, OnlyWhatIsWrittenCounts) {
+  const std::uint64_t huge = std::uint64_t{1} << 40;
+  const std::uint64_t row1 = 313;  // each row's pack file: "pack v1 row N" and 300 more bytes
+  const std::uint64_t roomy = 1 << 20;  // for the journal, the record and the uninstaller too
+  const std::string theirs = "another pack's detail";
+  const struct {
+    const char* what;
+    bool changeRow1;
+    std::uint64_t routeRoom, storeRoom;
+    std::optional<char> refusedOn;  // the drive that refuses for room; none: installed
+    std::uint64_t needed = 0;
+  } cases[] = {
+      {"the pack in place, no room on the route", false, 0, roomy, std::nullopt},
+      {"one row another pack's, room for it on the route", true, row1, roomy, std::nullopt},
+      {"one row another pack's, one byte short on the route", true, row1 - 1, roomy, 'D', row1},
+      {"one row another pack's, one byte short in the store", true, row1, theirs.size() - 1, 'C', theirs.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.files.Contents(Source(1))->size(), row1);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    if (c.changeRow1) w.files.AddFile(Dest(1), theirs);
+    const Tree before = w.Route();
+    for (char drive : {'C', 'D'}) {
+      w.files.SetCapacity(drive, huge);
+      const std::uint64_t used = huge - *w.files.FreeSpace(std::string(1, drive) + ":\\").value;
+      w.files.SetCapacity(drive, used + (drive == 'D' ? c.routeRoom : c.storeRoom));
+    }
+    install::InstallResult r = w.Install();
+    if (!c.refusedOn) {
+      EXPECT_EQ(r.outcome, Outcome::Installed) << (r.problems.empty() ? "" : install::LogText(r.problems[0]));
+      continue;
+    }
+    EXPECT_EQ(r.outcome, Outcome::Refused);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].code, install::Code::NotEnoughSpace);
+    EXPECT_EQ(r.problems[0].path.substr(0, 1), std::string(1, *c.refusedOn));
+    EXPECT_EQ(r.problems[0].needed, c.needed);
+    EXPECT_EQ(w.Route(), before);
+  }
+}
+
 TEST(StoreFaults, TheRegistryRefusing) {
   World w;
   UserFiles(w);
@@ -403,21 +642,194 @@ TEST(StoreFaults, TheRegistryRefusing) {
   ExpectNothingLost(w, kScenarios[0], w.Id());
 }
 
-TEST(StoreFaults, ADamagedContentIsNeverRestored) {
+// A damaged stored content is never put back and never holds the route up: the uninstall gives back
+// every other row, leaves that row's file as it is and moves what is left of the content to its kept
+// folder as damaged; verify names it first, and the install that follows works as on any route.
+TEST(StoreFaults, ADamagedContentIsSetAsideAndTheRouteGoesOn) {
+  const struct {
+    const char* what;
+    bool gone;  // removed from the store rather than changed
+  } cases[] = {{"changed in the store", false}, {"gone from the store", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    UserFiles(w);
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    const Tree installed = w.Route();
+    const std::string id = w.Id();
+    const std::string stored = Stored(w, "the user's texture");
+    ASSERT_FALSE(stored.empty());
+    if (c.gone) ASSERT_FALSE(w.files.Remove(stored));
+    else w.files.AddFile(stored, "the user's texturE");
+
+    install::UndoResult verified = w.Verify();
+    EXPECT_EQ(install::ExitCode(verified), 4);
+    ASSERT_EQ(verified.problems.size(), 1u);
+    EXPECT_EQ(verified.problems[0].code, install::Code::StoreDamaged);
+    EXPECT_EQ(verified.problems[0].path, stored);
+    EXPECT_EQ(verified.problems[0].destination, Dest(2));
+    const std::string said = install::UndoMessage(verified, flow::Language::English);
+    EXPECT_NE(said.find("The four files in \"" + kRoute + "\" are intact."), std::string::npos) << said;
+    EXPECT_NE(said.find(stored + "\", is damaged"), std::string::npos) << said;
+
+    install::UndoResult r = w.Uninstall();
+    EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(install::ExitCode(r), 0);
+    ASSERT_EQ(r.files.size(), 4u);
+    EXPECT_EQ(r.files[2].state, FileState::OldContentDamaged);
+    EXPECT_EQ(r.files[0].state, FileState::Restored);
+    EXPECT_EQ(r.files[3].state, FileState::Restored);
+    Tree expected{{Dest(0), "the user's shape"}, {Dest(3), "the user's night texture"}, {Dest(2), installed.at(Dest(2))}};
+    EXPECT_EQ(w.Route(), expected) << "every other row is given back, the damaged one's file left as it is";
+    if (c.gone) {
+      EXPECT_TRUE(r.files[2].keptAt.empty());
+    } else {
+      EXPECT_TRUE(r.files[2].keptAt.ends_with(std::string(kPackFiles[2].destination) + ".damaged")) << r.files[2].keptAt;
+      EXPECT_EQ(w.files.Contents(r.files[2].keptAt), "the user's texturE") << "moved as it was";
+    }
+    const std::string text = install::UndoMessage(r, flow::Language::English);
+    EXPECT_NE(text.find("\"" + Dest(2) + "\" is left as it is: its old content in the install store was damaged"),
+              std::string::npos) << text;
+    ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {"the user's shape", "the user's night texture"}}, id);
+
+    // Then the route takes the pack again, and gives it back, as any route would.
+    ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+    EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(w.Route(), expected);
+    ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {}}, id);
+  }
+}
+
+// A stored content that is there under its name but damaged is never taken as stored: the file the
+// route holds is kept again over it, so the install does not replace the only good copy.
+TEST(StoreFaults, ADamagedContentInTheStoreIsNeverTakenAsStored) {
   World w;
   UserFiles(w);
   ASSERT_EQ(w.Install().outcome, Outcome::Installed);
-  const Tree installed = w.Route();
-  const std::string stored = Stored(w, "the user's texture");
+  const std::string id = w.Id();
+  w.files.AddFile(Dest(0), "the user's shape");  // put back by hand: the route holds it again
+  const std::string stored = Stored(w, "the user's shape");
   ASSERT_FALSE(stored.empty());
-  w.files.AddFile(stored, "the user's texturE");
+  w.files.AddFile(stored, "the user's shapE");
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  EXPECT_EQ(w.files.Contents(stored), "the user's shape") << "kept again, whole";
   install::UndoResult r = w.Uninstall();
+  EXPECT_EQ(r.outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(w.files.Contents(Dest(0)), "the user's shape");
+  ExpectNothingLost(w, kScenarios[0], id);
+}
+
+// An install that fails once its files are in place puts back only what it reads whole from the
+// store: an old content damaged meanwhile is never put in the route, its row keeps the pack's file,
+// what is left of it goes to the kept folder as damaged, and nothing waits for another run.
+TEST(StoreFaults, TheInstallsUndoPutsBackOnlyCheckedContent) {
+  World w;
+  UserFiles(w);
+  const std::string id = w.Id();
+  w.files.registryFault = MemoryFiles::MakeError(5, "RegCreateKeyExW");  // fails once all four are in place
+  bool damaged = false;
+  w.files.beforePlace = [&](const std::string& destination) {
+    if (destination != Dest(3) || std::exchange(damaged, true)) return;
+    const std::string stored = Stored(w, "the user's shape");
+    ASSERT_FALSE(stored.empty());
+    w.files.AddFile(stored, "the user's shapE");
+  };
+  install::InstallResult r = w.Install();
+  w.files.beforePlace = nullptr;
+  w.files.registryFault.reset();
   EXPECT_EQ(install::ExitCode(r), 4);
-  ASSERT_EQ(r.problems.size(), 1u);
-  EXPECT_EQ(r.problems[0].code, install::Code::StoreDamaged);
-  EXPECT_EQ(r.problems[0].path, stored);
-  EXPECT_EQ(w.Route(), installed) << "nothing is put back from a damaged store";
-  EXPECT_TRUE(w.files.RegisteredProgram("PackMaruvelSorvane6-" + w.Id())) << "still installed";
+  EXPECT_EQ(w.Route(), (Tree{{Dest(0), *w.files.Contents(Source(0))}, {Dest(2), "the user's texture"},
+                             {Dest(3), "the user's night texture"}}));
+  ASSERT_EQ(r.leftChanged.size(), 1u);
+  EXPECT_EQ(r.leftChanged[0].why.code, install::Code::StoreDamaged);
+  EXPECT_EQ(r.leftChanged[0].why.path, Dest(0));
+  EXPECT_EQ(w.files.Contents(r.leftChanged[0].keptAt), "the user's shapE");
+  const std::string text = install::Message(r, flow::Language::English);
+  EXPECT_NE(text.find(Dest(0) + " (" + r.leftChanged[0].keptAt + ")"), std::string::npos) << text;
+  EXPECT_EQ(text.find("the next run"), std::string::npos) << "nothing is left for another run\n" << text;
+  EXPECT_FALSE(w.files.Contents(kStore + "\\routes\\" + id + "\\journal")) << "the undo is finished";
+  EXPECT_NE(w.Verify().outcome, UndoOutcome::Interrupted);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  ExpectNothingLost(w, Scenario{"", nullptr, nullptr, false, {"the user's shapE", "the user's texture",
+                                                               "the user's night texture"}}, id);
+}
+
+// An install over a file another pack changed sets the content its record kept aside for the user;
+// found damaged, that content goes to the kept folder as damaged, said so, and the install goes on.
+TEST(StoreFaults, AnInstallSetsADamagedKeptContentAsideAndGoesOn) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  const std::string id = w.Id();
+  const std::string stored = Stored(w, "the user's texture");
+  w.files.AddFile(stored, "the user's texturE");
+  w.files.AddFile(Dest(2), "another pack's texture");
+  install::InstallResult r = w.Install();
+  ASSERT_EQ(r.outcome, Outcome::Installed);
+  ASSERT_EQ(r.files.size(), 4u);
+  EXPECT_TRUE(r.files[2].keptDamaged);
+  EXPECT_TRUE(r.files[2].keptAt.ends_with(std::string(kPackFiles[2].destination) + ".damaged")) << r.files[2].keptAt;
+  EXPECT_EQ(w.files.Contents(r.files[2].keptAt), "the user's texturE");
+  const std::string text = install::Message(r, flow::Language::Spanish);
+  EXPECT_NE(text.find("estaba dañado en el almacén de la instalación y se ha apartado, tal como estaba, en \"" +
+                      r.files[2].keptAt + "\""),
+            std::string::npos) << text;
+  EXPECT_FALSE(w.files.Contents(stored)) << "no longer in the store";
+  EXPECT_EQ(install::ExitCode(w.Verify()), 0);
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  EXPECT_EQ(w.Route(), (Tree{{Dest(0), "the user's shape"}, {Dest(2), "another pack's texture"},
+                             {Dest(3), "the user's night texture"}}));
+  ExpectNothingLost(w, Scenario{"", nullptr, nullptr, true, {"the user's shape", "another pack's texture"}}, id);
+}
+
+// The route's drive goes while the files go in place: the undo cannot finish, so the journal and
+// every content stay, the message says the next run finishes, and the next run, install or
+// uninstall, does so once the drive is back.
+TEST(StoreFaults, TheRoutesDriveGoneWhilePlacing) {
+  for (bool installAgain : {true, false}) {
+    SCOPED_TRACE(installAgain ? "then installed again" : "then uninstalled");
+    World w;
+    UserFiles(w);
+    const Tree old = w.Route();
+    const std::string id = w.Id();
+    w.files.beforePlace = [&](const std::string& destination) {
+      if (destination == Dest(2)) w.files.SetReady('D', false);
+    };
+    install::InstallResult r = w.Install();
+    w.files.beforePlace = nullptr;
+    EXPECT_EQ(install::ExitCode(r), 4);
+    EXPECT_FALSE(r.leftChanged.empty()) << "the route is mixed";
+    EXPECT_NE(install::Message(r, flow::Language::English).find("the next run of Setup.exe on this route will finish"),
+              std::string::npos)
+        << install::Message(r, flow::Language::English);
+    EXPECT_TRUE(w.files.Contents(kStore + "\\routes\\" + id + "\\journal")) << "the journal is kept";
+    for (const char* content : {"the user's shape", "the user's texture", "the user's night texture"})
+      EXPECT_TRUE(Kept(w, content)) << content;
+    w.files.SetReady('D', true);
+    if (installAgain) {
+      ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+      EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+    } else {
+      install::UndoResult undone = w.Uninstall();
+      EXPECT_EQ(undone.outcome, UndoOutcome::Uninstalled) << install::UndoOutcomeName(undone.outcome);
+    }
+    EXPECT_EQ(w.Route(), old) << "the user's files are back";
+    ExpectNothingLost(w, kScenarios[0], id);
+  }
+}
+
+// The list's uninstall killed in its clean-up leaves the entry's Setup.exe with no record: the next
+// uninstall finds nothing installed, and the leftover and its folder go.
+TEST(StoreFaults, AnUninstallerLeftWithNoRecordGoes) {
+  World w;
+  UserFiles(w);
+  ASSERT_EQ(w.Install().outcome, Outcome::Installed);
+  ASSERT_EQ(w.Uninstall().outcome, UndoOutcome::Uninstalled);
+  const std::string folder = kStore + "\\routes\\" + w.Id();
+  w.files.AddFile(folder + "\\Setup.exe", "MZ the setup program");
+  EXPECT_EQ(w.Uninstall().outcome, UndoOutcome::NotInstalled);
+  EXPECT_EQ(w.files.Inspect(folder).kind, files::PathKind::None) << "the leftover and its folder go";
 }
 
 // A record or journal that cannot be read is moved aside with the contents, named, and the next run starts afresh.

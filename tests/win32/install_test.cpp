@@ -13,6 +13,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Store.h"
+#include "install/Undo.h"
 
 namespace {
 
@@ -252,6 +253,31 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (const std::string& f : FilesUnder(folder)) out[f] = ReadRaw(folder + "\\" + f).value_or("?");
   return out;
+}
+
+// A reinstall over the pack's own files writes nothing on the route's disk: it goes ahead on a disk
+// with less free space than the pack, and copies nothing.
+TEST_F(FullDisk, AReinstallOverThePackNeedsNoRoomOnTheRoutesDisk) {
+  TempFolder setup("pack-room");
+  PackFolder p;
+  const std::vector<std::size_t> sizes{200 * 1024, 200 * 1024, 150 * 1024, 50 * 1024};
+  ASSERT_TRUE(p.Lay(setup.Path() + "\\Setup", sizes));
+  const std::string route = disk + "\\Route";
+  ASSERT_TRUE(MakeRoute(route));
+  packrun::PackFolderFiles files(p.app);
+  ASSERT_EQ(install::Installer(files, route).Run().outcome, install::Outcome::Installed);
+  files::Result<std::uint64_t> free = files.FreeSpace(route);
+  ASSERT_TRUE(free.ok());
+  ASSERT_LT(*free.value, std::uint64_t{600 * 1024}) << "the disk has room for the pack";
+  const auto before = Snapshot(route);
+  files.copies = 0;
+  install::InstallResult r = install::Installer(files, route).Run();
+  EXPECT_EQ(r.outcome, install::Outcome::Installed) << (r.problems.empty() ? "" : install::LogText(r.problems[0]));
+  EXPECT_EQ(files.copies.load(), 0) << "nothing to copy";
+  EXPECT_EQ(Snapshot(route), before);
+  // The route had none of the four before the first install: the uninstall removes them.
+  EXPECT_EQ(install::Uninstall(files, route, nullptr, nullptr).outcome, install::UndoOutcome::Uninstalled);
+  EXPECT_TRUE(FilesUnder(route).empty());
 }
 
 // The four rows copy at once on their own threads while one fails, the disk fills, the user

@@ -784,7 +784,7 @@ TEST(Store, CleanUpSeesTheHiddenFilesTheScreensListsLeaveOut) {
   EXPECT_EQ(fs.ListFiles(folder, "*").value->size(), 0u) << "the screens' list leaves hidden files out";
   install::EntryPlace entry{"C:\\ROUTE", "0123456789abcdef", folder, temp.Path()};
   install::Transaction(fs, entry, temp.Path() + "\\route", nullptr).CleanUp(std::nullopt);
-  EXPECT_EQ(ondisk::FilesUnder(folder), Names{"Setup.exe"}) << "the temporary and the unnamed content go";
+  EXPECT_EQ(ondisk::FilesUnder(folder), Names{}) << "the temporary, the unnamed content and, with no record, the uninstaller go";
 }
 
 // ---- the route's lock ----

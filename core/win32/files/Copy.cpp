@@ -29,8 +29,8 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_TEMPORARY;
 
-// Leaves the file in place with the attributes it must show (those of the file
-// it replaced, or its own without "hidden").
+// Gives the file the attributes it must show (those of the file it replaces, or
+// its own without "hidden").
 Status ShowAttributes(const std::wstring& path, DWORD wanted) {
   wanted &= kSettableAttributes;
   DWORD now = GetFileAttributesW(path.c_str());
@@ -167,21 +167,25 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
 // the system's replace leaves a temporary file of its own beside it, and it
 // renames a folder in the way aside. The refusals a replace would give (a
 // read-only file, a folder, one held open) come first, so nothing changes then.
+// The temporary shows the attributes it must have before it takes the name, so a
+// run killed between the two calls leaves a temporary, never a hidden file in place.
 Status Win32FileOperations::PutInPlace(const std::string& temporary, const std::string& destination) {
   std::wstring from = paths::ApiPath(temporary);
   std::wstring to = paths::ApiPath(destination);
   DWORD existing = GetFileAttributesW(to.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES)
+    if (Status refused = CheckReplaceable(to)) return refused;
+  DWORD wanted = existing;
   if (existing == INVALID_FILE_ATTRIBUTES) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
-      return LastError("MoveFileExW");
-    DWORD moved = GetFileAttributesW(to.c_str());
-    if (moved == INVALID_FILE_ATTRIBUTES) return LastError("GetFileAttributesW");
-    return ShowAttributes(to, moved & ~FILE_ATTRIBUTE_HIDDEN);
+    DWORD own = GetFileAttributesW(from.c_str());
+    if (own == INVALID_FILE_ATTRIBUTES) return LastError("GetFileAttributesW");
+    wanted = own & ~FILE_ATTRIBUTE_HIDDEN;
   }
-  if (Status refused = CheckReplaceable(to)) return refused;
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return LastError("MoveFileExW");
-  return ShowAttributes(to, existing);
+  if (Status failed = ShowAttributes(from, wanted)) return failed;
+  const DWORD flags = existing == INVALID_FILE_ATTRIBUTES ? MOVEFILE_WRITE_THROUGH
+                                                          : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) return LastError("MoveFileExW");
+  return std::nullopt;
 }
 
 files::PathFacts Win32FileOperations::Inspect(const std::string& path) {

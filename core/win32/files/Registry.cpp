@@ -117,9 +117,10 @@ Status Win32Machine::Unregister(const std::string& id) {
   std::wstring path = KeyPath(id);
   if (path.empty()) return ErrorFromCode("RegDeleteKeyExW", ERROR_INVALID_NAME);
   LSTATUS code = RegDeleteKeyExW(ListRoot(*this), path.c_str(), KEY_WOW64_64KEY, 0);
-  if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (code != ERROR_SUCCESS) return ErrorFromCode("RegDeleteKeyExW", static_cast<DWORD>(code));
-  // The list's key, which held the entry, carries the removal to disk.
+  if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND)
+    return ErrorFromCode("RegDeleteKeyExW", static_cast<DWORD>(code));
+  // The list's key, which held the entry, carries the removal to disk: this run's, or one a
+  // run that died before its flush had made.
   RegistryKey list;
   code = RegOpenKeyExW(ListRoot(*this), std::wstring(kUninstall, std::size(kUninstall) - 2).c_str(), 0,
                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, list.Put());
