@@ -489,10 +489,9 @@ void Installer::PartDone(Row& row) {
 }
 
 // On the row's worker: what its destination holds. Only a file of the pack's size may hold its
-// content: hashed past the cache, it must be the listed digest (without a list, the pack file's
-// own); then the row is done. Any other file is kept, hashed as it is copied into the store,
-// while the row's copy runs (it writes only the temporary beside it). It logs nothing and
-// reports only through atomics.
+// content: its digest must be the listed one (without a list, the pack file's own); then the row
+// is done. Any other file is kept, hashed as it is copied into the store, while the row's copy
+// runs (it writes only the temporary beside it). It logs nothing and reports only through atomics.
 bool Installer::Look(Row& row) {
   if (cancelRequested_ || failedRow_ < row.index) return false;
   auto fail = [this, &row](Problem p) {
@@ -509,9 +508,6 @@ bool Installer::Look(Row& row) {
   if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return looked();  // gone since
   files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
   if (!row.copyNow && size.ok() && *size.value == row.size) {
-    files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
-    if (!now.ok()) return fail(failure(now.error));
-    row.there = Content{*size.value, *now.value};
     std::optional<files::Digest> pack = row.expected;
     if (!pack) {
       files::Result<files::Digest> source = fs_.files.HashFile(row.source);
@@ -521,13 +517,25 @@ bool Installer::Look(Row& row) {
       }
       pack = *source.value;
     }
-    if (*pack == *now.value) {
+    // Where this pack's content was installed, it is likely there still: hashed alone. Any other
+    // file is hashed as it is kept, and not stored if it proves to be the pack's.
+    const std::optional<RowFiles>& before = previous_ ? previous_->rows[row.index] : std::nullopt;
+    if (before && before->installed == Content{row.size, *pack}) {
+      files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
+      if (!now.ok()) return fail(failure(now.error));
+      row.there = Content{*size.value, *now.value};
+    } else {
+      if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there, &*pack)) return fail(*failed);
+      row.kept = row.there->sha256 != *pack;
+    }
+    if (row.there->sha256 == *pack) {
       row.inPlace = true;
       row.digest = *pack;
       done_ += 2 * row.size;
       rowDone_[row.index] = true;
       return false;
     }
+    if (row.kept) return looked();
   }
   if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
   row.kept = true;

@@ -339,8 +339,10 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
 
 namespace {
 
-// Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads.
-files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to) {
+// Copies `from` to a new `to`, taking the size and SHA-256 of the bytes it reads; the finished
+// copy goes to `kept` (if set), its source open for a read-back.
+files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to,
+                                   std::unique_ptr<files::Copy>* kept = nullptr) {
   using R = files::Result<Content>;
   files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to);
   if (!copy.ok()) return R::Fail(copy.error);
@@ -362,6 +364,7 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
   if (!digest.ok()) return R::Fail(digest.error);
   if (Status failed = (*copy.value)->Finish()) return R::Fail(*failed);
   content.sha256 = *digest.value;
+  if (kept) *kept = std::move(*copy.value);
   return {content, {}};
 }
 
@@ -377,23 +380,7 @@ void Transaction::DropTemporary(const std::string& temporary) { static_cast<void
 
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected) {
-  const bool fromStore = from == entry_.Stored(expected);
-  if (fs_.files.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, from, temporary);
-  if (!copied.ok()) {
-    const bool atSource = copied.error.path == from;
-    if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
-      return Simple(Code::StoreDamaged, from, Step::Place);
-    return FromError(copied.error, Step::Place, atSource ? from : to);
-  }
-  if (*copied.value != expected) {
-    DropTemporary(temporary);
-    if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
-    Problem p = Simple(Code::InUse, from, Step::Place);
-    p.holder = fs_.files.HolderOf(from);
-    return p;
-  }
+  if (std::optional<Problem> failed = CopyChecked(from, temporary, to, expected)) return failed;
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
     DropTemporary(temporary);
     return Refusal(*failed, to);
@@ -401,7 +388,53 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content) {
+// The first half of CopyThrough: `temporary` made and checked, not yet moved.
+std::optional<Problem> Transaction::CopyChecked(const std::string& from, const std::string& temporary,
+                                                const std::string& to, const Content& expected,
+                                                std::unique_ptr<files::Copy>* kept) {
+  const bool fromStore = from == entry_.Stored(expected);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, from, temporary, kept);
+  if (!copied.ok()) {
+    const bool atSource = copied.error.path == from;
+    if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
+      return Simple(Code::StoreDamaged, from, Step::Place);
+    return FromError(copied.error, Step::Place, atSource ? from : to);
+  }
+  if (*copied.value != expected) {
+    if (kept) kept->reset();
+    DropTemporary(temporary);
+    if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
+    Problem p = Simple(Code::InUse, from, Step::Place);
+    p.holder = fs_.files.HolderOf(from);
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy) {
+  const std::string destination = Destination(row);
+  return CopyChecked(entry_.Stored(content), TemporaryPath(destination), destination, content, &copy);
+}
+
+// A fetched old content moved in place, then compared byte for byte with the store, read again
+// through the handle its copy kept open, and flushed.
+std::optional<Problem> Transaction::PlaceFetched(const Change& change, files::Copy& copy) {
+  const std::string destination = Destination(change.row);
+  if (std::optional<Problem> failed = Apply(change, TemporaryPath(destination))) {
+    DropTemporary(TemporaryPath(destination));
+    return failed;
+  }
+  bool same = false;
+  if (Status failed = copy.CompareBack(destination, same)) return FromError(*failed, Step::Place, destination);
+  if (!same) return Simple(Code::ReadBackDiffers, destination, Step::Place);
+  if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
+                                         const files::Digest* unless) {
   if (content) {
     const std::string stored = entry_.Stored(*content);
     if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) return std::nullopt;
@@ -420,6 +453,10 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
     return p;
   }
   content = *copied.value;
+  if (unless && content->sha256 == *unless) {
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+    return std::nullopt;
+  }
   const std::string stored = entry_.Stored(*content);
   // Never overwritten: one that is there and whole stays, and the copy goes.
   if (fs_.files.Inspect(stored).kind == PathKind::File && !CheckStored(*content, false)) {
@@ -629,7 +666,8 @@ std::vector<Problem> Transaction::Undo(const Journal& journal, std::vector<Undon
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked) {
+Transaction::Finished Transaction::Forward(const Journal& journal, const Record& record, const Looked* looked,
+                                           Fetched* fetched) {
   Finished done;
   done.left = record;
   std::array<bool, kPackFiles.size()> failed{};
@@ -647,17 +685,21 @@ Transaction::Finished Transaction::Forward(const Journal& journal, const Record&
   std::vector<Outcome> outcomes(journal.changes.size());
   std::vector<files::Task> tasks;
   for (std::size_t i = 0; i < journal.changes.size(); ++i)
-    tasks.push_back([this, &journal, &outcomes, looked, i] {
+    tasks.push_back([this, &journal, &outcomes, looked, fetched, i] {
       const Change& c = journal.changes[i];
       Outcome& o = outcomes[i];
       std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
       o.state = c.after ? FileState::Restored : FileState::Removed;
+      files::Copy* copy = fetched ? (*fetched)[c.row].get() : nullptr;
       // A row whose old content was the pack's own holds it already.
-      if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
+      if (!o.problem && now == c.before && c.before != c.after) o.problem = copy ? PlaceFetched(c, *copy) : Apply(c);
       else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
     });
   fs_.files.RunAll(std::move(tasks));
+  // The store's contents close: those the record no longer names go below.
+  if (fetched)
+    for (std::unique_ptr<files::Copy>& copy : *fetched) copy.reset();
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& c = journal.changes[i];
     if (outcomes[i].problem) {
