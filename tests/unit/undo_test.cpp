@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/Ascii.h"
+#include "core/files/Sha256.h"
 #include "core/headless/MemoryFiles.h"
 #include "install/Engine.h"
 #include "install/Pack.h"
@@ -166,6 +167,118 @@ TEST(Uninstall, TheRestoreRules) {
       ASSERT_FALSE(undone.files[0].keptAt.empty());
       EXPECT_EQ(m.files.Contents(undone.files[0].keptAt), Old(0));
     }
+  }
+}
+
+// Where the store keeps a content: named by its SHA-256.
+std::string StoredPath(Machine& m, const std::string& content) {
+  return m.Entry().folder + "\\" + files::ToHex(*files::Sha256::Of(content).value);
+}
+
+int Count(const std::vector<std::string>& ops, const std::string& op) {
+  return static_cast<int>(std::count(ops.begin(), ops.end(), op));
+}
+
+// The route file and its old content in the store each go through the hash once, at once and
+// before the journal, and the placed file is compared with the store. Only a row that is no
+// longer the pack's, whose old content is set aside for the user, reads the store again.
+TEST(Uninstall, ReadsEachByteThroughTheHashTwice) {
+  struct Case {
+    const char* what;
+    std::function<void(Machine&)> between;  // after the install
+    int storeReads, compares;               // of row 0's old content, and of its placed file
+    FileState state;
+  };
+  const Case cases[] = {
+      {"unchanged: put back", [](Machine&) {}, 1, 1, FileState::Restored},
+      {"changed since: set aside", [](Machine& m) { m.files.AddFile(Dest(0), "another pack"); }, 2, 0,
+       FileState::LeftChanged},
+      {"its old content again: left", [](Machine& m) { m.files.AddFile(Dest(0), Old(0)); }, 1, 0,
+       FileState::Restored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    c.between(m);
+    const std::string stored = StoredPath(m, Old(0));
+    m.files.readsHandedOn.clear();
+    m.files.ops.clear();
+    install::UndoResult undone = m.Uninstall();
+    ASSERT_EQ(undone.outcome, UndoOutcome::Uninstalled);
+    EXPECT_EQ(undone.files[0].state, c.state);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(m.files.readsHandedOn[Dest(row)], 1) << row;
+    EXPECT_EQ(m.files.readsHandedOn[stored], c.storeReads);
+    EXPECT_EQ(Count(m.files.ops, "compare " + Dest(0)), c.compares);
+    const auto fetch = std::find(m.files.ops.begin(), m.files.ops.end(),
+                                 "copy " + stored + " -> " + install::TemporaryPath(Dest(0)));
+    EXPECT_LT(fetch, std::find(m.files.ops.begin(), m.files.ops.end(), "write " + m.Entry().Journal()));
+    EXPECT_EQ(m.Route(), std::vector<std::string>{Dest(0)}) << "no temporary is left";
+  }
+}
+
+// A placed old content that reads back otherwise than the store holds fails the uninstall: its row
+// stays recorded, and its old content stays in the store.
+TEST(Uninstall, AnOldContentPlacedWrongFailsAndStaysKept) {
+  Machine m;
+  m.files.AddFile(Dest(2), Old(2));
+  ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+  bool spoilt = false;
+  m.files.beforePlace = [&](const std::string& destination) {
+    if (destination == Dest(2) && !std::exchange(spoilt, true))
+      m.files.AddFile(install::TemporaryPath(destination), "not what was stored");
+  };
+  install::UndoResult failed = m.Uninstall();
+  EXPECT_EQ(failed.outcome, UndoOutcome::Failed);
+  ASSERT_EQ(failed.problems.size(), 1u);
+  EXPECT_EQ(failed.problems[0].code, install::Code::ReadBackDiffers);
+  EXPECT_EQ(failed.problems[0].path, Dest(2));
+  EXPECT_EQ(m.files.Contents(StoredPath(m, Old(2))), Old(2));
+  std::optional<install::Record> record;
+  install::Transaction store(m.files, m.Entry(), kRoute, nullptr);
+  ASSERT_FALSE(store.ReadRecord(record));
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->rows[2]);
+}
+
+// A file of the pack's size is read once, kept in the store as it is hashed; one that holds the
+// pack's content already is left in place and not stored. Where the record says the pack put its
+// content there, the file is hashed alone, and only one changed since is read again to be kept.
+TEST(Install, ReadsEachReplacedFileOnce) {
+  auto same = [](int row) { return std::string(New(row).size(), static_cast<char>('a' + row)); };
+  struct Case {
+    const char* what;
+    bool installedBefore;
+    std::function<std::string(int row)> there;  // each route file before the run
+    std::vector<int> reads;                     // of each route file
+    std::vector<bool> stored;                   // its content in the store afterwards
+  };
+  const Case cases[] = {
+      {"the user's files", false, same, {1, 1, 1, 1}, {true, true, true, true}},
+      {"two of them the pack's content already", false,
+       [&](int row) { return row % 2 ? New(row) : same(row); }, {1, 1, 1, 1}, {true, false, true, false}},
+      {"installed before, unchanged", true, New, {1, 1, 1, 1}, {false, false, false, false}},
+      {"installed before, row 3 changed since", true, [&](int row) { return row == 3 ? same(row) : New(row); },
+       {1, 1, 1, 2}, {false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.installedBefore) ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    for (int row = 0; row < 4; ++row) m.files.AddFile(Dest(row), c.there(row));
+    m.files.readsHandedOn.clear();
+    m.files.ops.clear();
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    for (int row = 0; row < 4; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(m.files.readsHandedOn[Dest(row)], c.reads[row]);
+      EXPECT_EQ(m.files.Contents(StoredPath(m, c.there(row))).has_value(), c.stored[row]);
+      EXPECT_EQ(m.files.Contents(Dest(row)), New(row));
+      const bool placed = Count(m.files.ops, "place " + install::TemporaryPath(Dest(row)) + " -> " + Dest(row)) == 1;
+      EXPECT_EQ(placed, c.there(row) != New(row)) << "a file of the pack's content stays in place";
+    }
+    EXPECT_EQ(m.Route().size(), 4u);
   }
 }
 
