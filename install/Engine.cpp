@@ -120,7 +120,8 @@ struct Installer::Row {
   std::unique_ptr<files::Reader> reader;  // the source read again for its hash, while the copy holds it
   std::optional<files::Sha256> hash;      // of the bytes that reader reads
   std::optional<Content> there;           // what the destination held, when it held a file
-  bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
+  bool mayHold = false;                   // its destination is a file of the pack file's size
+  bool copyNow = false;                   // its copy starts at once, beside the look
   bool inPlace = false;                   // the destination holds the pack's content already
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
@@ -388,12 +389,14 @@ bool Installer::StartCopies() {
                 kind == files::DriveKind::Network;
   // A row whose destination is missing or of another size than its pack file copies whatever it
   // holds: its copy and hash start at once, beside the keeping of that file. One of the pack
-  // file's size may hold the pack's content: its copy waits for the look.
+  // file's size may hold the pack's content: where the record says this pack put it there, its copy
+  // waits for the look; elsewhere it seldom does, and the copy starts at once too, to be dropped if it does.
   std::vector<files::Task> tasks;
   for (Row& r : rows_) {
     const bool there = fs_.files.Inspect(r.destination).kind == files::PathKind::File;
     files::Result<std::uint64_t> size = there ? fs_.files.FileSize(r.destination) : files::Result<std::uint64_t>{};
-    r.copyNow = !there || !size.ok() || *size.value != r.size;
+    r.mayHold = there && size.ok() && *size.value == r.size;
+    r.copyNow = !r.mayHold || !PutThereBefore(r);
     partsLeft_[r.index] = there && r.copyNow ? 1 : 0;
     if (there) tasks.push_back([this, &r] { return Look(r); });
   }
@@ -488,6 +491,12 @@ void Installer::PartDone(Row& row) {
   if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
 }
 
+// Whether the record says this pack put its content at the row's destination.
+bool Installer::PutThereBefore(const Row& row) const {
+  const std::optional<RowFiles>& before = previous_ ? previous_->rows[row.index] : std::nullopt;
+  return before && before->installed.size == row.size && (!row.expected || before->installed.sha256 == *row.expected);
+}
+
 // On the row's worker: what its destination holds. Only a file of the pack's size may hold its
 // content: its digest must be the listed one (without a list, the pack file's own); then the row
 // is done. Any other file is kept, hashed as it is copied into the store, while the row's copy
@@ -507,7 +516,7 @@ bool Installer::Look(Row& row) {
   };
   if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return looked();  // gone since
   files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
-  if (!row.copyNow && size.ok() && *size.value == row.size) {
+  if (row.mayHold && size.ok() && *size.value == row.size) {
     std::optional<files::Digest> pack = row.expected;
     if (!pack) {
       files::Result<files::Digest> source = fs_.files.HashFile(row.source);
@@ -517,10 +526,9 @@ bool Installer::Look(Row& row) {
       }
       pack = *source.value;
     }
-    // Where this pack's content was installed, it is likely there still: hashed alone. Any other
-    // file is hashed as it is kept, and not stored if it proves to be the pack's.
-    const std::optional<RowFiles>& before = previous_ ? previous_->rows[row.index] : std::nullopt;
-    if (before && before->installed == Content{row.size, *pack}) {
+    // Where this pack put its content, it is likely there still: hashed alone. Any other file is
+    // hashed as it is kept, and not stored if it proves to be the pack's.
+    if (!row.copyNow) {
       files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
       if (!now.ok()) return fail(failure(now.error));
       row.there = Content{*size.value, *now.value};
@@ -530,7 +538,7 @@ bool Installer::Look(Row& row) {
     }
     if (row.there->sha256 == *pack) {
       row.inPlace = true;
-      row.digest = *pack;
+      if (row.copyNow) return looked();  // the row is done with its copy, which then goes
       done_ += 2 * row.size;
       rowDone_[row.index] = true;
       return false;
@@ -604,6 +612,7 @@ bool Installer::HashChunk(Row& row) {
 void Installer::Report() {
   while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
     Row& row = rows_[reported_];
+    if (row.inPlace) row.digest = row.there->sha256;  // not the copy's, made beside the look
     if (!row.inPlace && row.expected && *row.expected != row.digest) {
       // A damaged download or medium: nothing of it may reach the route.
       row.problem = OfRow(Simple(Code::PackDamaged, row.source, Step::Copy), row.source, row.destination);
@@ -683,6 +692,8 @@ void Installer::ReadStore(std::uint64_t needed) {
 
 void Installer::PlaceAll() {
   placing_ = true;
+  // A copy made beside a look that found the pack's content there goes, and that file stays.
+  RemoveTemporaries(true);
   if (progress_.placing) progress_.placing();
   if (std::optional<Problem> failed = store_->MakeEntry()) {
     Fail(std::move(*failed));
@@ -844,10 +855,12 @@ void Installer::Fail(Problem problem) {
   RemoveTemporaries();
 }
 
-// Removes what this run left under a temporary name (a placed file has none).
-void Installer::RemoveTemporaries() {
+// Removes what this run left under a temporary name (a placed file has none); with `inPlace`, only
+// of the rows whose destination proved to hold the pack's content.
+void Installer::RemoveTemporaries(bool inPlace) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!rows_[i].copied) continue;
+    if (!rows_[i].copied || (inPlace && !rows_[i].inPlace)) continue;
+    rows_[i].copied = false;
     if (files::Status failed = fs_.files.Remove(rows_[i].temporary)) {
       Problem p = FromError(*failed, Step::Copy, rows_[i].temporary);
       p.code = Code::LeftoverTemporary;

@@ -73,6 +73,7 @@ class Installer {
   bool StartCopies();
   bool CopyStep();
   void OpenCopies(std::vector<files::Task>& tasks, bool now);
+  bool PutThereBefore(const Row& row) const;
   bool Look(Row& row);
   bool CopyChunk(Row& row);
   bool HashChunk(Row& row);
@@ -85,7 +86,7 @@ class Installer {
   std::optional<Problem> ReadBack(const Row& row);
   void Fail(Problem problem);
   void Note(const std::string& text);
-  void RemoveTemporaries();
+  void RemoveTemporaries(bool inPlace = false);
   void ReadSums();
   void ReadStore(std::uint64_t needed);
   void Plan(Journal& journal, Record& record);

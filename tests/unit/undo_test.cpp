@@ -240,11 +240,18 @@ TEST(Uninstall, AnOldContentPlacedWrongFailsAndStaysKept) {
   ASSERT_FALSE(store.ReadRecord(record));
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->rows[2]);
+  // The next uninstall gives it to the user, where the route or the kept folder holds it.
+  install::UndoResult next = m.Uninstall();
+  EXPECT_EQ(next.outcome, UndoOutcome::Uninstalled);
+  ASSERT_EQ(next.files.size(), 1u);
+  const std::string at = next.files[0].keptAt.empty() ? Dest(2) : next.files[0].keptAt;
+  EXPECT_EQ(m.files.Contents(at), Old(2));
 }
 
-// A file of the pack's size is read once, kept in the store as it is hashed; one that holds the
-// pack's content already is left in place and not stored. Where the record says the pack put its
-// content there, the file is hashed alone, and only one changed since is read again to be kept.
+// A file of the pack's size is read once, kept in the store as it is hashed while the pack's file
+// is copied beside it; one that holds the pack's content already is left in place and not stored.
+// Where the record says the pack put its content there, the file is hashed alone first, and only
+// one changed since is read again to be kept, and copied over once it is.
 TEST(Install, ReadsEachReplacedFileOnce) {
   auto same = [](int row) { return std::string(New(row).size(), static_cast<char>('a' + row)); };
   struct Case {
@@ -277,6 +284,12 @@ TEST(Install, ReadsEachReplacedFileOnce) {
       EXPECT_EQ(m.files.Contents(Dest(row)), New(row));
       const bool placed = Count(m.files.ops, "place " + install::TemporaryPath(Dest(row)) + " -> " + Dest(row)) == 1;
       EXPECT_EQ(placed, c.there(row) != New(row)) << "a file of the pack's content stays in place";
+      auto opened = [&](const std::string& prefix) {
+        return std::find_if(m.files.ops.begin(), m.files.ops.end(), [&](const std::string& op) { return op.starts_with(prefix); });
+      };
+      const auto kept = opened("copy " + Dest(row) + " -> ");
+      if (kept != m.files.ops.end())
+        EXPECT_EQ(opened("copy C:\\Setup\\" + std::string(kPackFiles[row].source) + " -> ") < kept, !c.installedBefore);
     }
     EXPECT_EQ(m.Route().size(), 4u);
   }
