@@ -123,6 +123,8 @@ struct Installer::Row {
   bool mayHold = false;                   // its destination is a file of the pack file's size
   bool copyNow = false;                   // its copy starts at once, beside the look
   bool inPlace = false;                   // the destination holds the pack's content already
+  // Copied beside a look that may yet find the pack's content there, which makes the copy moot.
+  bool Speculative() const { return mayHold && copyNow; }
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
@@ -456,10 +458,10 @@ void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
     if (failedRow_ < row.index || cancelRequested_) break;
     if (now ? !row.copyNow : row.copyNow || row.inPlace || row.problem) continue;
     auto fail = [this, &row](const files::Error& e) {
-      row.problem = RowFailure(e, Step::Copy, row.source, row.destination);
+      row.copyProblem = RowFailure(e, Step::Copy, row.source, row.destination);
       row.copy.reset();
       row.reader.reset();
-      FailAt(row.index);
+      if (!row.Speculative()) FailAt(row.index);  // else the report decides, as for a part that failed
     };
     files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
     if (!started.ok()) {
@@ -489,6 +491,13 @@ void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
 // the row is done once all have.
 void Installer::PartDone(Row& row) {
   if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
+}
+
+// A part of the row's copy failed. Where the look may yet find the pack's content there, the copy
+// was not needed: the report, once the row is done, decides. Else every row after it stops now.
+void Installer::EndPart(Row& row) {
+  if (row.Speculative()) PartDone(row);
+  else FailAt(row.index);
 }
 
 // Whether the record says this pack put its content at the row's destination.
@@ -560,7 +569,7 @@ bool Installer::CopyChunk(Row& row) {
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
     row.copyProblem = RowFailure(e, Step::Copy, row.source, row.destination);
-    FailAt(row.index);
+    EndPart(row);
     return stop();
   };
   bool done = false;
@@ -585,7 +594,7 @@ bool Installer::HashChunk(Row& row) {
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
     row.hashProblem = OfRow(FromError(e, Step::Copy, row.source), row.source, row.destination);
-    FailAt(row.index);
+    EndPart(row);
     return stop();
   };
   bool done = false;
@@ -613,6 +622,10 @@ void Installer::Report() {
   while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
     Row& row = rows_[reported_];
     if (row.inPlace) row.digest = row.there->sha256;  // not the copy's, made beside the look
+    if (!row.inPlace && (row.copyProblem || row.hashProblem)) {
+      FailAt(row.index);
+      break;
+    }
     if (!row.inPlace && row.expected && *row.expected != row.digest) {
       // A damaged download or medium: nothing of it may reach the route.
       row.problem = OfRow(Simple(Code::PackDamaged, row.source, Step::Copy), row.source, row.destination);

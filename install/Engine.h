@@ -74,6 +74,7 @@ class Installer {
   bool CopyStep();
   void OpenCopies(std::vector<files::Task>& tasks, bool now);
   bool PutThereBefore(const Row& row) const;
+  void EndPart(Row& row);
   bool Look(Row& row);
   bool CopyChunk(Row& row);
   bool HashChunk(Row& row);

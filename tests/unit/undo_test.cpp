@@ -218,6 +218,42 @@ TEST(Uninstall, ReadsEachByteThroughTheHashTwice) {
   }
 }
 
+// An old content that cannot be copied to its route file's temporary stops an uninstall that would
+// put it back before anything changes; one set aside for the user needs no temporary in the route.
+TEST(Uninstall, AnOldContentThatCannotReachTheRoute) {
+  struct Case {
+    const char* what;
+    bool changedSince;
+    UndoOutcome outcome;
+  };
+  const Case cases[] = {
+      {"to be put back: stopped before the journal", false, UndoOutcome::Failed},
+      {"set aside: uninstalled", true, UndoOutcome::Uninstalled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.files.AddFile(Dest(0), Old(0));
+    ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    if (c.changedSince) m.files.AddFile(Dest(0), "another pack");
+    const auto before = m.Snapshot();
+    m.files.Fail(install::TemporaryPath(Dest(0)), MemoryFiles::MakeError(5, "CreateFileW"));
+    install::UndoResult undone = m.Uninstall();
+    EXPECT_EQ(undone.outcome, c.outcome);
+    if (c.changedSince) {
+      ASSERT_EQ(undone.files.size(), 4u);
+      EXPECT_EQ(m.files.Contents(undone.files[0].keptAt), Old(0));
+      EXPECT_EQ(m.Route(), std::vector<std::string>{Dest(0)});
+    } else {
+      ASSERT_EQ(undone.problems.size(), 1u);
+      EXPECT_EQ(undone.problems[0].code, install::Code::AccessDenied);
+      EXPECT_EQ(m.Snapshot(), before);
+      EXPECT_FALSE(m.files.Contents(m.Entry().Journal()));
+      EXPECT_EQ(m.files.Contents(StoredPath(m, Old(0))), Old(0));
+    }
+  }
+}
+
 // A placed old content that reads back otherwise than the store holds fails the uninstall: its row
 // stays recorded, and its old content stays in the store.
 TEST(Uninstall, AnOldContentPlacedWrongFailsAndStaysKept) {
@@ -292,6 +328,38 @@ TEST(Install, ReadsEachReplacedFileOnce) {
         EXPECT_EQ(opened("copy C:\\Setup\\" + std::string(kPackFiles[row].source) + " -> ") < kept, !c.installedBefore);
     }
     EXPECT_EQ(m.Route().size(), 4u);
+  }
+}
+
+// A copy made beside a look that fails matters only where the file there is not the pack's.
+TEST(Install, ACopyBesideALookFailsTheRunOnlyWhereItWasNeeded) {
+  struct Case {
+    const char* what;
+    std::string there;  // row 0's file before, of the pack's size
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"the pack's content there: installed, the file left as it is", New(0), Outcome::Installed},
+      {"other bytes: failed, the route as it was", std::string(New(0).size(), 'x'), Outcome::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.files.AddFile(Dest(0), c.there);
+    const auto before = m.Snapshot();
+    m.files.Fail(install::TemporaryPath(Dest(0)), MemoryFiles::MakeError(files::codes::kDiskFull, "WriteFile"));
+    install::InstallResult r = m.Install();
+    EXPECT_EQ(r.outcome, c.outcome);
+    if (c.outcome == Outcome::Installed) {
+      for (int row = 1; row < 4; ++row) EXPECT_EQ(m.files.Contents(Dest(row)), New(row)) << row;
+      EXPECT_EQ(m.files.Contents(Dest(0)), New(0));
+      EXPECT_EQ(Count(m.files.ops, "place " + install::TemporaryPath(Dest(0)) + " -> " + Dest(0)), 0);
+    } else {
+      ASSERT_EQ(r.problems.size(), 1u);
+      EXPECT_EQ(r.problems[0].code, install::Code::DiskFull);
+      EXPECT_EQ(r.problems[0].destination, Dest(0));
+      EXPECT_EQ(m.Snapshot(), before);
+    }
   }
 }
 
