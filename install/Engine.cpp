@@ -72,9 +72,12 @@ struct Installer::Row {
   std::unique_ptr<files::Reader> reader;  // the source read again for its hash, while the copy holds it
   std::optional<files::Sha256> hash;      // of the bytes that reader reads
   std::optional<Content> there;           // what the destination held, when it held a file
-  bool copyNow = false;                   // copied whatever its destination holds (none, or of another size)
+  bool mayHold = false;                   // its destination is a file of the pack file's size
+  bool copyNow = false;                   // its copy starts at once, beside the look
   bool inPlace = false;                   // the destination holds the pack's content already
   bool heldAlready = false;               // so it did at the checks, which then count nothing for it
+  // Copied beside a look that may yet find the pack's content there, which makes the copy moot.
+  bool Speculative() const { return mayHold && copyNow; }
   bool kept = false;                      // `there` is in the store
   std::optional<Problem> problem, copyProblem, hashProblem;  // each written by one worker only
 };
@@ -387,12 +390,14 @@ bool Installer::StartCopies() {
                 kind == files::DriveKind::Network;
   // A row whose destination is missing or of another size than its pack file copies whatever it
   // holds: its copy and hash start at once, beside the keeping of that file. One of the pack
-  // file's size may hold the pack's content: its copy waits for the look.
+  // file's size may hold the pack's content: where the record says this pack put it there, its copy
+  // waits for the look; elsewhere it seldom does, and the copy starts at once too, to be dropped if it does.
   std::vector<files::Task> tasks;
   for (Row& r : rows_) {
     const bool there = fs_.files.Inspect(r.destination).kind == files::PathKind::File;
     files::Result<std::uint64_t> size = there ? fs_.files.FileSize(r.destination) : files::Result<std::uint64_t>{};
-    r.copyNow = !there || !size.ok() || *size.value != r.size;
+    r.mayHold = there && size.ok() && *size.value == r.size;
+    r.copyNow = !r.mayHold || !PutThereBefore(r);
     partsLeft_[r.index] = there && r.copyNow ? 1 : 0;
     if (there) tasks.push_back([this, &r] { return Look(r); });
   }
@@ -452,10 +457,10 @@ void Installer::OpenCopies(std::vector<files::Task>& tasks, bool now) {
     if (failedRow_ < row.index || cancelRequested_) break;
     if (now ? !row.copyNow : row.copyNow || row.inPlace || row.problem) continue;
     auto fail = [this, &row](const files::Error& e) {
-      row.problem = RowFailure(e, Step::Copy, row.source, row.destination);
+      row.copyProblem = RowFailure(e, Step::Copy, row.source, row.destination);
       row.copy.reset();
       row.reader.reset();
-      FailAt(row.index);
+      if (!row.Speculative()) FailAt(row.index);  // else the report decides, as for a part that failed
     };
     files::Result<std::unique_ptr<files::Copy>> started = fs_.files.StartCopy(row.source, row.temporary);
     if (!started.ok()) {
@@ -487,11 +492,23 @@ void Installer::PartDone(Row& row) {
   if (--partsLeft_[row.index] == 0) rowDone_[row.index] = true;
 }
 
+// A part of the row's copy failed. Where the look may yet find the pack's content there, the copy
+// was not needed: the report, once the row is done, decides. Else every row after it stops now.
+void Installer::EndPart(Row& row) {
+  if (row.Speculative()) PartDone(row);
+  else FailAt(row.index);
+}
+
+// Whether the record says this pack put its content at the row's destination.
+bool Installer::PutThereBefore(const Row& row) const {
+  const std::optional<RowFiles>& before = previous_ ? previous_->rows[row.index] : std::nullopt;
+  return before && before->installed.size == row.size && (!row.expected || before->installed.sha256 == *row.expected);
+}
+
 // On the row's worker: what its destination holds. Only a file of the pack's size may hold its
-// content: hashed past the cache, it must be the listed digest (without a list, the pack file's
-// own); then the row is done. Any other file is kept, hashed as it is copied into the store,
-// while the row's copy runs (it writes only the temporary beside it). It logs nothing and
-// reports only through atomics.
+// content: its digest must be the listed one (without a list, the pack file's own); then the row
+// is done. Any other file is kept, hashed as it is copied into the store, while the row's copy
+// runs (it writes only the temporary beside it). It logs nothing and reports only through atomics.
 bool Installer::Look(Row& row) {
   if (cancelRequested_ || failedRow_ < row.index) return false;
   auto fail = [this, &row](Problem p) {
@@ -507,10 +524,7 @@ bool Installer::Look(Row& row) {
   };
   if (fs_.files.Inspect(row.destination).kind != files::PathKind::File) return looked();  // gone since
   files::Result<std::uint64_t> size = fs_.files.FileSize(row.destination);
-  if (!row.copyNow && size.ok() && *size.value == row.size) {
-    files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
-    if (!now.ok()) return fail(failure(now.error));
-    row.there = Content{*size.value, *now.value};
+  if (row.mayHold && size.ok() && *size.value == row.size) {
     std::optional<files::Digest> pack = row.expected;
     if (!pack) {
       files::Result<files::Digest> source = fs_.files.HashFile(row.source);
@@ -520,13 +534,24 @@ bool Installer::Look(Row& row) {
       }
       pack = *source.value;
     }
-    if (*pack == *now.value) {
+    // Where this pack put its content, it is likely there still: hashed alone. Any other file is
+    // hashed as it is kept, and not stored if it proves to be the pack's.
+    if (!row.copyNow) {
+      files::Result<files::Digest> now = fs_.files.HashFile(row.destination);
+      if (!now.ok()) return fail(failure(now.error));
+      row.there = Content{*size.value, *now.value};
+    } else {
+      if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there, &*pack)) return fail(*failed);
+      row.kept = row.there->sha256 != *pack;
+    }
+    if (row.there->sha256 == *pack) {
       row.inPlace = true;
-      row.digest = *pack;
+      if (row.copyNow) return looked();  // the row is done with its copy, which then goes
       done_ += 2 * row.size;
       rowDone_[row.index] = true;
       return false;
     }
+    if (row.kept) return looked();
   }
   if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
   row.kept = true;
@@ -543,7 +568,7 @@ bool Installer::CopyChunk(Row& row) {
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
     row.copyProblem = RowFailure(e, Step::Copy, row.source, row.destination);
-    FailAt(row.index);
+    EndPart(row);
     return stop();
   };
   bool done = false;
@@ -568,7 +593,7 @@ bool Installer::HashChunk(Row& row) {
   if (cancelRequested_ || failedRow_ <= row.index) return stop();
   auto fail = [this, &row, &stop](const files::Error& e) {
     row.hashProblem = OfRow(FromError(e, Step::Copy, row.source), row.source, row.destination);
-    FailAt(row.index);
+    EndPart(row);
     return stop();
   };
   bool done = false;
@@ -595,6 +620,11 @@ bool Installer::HashChunk(Row& row) {
 void Installer::Report() {
   while (reported_ < rows_.size() && rowDone_[reported_] && reported_ < failedRow_) {
     Row& row = rows_[reported_];
+    if (row.inPlace) row.digest = row.there->sha256;  // not the copy's, made beside the look
+    if (!row.inPlace && (row.copyProblem || row.hashProblem)) {
+      FailAt(row.index);
+      break;
+    }
     if (!row.inPlace && row.expected && *row.expected != row.digest) {
       // A damaged download or medium: nothing of it may reach the route.
       row.problem = OfRow(Simple(Code::PackDamaged, row.source, Step::Copy), row.source, row.destination);
@@ -704,6 +734,8 @@ std::uint64_t Installer::ToWrite(bool sources) const {
 
 void Installer::PlaceAll() {
   placing_ = true;
+  // A copy made beside a look that found the pack's content there goes, and that file stays.
+  RemoveTemporaries(true);
   if (progress_.placing) progress_.placing();
   if (std::optional<Problem> failed = store_->MakeEntry()) {
     Fail(std::move(*failed));
@@ -884,15 +916,21 @@ void Installer::Fail(Problem problem) {
   RemoveTemporaries();
 }
 
-// Removes what this run left under a temporary name (a placed file has none).
-void Installer::RemoveTemporaries() {
+// Removes what this run left under a temporary name (a placed file has none); with `inPlace`, only
+// of the rows whose destination proved to hold the pack's content.
+void Installer::RemoveTemporaries(bool inPlace) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!rows_[i].copied) continue;
+    if (!rows_[i].copied || (inPlace && !rows_[i].inPlace)) continue;
+    rows_[i].copied = false;
     if (files::Status failed = fs_.files.Remove(rows_[i].temporary)) {
       Problem p = FromError(*failed, Step::Copy, rows_[i].temporary);
       p.code = Code::LeftoverTemporary;
       result_.stuck.push_back(std::move(p));
+      continue;
     }
+    // Durably: a temporary that a power loss brought back would read as a run cut short.
+    const std::string& temporary = rows_[i].temporary;
+    static_cast<void>(fs_.files.FlushFile(temporary.substr(0, temporary.find_last_of('\\'))));
   }
 }
 

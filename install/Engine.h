@@ -72,6 +72,8 @@ class Installer {
   bool StartCopies();
   bool CopyStep();
   void OpenCopies(std::vector<files::Task>& tasks, bool now);
+  bool PutThereBefore(const Row& row) const;
+  void EndPart(Row& row);
   bool Look(Row& row);
   bool CopyChunk(Row& row);
   bool HashChunk(Row& row);
@@ -84,7 +86,7 @@ class Installer {
   std::optional<Problem> ReadBack(const Row& row);
   void Fail(Problem problem);
   void Note(const std::string& text);
-  void RemoveTemporaries();
+  void RemoveTemporaries(bool inPlace = false);
   void ReadSums();
   void ReadStore(std::uint64_t needed);
   void FindHeldAlready();

@@ -498,9 +498,10 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
 namespace {
 
 // Copies `from` (opened so) to a new `to` made with `rights`, taking the size and SHA-256 of the
-// bytes it reads.
+// bytes it reads; the finished copy goes to `kept` (if set), its source open for a read-back.
 files::Result<Content> CopyHashing(System fs, const std::string& from, const std::string& to, files::FolderRights rights,
-                                   files::Opening opening = files::Opening::Followed) {
+                                   files::Opening opening = files::Opening::Followed,
+                                   std::unique_ptr<files::Copy>* kept = nullptr) {
   using R = files::Result<Content>;
   files::Result<std::unique_ptr<files::Copy>> copy = fs.files.StartCopy(from, to, rights, opening);
   if (!copy.ok()) return R::Fail(copy.error);
@@ -522,6 +523,7 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
   if (!digest.ok()) return R::Fail(digest.error);
   if (Status failed = (*copy.value)->Finish()) return R::Fail(*failed);
   content.sha256 = *digest.value;
+  if (kept) *kept = std::move(*copy.value);
   return {content, {}};
 }
 
@@ -540,23 +542,7 @@ void Transaction::DropTemporary(const std::string& temporary) {
 
 std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected, files::FolderRights rights) {
-  const bool fromStore = from == entry_.Stored(expected);
-  if (fs_.files.Inspect(temporary).kind == PathKind::File)
-    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-  files::Result<Content> copied = CopyHashing(fs_, from, temporary, rights);
-  if (!copied.ok()) {
-    const bool atSource = copied.error.path == from;
-    if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
-      return Simple(Code::StoreDamaged, from, Step::Place);
-    return FromError(copied.error, Step::Place, atSource ? from : to);
-  }
-  if (*copied.value != expected) {
-    DropTemporary(temporary);
-    if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
-    Problem p = Simple(Code::InUse, from, Step::Place);
-    p.holder = fs_.files.HolderOf(from);
-    return p;
-  }
+  if (std::optional<Problem> failed = CopyChecked(from, temporary, to, expected, rights)) return failed;
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
     DropTemporary(temporary);
     return Refusal(*failed, to);
@@ -564,7 +550,54 @@ std::optional<Problem> Transaction::CopyThrough(const std::string& from, const s
   return std::nullopt;
 }
 
-std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content) {
+// The first half of CopyThrough: `temporary` made and checked, not yet moved.
+std::optional<Problem> Transaction::CopyChecked(const std::string& from, const std::string& temporary,
+                                                const std::string& to, const Content& expected,
+                                                files::FolderRights rights, std::unique_ptr<files::Copy>* kept) {
+  const bool fromStore = from == entry_.Stored(expected);
+  if (fs_.files.Inspect(temporary).kind == PathKind::File)
+    if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
+  files::Result<Content> copied = CopyHashing(fs_, from, temporary, rights, files::Opening::Followed, kept);
+  if (!copied.ok()) {
+    const bool atSource = copied.error.path == from;
+    if (fromStore && atSource && copied.error.code == files::codes::kFileNotFound)
+      return Simple(Code::StoreDamaged, from, Step::Place);
+    return FromError(copied.error, Step::Place, atSource ? from : to);
+  }
+  if (*copied.value != expected) {
+    if (kept) kept->reset();
+    DropTemporary(temporary);
+    if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
+    Problem p = Simple(Code::InUse, from, Step::Place);
+    p.holder = fs_.files.HolderOf(from);
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy) {
+  const std::string destination = Destination(row);
+  return CopyChecked(entry_.Stored(content), TemporaryPath(destination), destination, content,
+                     files::FolderRights::Inherited, &copy);
+}
+
+// A fetched old content moved in place, then compared byte for byte with the store, read again
+// through the handle its copy kept open, and flushed.
+std::optional<Problem> Transaction::PlaceFetched(const Change& change, files::Copy& copy) {
+  const std::string destination = Destination(change.row);
+  if (std::optional<Problem> failed = Apply(change, TemporaryPath(destination))) {
+    DropTemporary(TemporaryPath(destination));
+    return failed;
+  }
+  bool same = false;
+  if (Status failed = copy.CompareBack(destination, same)) return FromError(*failed, Step::Place, destination);
+  if (!same) return Simple(Code::ReadBackDiffers, destination, Step::Place);
+  if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
+  return std::nullopt;
+}
+
+std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
+                                         const files::Digest* unless) {
   if (content && HaveStored(*content)) return std::nullopt;
   // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
@@ -592,6 +625,10 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
     return p;
   }
   content = *copied.value;
+  if (unless && content->sha256 == *unless) {
+    DropTemporary(temporary);
+    return std::nullopt;
+  }
   const std::string stored = entry_.Stored(*content);
   // Never overwritten: one that is there and whole stays, and the copy goes; a damaged one is replaced.
   if (HaveStored(*content)) {
@@ -799,7 +836,10 @@ void Transaction::Discard(const std::string& path, Step step) {
     Problem p = FromError(*failed, step, path);
     p.code = Code::LeftoverTemporary;
     leftovers_.push_back(std::move(p));
+    return;
   }
+  // Durably: what a power loss brought back would read as a run cut short.
+  static_cast<void>(fs_.files.FlushFile(Parent(path)));
 }
 
 void Transaction::CleanUp(const std::optional<Record>& record) {
@@ -826,9 +866,6 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
     if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
-  // Their removals durable too: a power loss must not bring back contents no record names, which
-  // a verify would then take for a run cut short.
-  static_cast<void>(fs_.files.FlushFile(entry_.folder));
   if (left == 0) RemoveEmptyEntry();
 }
 
@@ -953,7 +990,8 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
   return problems;
 }
 
-Transaction::Finished Transaction::Forward(const Journal& planned, const Record& record, const Looked* looked) {
+Transaction::Finished Transaction::Forward(const Journal& planned, const Record& record, const Looked* looked,
+                                           Fetched* fetched) {
   Finished done;
   done.left = record;
   if (std::optional<Problem> unreachable = Unreachable()) {
@@ -985,20 +1023,24 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
   std::vector<Outcome> outcomes(journal.changes.size());
   std::vector<files::Task> tasks;
   for (std::size_t i = 0; i < journal.changes.size(); ++i)
-    tasks.push_back([this, &journal, &outcomes, looked, i] {
+    tasks.push_back([this, &journal, &outcomes, looked, fetched, i] {
       const Change& c = journal.changes[i];
       Outcome& o = outcomes[i];
       std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
       o.state = c.after ? FileState::Restored : FileState::Removed;
       // A row whose old content was the pack's own holds it already, and is left so.
       if (c.before == c.after) o.state = FileState::LeftAsBefore;
-      if (!o.problem && now == c.before && c.before != c.after) o.problem = Apply(c);
+      files::Copy* copy = fetched ? (*fetched)[c.row].get() : nullptr;
+      if (!o.problem && now == c.before && c.before != c.after) o.problem = copy ? PlaceFetched(c, *copy) : Apply(c);
       // Already at its end, by a run that may have died before its flush.
       else if (!o.problem && now == c.after && c.before != c.after) o.problem = MakeDurable(Destination(c.row), now);
       else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
     });
   fs_.files.RunAll(std::move(tasks));
+  // The store's contents close: those the record no longer names go below.
+  if (fetched)
+    for (std::unique_ptr<files::Copy>& copy : *fetched) copy.reset();
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& c = journal.changes[i];
     // Changed by another program since the plan (by a run cut short): its old content to the user.

@@ -120,9 +120,10 @@ class Transaction {
   std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
   // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
   // `content` gives (and must then be) or receives; the file itself, by the route's final path (a
-  // link or a file of more than one name there is refused: link). Logs nothing: it runs on the
-  // row's worker.
-  [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content);
+  // link or a file of more than one name there is refused: link); bytes whose SHA-256 is `unless`
+  // are not stored. Logs nothing: it runs on the row's worker.
+  [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
+                                            const files::Digest* unless = nullptr);
   // Reads a stored content through, checking it against its name; `note` logs a damaged one
   // (a caller on a worker logs nothing).
   [[nodiscard]] std::optional<Problem> CheckStored(const Content& content, bool note = true);
@@ -177,7 +178,15 @@ class Transaction {
   // `looked`: what each route file held when this run planned the journal, under the same lock;
   // without it (a recovery), each is read again.
   using Looked = std::array<std::optional<Content>, kPackFiles.size()>;
-  Finished Forward(const Journal& journal, const Record& record, const Looked* looked = nullptr);
+  // `fetched`: each row's old content already copied to its route temporary by Fetch, for Forward
+  // to move in place and compare with the store; without it (a recovery), each is copied now.
+  using Fetched = std::array<std::unique_ptr<files::Copy>, kPackFiles.size()>;
+  Finished Forward(const Journal& journal, const Record& record, const Looked* looked = nullptr,
+                   Fetched* fetched = nullptr);
+  // Copies the stored content of `row` to its route file's temporary, checked against its name
+  // as it is read (store-damaged otherwise): the check and the copy in one read. `copy` keeps its
+  // source open for the read-back. Logs nothing: it runs on a worker.
+  [[nodiscard]] std::optional<Problem> Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy);
 
  private:
   void Note(const std::string& text);
@@ -198,6 +207,10 @@ class Transaction {
   [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
   [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
                                      const Content& expected, files::FolderRights rights);
+  [[nodiscard]] std::optional<Problem> CopyChecked(const std::string& from, const std::string& temporary, const std::string& to,
+                                     const Content& expected, files::FolderRights rights,
+                                     std::unique_ptr<files::Copy>* kept = nullptr);
+  [[nodiscard]] std::optional<Problem> PlaceFetched(const Change& change, files::Copy& copy);
   [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
   [[nodiscard]] std::optional<Problem> Unreachable();
   [[nodiscard]] std::optional<Problem> KeptFolderOf(Journal& journal);

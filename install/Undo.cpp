@@ -82,25 +82,50 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   Journal journal;
   journal.key = store.Entry().key;
   journal.kind = JournalKind::Uninstall;
-  // Each row's file and its stored content read on a worker of its own.
+  // Each row's file hashed, and its stored content copied to the route file's temporary as it is
+  // checked, each on a worker of its own, all at once: a temporary made before the journal is a
+  // leftover that the next run's recovery removes.
   struct Looked {
     std::optional<Content> now;
     std::optional<Problem> unreadable, damaged;
   };
   std::array<Looked, kPackFiles.size()> looked;
+  Transaction::Fetched fetched;
   std::vector<files::Task> tasks;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
-    tasks.push_back([&, row] {
-      const RowFiles& rf = *record.rows[row];
-      Looked& l = looked[row];
-      if (routeThere) l.now = store.ContentOf(store.Destination(row), l.unreadable);
-      // An old content that was the pack's own was never stored a second time.
-      if (rf.kept && rf.kept != rf.installed) l.damaged = store.CheckStored(*rf.kept, false);
-      return false;
-    });
+    const RowFiles& rf = *record.rows[row];
+    Looked& l = looked[row];
+    if (routeThere)
+      tasks.push_back([&, row] {
+        l.now = store.ContentOf(store.Destination(row), l.unreadable);
+        return false;
+      });
+    // An old content that was the pack's own was never stored a second time.
+    if (rf.kept && rf.kept != rf.installed)
+      tasks.push_back([&, row] {
+        l.damaged = routeThere ? store.Fetch(row, *rf.kept, fetched[row]) : store.CheckStored(*rf.kept, false);
+        return false;
+      });
   }
   run.fs_.files.RunAll(std::move(tasks));
+  // A fetched content that is not put back goes, with its temporary.
+  auto drop = [&](std::size_t row) {
+    fetched[row].reset();
+    store.Discard(TemporaryPath(store.Destination(row)), Step::Place);
+  };
+  auto dropAll = [&] {
+    for (std::size_t row = 0; row < kPackFiles.size(); ++row)
+      if (fetched[row]) drop(row);
+  };
+  // Where the row's file is no longer the pack's, nothing is put back: a content that could not be
+  // copied to the route is checked where it is.
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
+    if (!routeThere || !record.rows[row] || looked[row].now == record.rows[row]->installed) continue;
+    if (fetched[row]) drop(row);
+    std::optional<Problem>& damaged = looked[row].damaged;
+    if (damaged && damaged->code != Code::StoreDamaged) damaged = store.CheckStored(*record.rows[row]->kept, false);
+  }
   std::vector<Problem> problems;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
@@ -118,13 +143,19 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     // A damaged one is set aside as such as the uninstall goes; one that cannot be read stops it here.
     if (l.damaged && l.damaged->code != Code::StoreDamaged) problems.push_back(std::move(*l.damaged));
   }
-  if (!problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(problems));
+  if (!problems.empty()) {
+    dropAll();
+    return run.Stop(UndoOutcome::Failed, std::move(problems));
+  }
   if (!journal.asides.empty()) journal.kept = store.NewKeptName();
-  if (std::optional<Problem> failed = store.Begin(journal)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+  if (std::optional<Problem> failed = store.Begin(journal)) {
+    dropAll();
+    return run.Stop(UndoOutcome::Failed, std::move(*failed));
+  }
   // Just read under this run's lock: not read again.
   Transaction::Looked now;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = looked[row].now;
-  Transaction::Finished done = store.Forward(journal, record, &now);
+  Transaction::Finished done = store.Forward(journal, record, &now, &fetched);
   r.files.insert(r.files.end(), done.files.begin(), done.files.end());
   if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
   run.Note("uninstalled");

@@ -82,6 +82,9 @@ class MemoryFiles : public files::Browsing, public files::FileOperations, public
   // "remove once unused X"
   std::vector<std::string> ops;
   int driveChecks = 0;           // IsDriveReady calls
+  // By path as named: each whole read whose every chunk reached the caller (HashFile, a copy or a
+  // reader read to its end with its chunks handed on). A compared read-back is an op, not one of these.
+  std::map<std::string, int> readsHandedOn;
   int folderLookups = 0;         // ResolveFolder calls
   // The entry under that id in the list the elevation picks (as Register wrote it).
   std::optional<files::ListedProgram> RegisteredProgram(const std::string& id) const;

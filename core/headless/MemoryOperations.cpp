@@ -42,8 +42,9 @@ Result<std::uint64_t> MemoryFiles::FreeSpace(const std::string& folder) {
 // copy the dead run started does nothing more: its temporary stays behind.
 class MemoryFiles::MemoryCopy : public files::Copy {
  public:
-  MemoryCopy(MemoryFiles& fs, std::string data, std::string key, std::string shown)
-      : fs_(fs), data_(std::move(data)), key_(std::move(key)), shown_(std::move(shown)), life_(fs.life_) {}
+  MemoryCopy(MemoryFiles& fs, std::string source, std::string data, std::string key, std::string shown)
+      : fs_(fs), source_(std::move(source)), data_(std::move(data)), key_(std::move(key)), shown_(std::move(shown)),
+        life_(fs.life_) {}
   ~MemoryCopy() override {
     if (finished_ || Gone() || !fs_.nodes_.count(key_)) return;
     fs_.NameChange({{key_, std::nullopt}});
@@ -56,7 +57,12 @@ class MemoryFiles::MemoryCopy : public files::Copy {
     if (it == fs_.nodes_.end()) return MakeError(files::codes::kFileNotFound, "WriteFile");
     std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
     done = n == 0;
-    if (done) return std::nullopt;
+    handedOn_ = handedOn_ && seen;
+    if (done) {
+      if (handedOn_ && !counted_) ++fs_.readsHandedOn[source_];
+      counted_ = true;
+      return std::nullopt;
+    }
     if (seen) seen(data_.data() + at_, n);
     it->second.data.append(data_, at_, n);
     at_ += n;
@@ -87,11 +93,12 @@ class MemoryFiles::MemoryCopy : public files::Copy {
   bool Gone() const { return fs_.Dead() || life_ != fs_.life_; }
 
   MemoryFiles& fs_;
-  std::string data_;
+  std::string source_, data_;
   std::string key_, shown_;
   std::size_t at_ = 0;
   std::size_t life_;
   bool finished_ = false;
+  bool handedOn_ = true, counted_ = false;
 };
 
 // Holds its name until dropped, unless a power loss freed it and another took it since.
@@ -126,11 +133,15 @@ class MemoryFiles::MemoryFolderHold : public files::Lock {
 // The file's bytes as they were when it was opened, a chunk a step: no writer could open it meanwhile.
 class MemoryFiles::MemoryReader : public files::Reader {
  public:
-  MemoryReader(MemoryFiles& fs, std::string data) : fs_(fs), data_(std::move(data)), life_(fs.life_) {}
+  MemoryReader(MemoryFiles& fs, std::string path, std::string data)
+      : fs_(fs), path_(std::move(path)), data_(std::move(data)), life_(fs.life_) {}
   Status Next(const std::function<void(const char*, std::size_t)>& seen, bool& done) override {
     if (fs_.Dead() || life_ != fs_.life_) return Killed();
     std::size_t n = std::min(fs_.chunkSize, data_.size() - at_);
     done = n == 0;
+    handedOn_ = handedOn_ && seen;
+    if (done && handedOn_ && !counted_) ++fs_.readsHandedOn[path_];
+    counted_ = counted_ || done;
     if (!done && seen) seen(data_.data() + at_, n);
     at_ += n;
     return std::nullopt;
@@ -138,9 +149,10 @@ class MemoryFiles::MemoryReader : public files::Reader {
 
  private:
   MemoryFiles& fs_;
-  std::string data_;
+  std::string path_, data_;
   std::size_t at_ = 0;
   std::size_t life_;
+  bool handedOn_ = true, counted_ = false;
 };
 
 Result<std::unique_ptr<files::Reader>> MemoryFiles::StartRead(const std::string& path) {
@@ -156,7 +168,7 @@ Result<std::unique_ptr<files::Reader>> MemoryFiles::StartRead(const std::string&
     e.path = path;
     return R::Fail(e);
   }
-  return {std::make_unique<MemoryReader>(*this, n->data), {}};
+  return {std::make_unique<MemoryReader>(*this, path, n->data), {}};
 }
 
 // Every step on the caller's thread, one a Wait, in the order the test picked.
@@ -247,7 +259,7 @@ Result<std::unique_ptr<files::Copy>> MemoryFiles::StartCopy(const std::string& s
   Edits created{{*key, Node{temporary, false, std::string(), true, false, ++lastId_}}};
   Made(created, rights);
   NameChange(std::move(created));
-  auto copy = std::make_unique<MemoryCopy>(*this, std::move(data), *key, temporary);
+  auto copy = std::make_unique<MemoryCopy>(*this, source, std::move(data), *key, temporary);
   if (!Changed("create " + temporary)) return R::Fail(Killed());  // the dead run's copy leaves its file
   return {std::move(copy), {}};
 }
@@ -456,6 +468,7 @@ Result<files::Digest> MemoryFiles::HashFile(const std::string& path) {
   if (auto f = Fault(path)) return Result<files::Digest>::Fail(*f);
   const Node* n = Find(path);
   if (!n || n->folder) return Result<files::Digest>::Fail(MakeError(files::codes::kFileNotFound, "CreateFileW"));
+  ++readsHandedOn[path];
   return files::Sha256::Of(n->data);
 }
 

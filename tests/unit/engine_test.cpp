@@ -495,7 +495,7 @@ TEST(InPlace, AFileHoldingThePacksContentIsLeftAsItIs) {
     const char* what;
     bool listed;  // the pack carries SHA256SUMS
     std::array<std::string, 4> there;  // each destination's bytes before; empty: none
-    std::array<bool, 4> copied;
+    std::array<bool, 4> placed;  // the pack's file put in place over it
   };
   const std::string sameSize(5000, 'o');
   const Case cases[] = {
@@ -524,12 +524,11 @@ TEST(InPlace, AFileHoldingThePacksContentIsLeftAsItIs) {
     for (int row = 0; row < 4; ++row) {
       SCOPED_TRACE(row);
       const std::string temporary = install::TemporaryPath(m.Dest(row));
-      const bool copied = std::any_of(m.files.ops.begin(), m.files.ops.end(), [&](const std::string& op) {
-        return op.find("-> " + temporary) != std::string::npos;
-      });
-      EXPECT_EQ(copied, c.copied[row]);
+      const bool placed = std::count(m.files.ops.begin(), m.files.ops.end(), "place " + temporary + " -> " + m.Dest(row));
+      EXPECT_EQ(placed, c.placed[row]);
+      EXPECT_FALSE(m.files.Contents(temporary)) << "a copy made beside the look goes";
       EXPECT_EQ(m.files.Contents(m.Dest(row)), pack);
-      EXPECT_EQ(log.Has("already in place \"" + m.Dest(row) + "\""), !c.copied[row]);
+      EXPECT_EQ(log.Has("already in place \"" + m.Dest(row) + "\""), !c.placed[row]);
       const std::optional<install::RowFiles>& rf = record->rows[row];
       ASSERT_TRUE(rf);
       if (c.there[row].empty()) {
