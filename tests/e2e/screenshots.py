@@ -32,7 +32,7 @@ from walks import (DESTINATION, FINISH, LANGUAGE, TEXTS, accept_licence, at_dest
 ROUTE = "C:\\Rutas\\Ruta de ejemplo"
 REFUSED_ROUTE = "C:\\Rutas\\Ruta sin texturas"  # Shapes only
 SILENT_TITLE = "Quillmere Beta 0.1 - Maruvel Sorvane 6"
-BIG_PACK_MB = 256  # some ten seconds of copying under Wine
+BIG_PACK_MB = 1024  # long enough to catch the four rows copying at once under Wine
 
 
 def unix_path(s, windows):
@@ -131,8 +131,9 @@ def silent_copying(s, out):
     """The /SILENT window in the middle of the copy, then Cancel: the route stays as it was."""
     s.wait_window(SILENT_TITLE, START_TIMEOUT)
     s.attach(SILENT_TITLE)
-    s.expect("the copy reaches the textures",
-             lambda: s.text(SILENT_TITLE, "Static", "#0").startswith("Copying Textures\\"),
+    # The rows copy at once and the label names the lowest one still copying: any row is mid-copy.
+    s.expect("the copy is under way",
+             lambda: s.text(SILENT_TITLE, "Static", "#0").startswith("Copying "),
              START_TIMEOUT)
     keep(s, "silent", out)
     s.click(SILENT_TITLE, "Button", "&Cancel")
