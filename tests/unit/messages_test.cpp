@@ -72,6 +72,24 @@ Problem Sample(Code code, bool second) {
   return p;
 }
 
+// The names the result file and the log give: each its own, lower-case words joined by hyphens.
+template <typename Rows>
+void ExpectNamesOwnAndSpelled(const Rows& rows) {
+  static const std::regex kSpelled("[a-z]+(-[a-z0-9]+)*");
+  std::set<std::string> seen;
+  for (const auto& row : rows) {
+    EXPECT_TRUE(seen.insert(row.name).second) << row.name << " names two rows";
+    EXPECT_TRUE(std::regex_match(row.name, kSpelled)) << row.name;
+  }
+}
+
+TEST(MessageRows, EveryNameIsItsOwnAndSpelledAsTheResultFileSpellsIt) {
+  ExpectNamesOwnAndSpelled(install::CodeRows());
+  ExpectNamesOwnAndSpelled(install::OutcomeRows());
+  ExpectNamesOwnAndSpelled(install::UndoOutcomeRows());
+  ExpectNamesOwnAndSpelled(install::FileStateRows());
+}
+
 TEST(MessageRows, EveryCodeSpeaksBothLanguagesWithOnlyItsOwnPlaceholdersAllFilled) {
   for (const install::CodeRow& row : install::CodeRows()) {
     SCOPED_TRACE(row.name);
@@ -80,7 +98,6 @@ TEST(MessageRows, EveryCodeSpeaksBothLanguagesWithOnlyItsOwnPlaceholdersAllFille
     ExpectWords(row.first.advice, supplied, false);
     ExpectWords(row.second.sentence, supplied, false);
     ExpectWords(row.second.advice, supplied, false);
-    EXPECT_STREQ(install::CodeName(row.value), row.name);
     for (bool second : {false, true}) {
       if (second && !row.second.sentence.es) continue;
       SCOPED_TRACE(second ? "second case" : "first case");
@@ -117,13 +134,11 @@ TEST(MessageRows, OutcomesUndoOutcomesAndFileStatesSpeakBothLanguages) {
   for (const install::OutcomeRow& row : install::OutcomeRows()) {
     SCOPED_TRACE(row.name);
     ExpectWords(row.text, route, true);
-    EXPECT_STREQ(install::OutcomeName(row.value), row.name);
   }
   for (const install::UndoOutcomeRow& row : install::UndoOutcomeRows()) {
     SCOPED_TRACE(row.name);
     ExpectWords(row.text, route, true);
     ExpectWords(row.second, route, false);
-    EXPECT_STREQ(install::UndoOutcomeName(row.value), row.name);
   }
   for (const install::FileStateRow& row : install::FileStateRows()) {
     SCOPED_TRACE(row.name);
@@ -132,7 +147,6 @@ TEST(MessageRows, OutcomesUndoOutcomesAndFileStatesSpeakBothLanguages) {
     if (row.withKept.es) {
       EXPECT_TRUE(Placeholders(row.withKept.en).count("kept"));
     }
-    EXPECT_STREQ(install::FileStateName(row.value), row.name);
   }
 }
 
