@@ -447,11 +447,7 @@ Recovery Transaction::Recover() {
                                                            : c.after           ? FileState::Restored
                                                                                : FileState::Removed});
         }
-        for (const Aside& a : journal->asides)
-          r.files.push_back(UndoneFile{Destination(a.row),
-                                       fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
-                                                                                             : FileState::LeftChanged,
-                                       AsidePath(*journal->kept, a.row)});
+        for (const Aside& a : journal->asides) r.files.push_back(LeftAsFound(a.row, AsidePath(*journal->kept, a.row)));
       }
     }
   }
@@ -850,8 +846,9 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   };
   // The journal's removal durable before anything else goes, this run's or a dead one's: a power
   // loss must not bring it back over a record that is past it.
+  // (Discard flushes the folder after a removal it makes.)
   if (fs_.files.Inspect(entry_.Journal()).kind == PathKind::File) remove(entry_.Journal());
-  if (fs_.files.Inspect(entry_.folder).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(entry_.folder));
+  else if (fs_.files.Inspect(entry_.folder).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(entry_.folder));
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return;  // no entry folder: nothing of this route's is left
   const std::vector<std::string> named = Named(record);
@@ -861,12 +858,19 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   for (const std::string& name : *names.value) {
     const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
     // One that still runs (the list's uninstall, waiting for its hand-off) is no leftover to report.
-    if (uninstallerGoes && files::ascii::EqualsNoCase(name, "Setup.exe") && !fs_.files.Remove(entry_.folder + "\\" + name))
+    if (uninstallerGoes && files::ascii::EqualsNoCase(entry_.folder + "\\" + name, entry_.Setup()) &&
+        !RemoveEntrySetup(fs_.files, entry_))
       continue;
     if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
   if (left == 0) RemoveEmptyEntry();
+}
+
+// A row left as another program made it: missing, or changed; `keptAt` where its old content went.
+UndoneFile Transaction::LeftAsFound(std::size_t row, std::string keptAt) {
+  const bool gone = fs_.files.Inspect(Destination(row)).kind == PathKind::None;
+  return UndoneFile{Destination(row), gone ? FileState::Missing : FileState::LeftChanged, std::move(keptAt)};
 }
 
 // Empty, the entry's folder goes, then "routes" and the store's own folder; one that holds
@@ -1061,18 +1065,12 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
     states[c.row] = UndoneFile{Destination(c.row), outcomes[i].state};
   }
   for (const Aside& a : journal.asides)
-    if (!failed[a.row] && !states[a.row])
-      states[a.row] = UndoneFile{Destination(a.row),
-                                 fs_.files.Inspect(Destination(a.row)).kind == PathKind::None ? FileState::Missing
-                                                                                        : FileState::LeftChanged,
-                                 AsidePath(*journal.kept, a.row)};
+    if (!failed[a.row] && !states[a.row]) states[a.row] = LeftAsFound(a.row, AsidePath(*journal.kept, a.row));
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
     if (!states[row] && !failed[row]) {
       // A row with nothing to put back and nothing kept: missing or another's.
-      FileState state = fs_.files.Inspect(Destination(row)).kind == PathKind::None ? FileState::Missing
-                                                                             : FileState::LeftChanged;
-      states[row] = UndoneFile{Destination(row), state};
+      states[row] = LeftAsFound(row);
     }
     if (states[row]) {
       Note(std::string(FileStateName(states[row]->state)) + " \"" + states[row]->destination + "\"" +

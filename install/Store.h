@@ -222,6 +222,7 @@ class Transaction {
                                       std::string& pastLimit);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
   void RemoveEmptyEntry();
+  UndoneFile LeftAsFound(std::size_t row, std::string keptAt = {});
   void DropTemporary(const std::string& temporary);
 
   System fs_;
