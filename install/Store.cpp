@@ -50,6 +50,12 @@ std::vector<std::string> Named(const std::optional<Record>& record) {
   return names;
 }
 
+// What a run leaves in the entry that nothing needs: a temporary, or a content no record names.
+bool IsLeftOver(const std::string& name, const std::vector<std::string>& named) {
+  if (files::ascii::EndsWithNoCase(name, ".tmp")) return true;
+  return IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
+}
+
 }  // namespace
 
 files::FolderRights StoreRights(System fs) {
@@ -856,12 +862,11 @@ void Transaction::CleanUp(const std::optional<Record>& record) {
   // With no record, the uninstaller goes too, unless it is what runs (the hand-off's copy removes it then).
   const bool uninstallerGoes = !record && !files::ascii::EqualsNoCase(fs_.machine.SelfPath(), entry_.Setup());
   for (const std::string& name : *names.value) {
-    const bool unnamed = IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end();
     // One that still runs (the list's uninstall, waiting for its hand-off) is no leftover to report.
     if (uninstallerGoes && files::ascii::EqualsNoCase(entry_.folder + "\\" + name, entry_.Setup()) &&
         !RemoveEntrySetup(fs_.files, entry_))
       continue;
-    if ((unnamed || files::ascii::EndsWithNoCase(name, ".tmp")) && remove(entry_.folder + "\\" + name)) continue;
+    if (IsLeftOver(name, named) && remove(entry_.folder + "\\" + name)) continue;
     ++left;
   }
   if (left == 0) RemoveEmptyEntry();
@@ -886,10 +891,8 @@ bool Transaction::CutShort(const std::optional<Record>& record) {
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return false;
   const std::vector<std::string> named = Named(record);
-  return std::any_of(names.value->begin(), names.value->end(), [&](const std::string& name) {
-    return files::ascii::EndsWithNoCase(name, ".tmp") ||
-           (IsContentName(name) && std::find(named.begin(), named.end(), name) == named.end());
-  });
+  return std::any_of(names.value->begin(), names.value->end(),
+                     [&](const std::string& name) { return IsLeftOver(name, named); });
 }
 
 void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
