@@ -11,6 +11,7 @@
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/ReadBack.h"
 #include "core/win32/files/Rights.h"
+#include "core/win32/files/Unlinked.h"
 #include "core/win32/files/Win32Files.h"
 
 namespace win32 {
@@ -135,7 +136,7 @@ files::Result<std::unique_ptr<files::Copy>> Win32FileOperations::StartCopy(const
   // Checked on the handle the copy reads through: what is read is what was checked.
   if (itself) {
     const bool link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                      !FinalPathIs(from.Get(), paths::FullPath(Widen(source)));
+                      !FinalPathIs(from.Get(), paths::FullPath(Widen(source)), Untold::Trust);
     if (link || info.nNumberOfLinks > 1) {
       files::Error e = link ? ErrorFromCode("CreateFileW", files::codes::kLinkRefused)
                             : ErrorFromCode("GetFileInformationByHandle", files::codes::kManyNames);
@@ -203,26 +204,8 @@ files::Placed Win32FileOperations::PlacedOf(HANDLE place, const BY_HANDLE_FILE_I
   const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   files::Placed placed{folder ? files::PathKind::Folder : files::PathKind::File,
                        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.nNumberOfLinks};
-  std::wstring full = paths::FullPath(Widen(path));
-  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-  const std::size_t cut = full.find_last_of(L"\\/");
-  if (placed.link || cut == std::wstring::npos || cut + 1 >= full.size()) return placed;
-  Result<std::string> parent = FinalPath(Narrow(full.substr(0, cut == 2 ? 3 : cut)));
-  if (parent.ok()) placed.link = !FinalPathIs(place, paths::Join(Widen(*parent.value), full.substr(cut + 1)));
+  if (!placed.link) placed.link = !IsAtItsName(place, paths::ApiPath(path), Untold::Trust);
   return placed;
-}
-
-// Whether the handle's final path, as the system gives it, is `expected` (ordinally, ignoring case).
-bool Win32FileOperations::FinalPathIs(HANDLE place, const std::wstring& expected) {
-  std::optional<std::wstring> named = FillBuffer([&](wchar_t* out, DWORD size) {
-    return GetFinalPathNameByHandleW(place, out, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  if (!named) return true;  // the system does not say: only the attributes tell
-  std::wstring final = *named;
-  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) final.replace(0, 8, L"\\\\");
-  else if (final.rfind(L"\\\\?\\", 0) == 0) final.erase(0, 4);
-  return CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), expected.c_str(),
-                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
 Result<files::Placed> Win32FileOperations::Examine(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "core/win32/SystemError.h"
 #include "core/win32/SystemLibrary.h"
 #include "core/win32/files/NewFile.h"
+#include "core/win32/files/OwnOnly.h"
 #include "core/win32/files/Paths.h"
 #include "core/win32/files/Rights.h"
 #include "core/win32/files/Win32Files.h"
@@ -149,10 +150,7 @@ Result<bool> Win32Machine::RunsOwn(const std::string& path) {
   // An elevated run's own account is also an administrator's non-elevated one, which may plant
   // files owned by it: only where owners are not kept (Wine) is it taken, as nothing else shows.
   const bool selfCounts = !Elevated() || !OwnersKept();
-  auto own = [&](PSID sid) {
-    return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           (selfCounts && EqualSid(sid, self));
-  };
+  auto own = [&](PSID sid) { return IsOwnPrincipal(sid, selfCounts ? self : nullptr); };
   // No DACL at all lets everyone in.
   bool ours = owner && own(owner) && dacl;
   for (DWORD i = 0; ours && i < dacl->AceCount; ++i) {

@@ -65,6 +65,11 @@ files::Status MakeOwnFolder(const std::string& path) {
   return std::nullopt;
 }
 
+bool IsOwnPrincipal(PSID sid, PSID self) {
+  return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+         (self && EqualSid(sid, self));
+}
+
 bool IsOwnFolder(const std::string& path) {
   const std::wstring target = paths::ApiPath(path);
   // Wine tells a folder link only by its name's attributes, not by the handle's.
@@ -75,7 +80,7 @@ bool IsOwnFolder(const std::string& path) {
   UniqueHandle folder(CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!folder.IsValid() || !IsAtItsName(folder.Get(), target)) return false;
+  if (!folder.IsValid() || !IsAtItsName(folder.Get(), target, Untold::Refuse)) return false;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(folder.Get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -87,8 +92,7 @@ bool IsOwnFolder(const std::string& path) {
     return false;
   std::unique_ptr<void, decltype(&LocalFree)> freed(security, &LocalFree);
   std::optional<std::vector<unsigned char>> user = TokenSid(TokenUser);
-  return owner && (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                   (user && EqualSid(owner, SidIn(*user, TokenUser))));
+  return owner && IsOwnPrincipal(owner, user ? SidIn(*user, TokenUser) : nullptr);
 }
 
 }  // namespace win32

@@ -18,6 +18,10 @@ files::Result<std::wstring> OwnOnlySddl(bool inherited);
 // that no folder someone else prepared is ever taken for this run's own.
 files::Status MakeOwnFolder(const std::string& path);
 
+// Whether `sid` is one of a run's own principals: the system, the administrators, or `self`
+// (this run's user, where the caller counts it; null where it does not).
+bool IsOwnPrincipal(PSID sid, PSID self);
+
 // Whether `path` is a folder at its own name (no link, nothing leading elsewhere) whose owner is
 // the system, the administrators or this process's user: one that a run of this program made.
 bool IsOwnFolder(const std::string& path);

@@ -77,7 +77,6 @@ class Win32FileOperations : public files::FileOperations {
  private:
   // What the opened handle is, judged as Examine judges `path`.
   files::Placed PlacedOf(HANDLE place, const BY_HANDLE_FILE_INFORMATION& info, const std::string& path);
-  static bool FinalPathIs(HANDLE place, const std::wstring& expected);
 };
 
 // Machine.cpp, Registry.cpp and Self.cpp.
