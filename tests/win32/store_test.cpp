@@ -232,12 +232,6 @@ std::string KnownFolder(REFKNOWNFOLDERID id) {
   return out;
 }
 
-std::string UniqueName(const char* stem) {
-  static int counter = 0;
-  return std::string(stem) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) +
-         "-" + std::to_string(++counter);
-}
-
 // Whether the file system keeps the rights a folder is given: Wine's derives
 // them from the Unix mode (owner, Everyone) and keeps no other entry.
 bool KeepsRights(const std::string& scratch) {
