@@ -18,11 +18,12 @@ namespace install {
 
 // A pack file, from where it is to where it goes.
 struct PlannedRow {
-  std::size_t index;
+  std::size_t index = 0;
   std::string source, destination, temporary;
   std::uint64_t size = 0;                 // the source's, as the checks found it
   std::optional<files::Digest> expected;  // what the pack's SHA256SUMS lists for it
-  bool heldAlready = false;               // its destination held the pack's content at the checks, which then count nothing for it
+  // Where the room looked short, its destination was found to hold the pack's content: the room counts nothing for it.
+  bool heldAlready = false;
 };
 
 // What the install will do, as the checks found the route, the pack and the store.
