@@ -205,7 +205,8 @@ Problem Placement::Failed(Problem problem) {
   return problem;
 }
 
-// With `inPlace`, only of the rows whose destination proved to hold the pack's content.
+// Removes what this run left under a temporary name; with `inPlace`, only of the rows whose
+// destination proved to hold the pack's content.
 void Placement::RemoveTemporaries(bool inPlace) {
   for (CopiedRow& r : rows_)
     if (!inPlace || r.inPlace)
