@@ -292,7 +292,7 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   UndoResult& r = run.result_;
   run.Note("verify \"" + route + "\"");
   // The route's own problem, as install tells it: there is nothing to compare then.
-  if (std::optional<Problem> p = RouteProblem(fs, route)) return run.Stop(UndoOutcome::Unreachable, std::move(*p));
+  if (Checked<> reachable = RouteReachable(fs, route); !reachable) return run.Stop(UndoOutcome::Unreachable, std::move(reachable).problem());
   if (!fs.files.FolderExists(route)) return run.Stop(UndoOutcome::Unreachable, Simple(Code::MissingFolder, route));
   files::Result<EntryPlace> located = LocateEntry(fs, route);
   if (!located.ok()) return run.Stop(UndoOutcome::Unreachable, FromError(located.error, Step::Check, route));

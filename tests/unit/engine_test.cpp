@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/headless/MemoryFiles.h"
+#include "install/Checks.h"
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Pack.h"
@@ -179,6 +180,35 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
   }
   EXPECT_EQ(first.Outcome().outcome, Outcome::Installed);
   EXPECT_EQ(Installer(m.files, kRoute).Run().outcome, Outcome::Refused) << "still held by the first";
+}
+
+// The checks alone: the plan names each row from its pack file to its destination through its
+// temporary, with the size found and the digest the SHA256SUMS lists, and holds the route as long as it lives.
+TEST(Checks, ThePlanNamesEveryRowAndHoldsTheRoute) {
+  Machine m;
+  const files::Digest pack = *files::Sha256::Of(std::string(5000, 'n')).value;
+  std::string sums;
+  for (const auto& row : kPackFiles) sums += files::ToHex(pack) + " *" + std::string(row.source).substr(9) + "\n";
+  m.files.AddFile("C:\\Setup\\Archivos\\SHA256SUMS", sums);
+  {
+    const install::Plan plan = install::Check(m.files, kRoute, nullptr);
+    EXPECT_TRUE(plan.problems.empty());
+    EXPECT_TRUE(plan.store.has_value());
+    EXPECT_EQ(plan.total, 4 * 5000u);
+    ASSERT_EQ(plan.rows.size(), kPackFiles.size());
+    for (std::size_t i = 0; i < kPackFiles.size(); ++i) {
+      SCOPED_TRACE(i);
+      const install::PlannedRow& row = plan.rows[i];
+      EXPECT_EQ(row.index, i);
+      EXPECT_EQ(row.source, "C:\\Setup\\" + std::string(kPackFiles[i].source));
+      EXPECT_EQ(row.destination, m.Dest(static_cast<int>(i)));
+      EXPECT_EQ(row.temporary, install::TemporaryPath(row.destination));
+      EXPECT_EQ(row.size, 5000u);
+      EXPECT_EQ(row.expected, pack);
+    }
+    EXPECT_EQ(Codes(Installer(m.files, kRoute).Run()), std::vector<Code>{Code::InUse});
+  }
+  EXPECT_EQ(Installer(m.files, kRoute).Run().outcome, Outcome::Installed) << "the lock went with the plan";
 }
 
 // Where the folder is not there, the run's lock is still the one its entry's runs hold: a run
