@@ -164,28 +164,25 @@ def check(source, rooms, targets, files, included, win32):
     return problems
 
 
-def self_check(source, rooms, targets, files, included, win32):
-    """The same checks on copies broken on purpose; each must find its break."""
+def self_check(source, rooms, targets, files, included, win32, found):
+    """The same checks on copies broken on purpose: each must find a problem the tree has not."""
+    def unseen(broken_rooms, broken_included):
+        return not set(check(source, broken_rooms, targets, files, broken_included, win32)) - set(found)
+
     failures = []
     present = {room.target for room in rooms.values() if room.target in targets}
     # An edge CMake links, taken out of the README.
-    edge = next(((f, d) for f, r in sorted(rooms.items()) if r.target in present
-                 for d in sorted(r.depends & present)), None)
-    if edge is None:
-        failures.append("self-check: the README draws no edge between rooms of this build")
-    else:
-        broken = copy.deepcopy(rooms)
+    edge = next(((f, d) for f, r in rooms.items() if r.target in present for d in sorted(r.depends & present)), None)
+    broken = copy.deepcopy(rooms)
+    if edge is not None:
         broken[edge[0]].depends.discard(edge[1])
-        if not check(source, broken, targets, files, included, win32):
-            failures.append(f"self-check: {edge[0]}/ -> `{edge[1]}` taken out of the README went unseen")
+    if edge is None or unseen(broken, included):
+        failures.append(f"self-check: an edge taken out of the README went unseen ({edge})")
     # An include of a room that the including room does not depend on.
-    folders = sorted(rooms)
-    plant = next(((a, b) for a in folders for b in folders
+    plant = next(((a, b) for a in rooms for b in rooms
                   if a != b and files[a] and rooms[b].target not in rooms[a].depends), None)
-    if plant is not None:
-        planted = included + [(files[plant[0]][0], 1, plant[1] + "/Planted.h")]
-        if not check(source, rooms, targets, files, planted, win32):
-            failures.append(f"self-check: an include of {plant[1]}/ planted in {plant[0]}/ went unseen")
+    if plant is None or unseen(rooms, included + [(files[plant[0]][0], 1, plant[1] + "/Planted.h")]):
+        failures.append(f"self-check: an include of a room not depended on went unseen ({plant})")
     return failures
 
 
@@ -209,7 +206,7 @@ def main():
     included = includes(source, files)
 
     problems = check(source, rooms, targets, files, included, args.win32)
-    problems += self_check(source, rooms, targets, files, included, args.win32)
+    problems += self_check(source, rooms, targets, files, included, args.win32, problems)
     for problem in problems:
         print(problem)
     if problems:
