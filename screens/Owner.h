@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/flow/Language.h"
 #include "core/toolkit/Application.h"

@@ -31,7 +31,7 @@ struct Stop {
 // A plain container: the screens, and the order they come in as data. Which
 // screen is showing is the toolkit's to know, and when to move on each
 // screen's own; the wizard only answers what comes next or before.
-struct Wizard : Owner {
+struct Wizard : Owner {  // what each screen asks of it, as screens/Owner.h says
   Wizard(tk::Application& app, install::System system, Preset preset = {})
       : Owner(app, system, std::move(preset)) {}
   Wizard(const Wizard&) = delete;
