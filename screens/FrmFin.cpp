@@ -3,13 +3,13 @@
 
 #include "core/flow/Language.h"
 #include "product/Product.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
 using namespace tk;
 
-FrmFin::FrmFin(Wizard& wizard) : Form(wizard.app, "FrmFin"), wizard(wizard) {
+FrmFin::FrmFin(Owner& wizard) : Form(wizard.app, "FrmFin"), wizard(wizard) {
   Cmdfinalizar.onClick = [this] { Cmdfinalizar_Click(); };
 }
 

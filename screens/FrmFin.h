@@ -5,11 +5,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class FrmFin : public tk::Form {
  public:
-  explicit FrmFin(Wizard& wizard);
+  explicit FrmFin(Owner& wizard);
 
   tk::PictureBox Picture2{*this, "Picture2"};  // the house picture beside the title
   tk::CommandButton Cmdfinalizar{*this, "Cmdfinalizar"};
@@ -22,7 +22,7 @@ class FrmFin : public tk::Form {
   void OnClose() override;
   void Cmdfinalizar_Click();
 
-  Wizard& wizard;
+  Owner& wizard;
 };
 
 }  // namespace wiz

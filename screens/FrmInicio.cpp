@@ -2,7 +2,7 @@
 #include "screens/FrmInicio.h"
 
 #include "product/Product.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
@@ -16,7 +16,7 @@ const char* const FrmInicio::kWelcomeText =
     "\n\r\r\n"
     "Click Next to continue or Cancel to exit setup.";
 
-FrmInicio::FrmInicio(Wizard& wizard) : Form(wizard.app, "FrmInicio"), wizard(wizard) {
+FrmInicio::FrmInicio(Owner& wizard) : Form(wizard.app, "FrmInicio"), wizard(wizard) {
   Cmssiguiente.onClick = [this] { Cmssiguiente_Click(); };
   Cmdcancelar.onClick = [this] { Cmdcancelar_Click(); };
 }

@@ -5,11 +5,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class FrmInicio : public tk::Form {
  public:
-  explicit FrmInicio(Wizard& wizard);
+  explicit FrmInicio(Owner& wizard);
 
   tk::PictureBox Picture2{*this, "Picture2"};  // the house picture beside the title
   tk::CommandButton Cmdcancelar{*this, "Cmdcancelar"};
@@ -28,7 +28,7 @@ class FrmInicio : public tk::Form {
   void Cmssiguiente_Click();
   void Cmdcancelar_Click();
 
-  Wizard& wizard;
+  Owner& wizard;
 };
 
 }  // namespace wiz

@@ -6,13 +6,13 @@
 #include "install/Messages.h"
 #include "install/Pack.h"
 #include "product/Product.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
 using namespace tk;
 
-FrmInstalador::FrmInstalador(Wizard& wizard)
+FrmInstalador::FrmInstalador(Owner& wizard)
     : Form(wizard.app, "FrmInstalador"), wizard(wizard) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   Dir1.onChange = [this] { Dir1_Change(); };
@@ -82,7 +82,7 @@ void FrmInstalador::Timer1_Tick() {
 
 void FrmInstalador::Dir1_Change() { File1.SetPath(Dir1.Path()); }
 
-void FrmInstalador::CmdBuscar_Click() { wizard.Frmbuscar.Show(); }
+void FrmInstalador::CmdBuscar_Click() { wizard.FolderBrowser().Show(); }
 
 void FrmInstalador::CmdInstalar_Click() {
   // Nothing can change the text while the handler runs: read once for the whole install.
@@ -110,7 +110,7 @@ void FrmInstalador::CmdInstalar_Click() {
     return;
   }
   wizard.Next(*this);
-  wizard.Frmbuscar.Unload();  // a browser left open would otherwise outlive the run
+  wizard.FolderBrowser().Unload();  // a browser left open would otherwise outlive the run
 }
 
 // Closing would leave the hidden language screen loaded with no window: end the run instead.

@@ -6,11 +6,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class FrmInstalador : public tk::Form {
  public:
-  explicit FrmInstalador(Wizard& wizard);
+  explicit FrmInstalador(Owner& wizard);
 
   tk::FileList File1{*this, "File1"};  // never shown: the files of the folder Dir1 is open at
   tk::FolderList Dir1{*this, "Dir1"};  // never shown: follows the route path typed in Txtruta
@@ -34,7 +34,7 @@ class FrmInstalador : public tk::Form {
   void CmdBuscar_Click();
   void CmdInstalar_Click();
 
-  Wizard& wizard;
+  Owner& wizard;
   flow::Language language = flow::Language::Neither;  // read once at load, for messages
 };
 

@@ -5,13 +5,13 @@
 #include "core/flow/Language.h"
 #include "install/Messages.h"
 #include "product/Product.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
 using namespace tk;
 
-FrmLicencia::FrmLicencia(Wizard& wizard) : Form(wizard.app, "FrmLicencia"), wizard(wizard) {
+FrmLicencia::FrmLicencia(Owner& wizard) : Form(wizard.app, "FrmLicencia"), wizard(wizard) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   Cmdatras.onClick = [this] { Cmdatras_Click(); };
   cmdsiguiente.onClick = [this] { cmdsiguiente_Click(); };

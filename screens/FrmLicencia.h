@@ -9,11 +9,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class FrmLicencia : public tk::Form {
  public:
-  explicit FrmLicencia(Wizard& wizard);
+  explicit FrmLicencia(Owner& wizard);
 
   // The most a licence file may hold. A licence runs to tens of KB; the screen is measured loading
   // 20 MB (bench/licence), and the text box takes some ninety times a file's size under Wine, so
@@ -38,7 +38,7 @@ class FrmLicencia : public tk::Form {
   static std::string UnreadableMessage(const std::string& path, const files::Error& error,
                                        bool spanish);
 
-  Wizard& wizard;
+  Owner& wizard;
   // No one can accept a licence they cannot read: Next then stays disabled.
   bool licenceUnreadable = false;
 };

@@ -3,13 +3,13 @@
 
 #include "core/files/Browsing.h"
 #include "core/flow/Language.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
 using namespace tk;
 
-Frmbuscar::Frmbuscar(Wizard& wizard) : Form(wizard.app, "Frmbuscar"), wizard(wizard) {
+Frmbuscar::Frmbuscar(Owner& wizard) : Form(wizard.app, "Frmbuscar"), wizard(wizard) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   Drive1.onChange = [this] { Drive1_Change(); };
   Dir1.onChange = [this] { Dir1_Change(); };

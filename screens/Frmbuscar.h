@@ -7,11 +7,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class Frmbuscar : public tk::Form {
  public:
-  explicit Frmbuscar(Wizard& wizard);
+  explicit Frmbuscar(Owner& wizard);
 
   tk::Timer Timer1{*this, "Timer1"};  // polls lblruta: OK only while it shows a path
   tk::CommandButton Cmdcancelar{*this, "Cmdcancelar"};
@@ -32,7 +32,7 @@ class Frmbuscar : public tk::Form {
   void Cmdcancelar_Click();
   bool IsDriveReady(const std::string& drive);
 
-  Wizard& wizard;
+  Owner& wizard;
 };
 
 }  // namespace wiz

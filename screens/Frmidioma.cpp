@@ -4,13 +4,13 @@
 #include <string>
 
 #include "product/Product.h"
-#include "wizard/Wizard.h"
+#include "screens/Owner.h"
 
 namespace wiz {
 
 using namespace tk;
 
-Frmidioma::Frmidioma(Wizard& wizard) : Form(wizard.app, "Frmidioma"), wizard(wizard) {
+Frmidioma::Frmidioma(Owner& wizard) : Form(wizard.app, "Frmidioma"), wizard(wizard) {
   Timer1.onTick = [this] { Timer1_Tick(); };
   cmdsiguiente.onClick = [this] { cmdsiguiente_Click(); };
   Cmdatras.onClick = [this] { Cmdatras_Click(); };

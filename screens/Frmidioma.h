@@ -8,11 +8,11 @@
 
 namespace wiz {
 
-struct Wizard;
+struct Owner;
 
 class Frmidioma : public tk::Form {
  public:
-  explicit Frmidioma(Wizard& wizard);
+  explicit Frmidioma(Owner& wizard);
 
   tk::CommandButton Cmdatras{*this, "Cmdatras"};
   tk::CommandButton cmdsiguiente{*this, "cmdsiguiente"};
@@ -32,7 +32,7 @@ class Frmidioma : public tk::Form {
   void cmdsiguiente_Click();
   void Cmdatras_Click();
 
-  Wizard& wizard;
+  Owner& wizard;
   std::int16_t idioma = 0;
 };
 
