@@ -387,4 +387,56 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
   }
 }
 
+// Why a run stops before it opens anything, word for word in either language: the box says it whole.
+TEST(Run, ExitOneSaysWhyWordForWord) {
+  const std::string kDefaultLog = "C:\\Temp\\Setup Log 2026-01-01 #001.txt", kNoPath = "C:\\no\\l.txt";
+  const std::string kNoResult = "C:\\no\\r.json", kLinkedLog = "C:\\Rutas\\link.log", kLinkedResult = "C:\\Rutas\\link.json";
+  const std::string kSystem = "The system cannot find the path specified.";
+  struct Case {
+    std::string line;
+    std::function<void(TestHost&)> setup;
+    std::string es, en;
+  };
+  const Case cases[] = {
+      {"Setup.exe /VERIFY", {}, "La comprobación necesita la ruta: /VERIFY /DIR=\"ruta\".",
+       "Verify needs the route: /VERIFY /DIR=\"path\"."},
+      {"Setup.exe /SILENT", {}, "Una instalación desatendida necesita la ruta: /DIR=\"ruta\".",
+       "An unattended install needs the route: /DIR=\"path\"."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG=" + kNoPath, [&](TestHost& h) { h.unwritable.insert(kNoPath); },
+       "No se puede crear el registro: " + kSystem, "The log cannot be created: " + kSystem},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG=" + kLinkedLog, [&](TestHost& h) { h.linked.insert(kLinkedLog); },
+       "No se puede crear el registro: \"" + kLinkedLog +
+           "\" es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+       "The log cannot be created: \"" + kLinkedLog +
+           "\" is a link to another place, and nothing is written through a link: name a file of its own."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG", [&](TestHost& h) { h.linked.insert(kDefaultLog); },
+       "No se puede crear el registro: es un enlace a otro lugar, y nada se escribe a través de un enlace: indique "
+       "un archivo propio.",
+       "The log cannot be created: it is a link to another place, and nothing is written through a link: name a "
+       "file of its own."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /RESULT=" + kNoResult, [&](TestHost& h) { h.unwritable.insert(kNoResult); },
+       "No se puede crear el archivo de resultado \"" + kNoResult + "\": " + kSystem,
+       "The result file \"" + kNoResult + "\" cannot be created: " + kSystem},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /RESULT=" + kLinkedResult,
+       [&](TestHost& h) { h.linked.insert(kLinkedResult); },
+       "No se puede crear el archivo de resultado \"" + kLinkedResult +
+           "\": es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+       "The result file \"" + kLinkedResult +
+           "\" cannot be created: it is a link to another place, and nothing is written through a link: name a file "
+           "of its own."},
+  };
+  for (const Case& c : cases)
+    for (Language language : {Language::Spanish, Language::English}) {
+      const std::string line = c.line + (language == Language::Spanish ? " /LANG=es" : " /LANG=en");
+      SCOPED_TRACE(line);
+      TestHost h;
+      if (c.setup) c.setup(h);
+      EXPECT_EQ(app::Run(h, line), 1);
+      ASSERT_EQ(h.boxes.size(), 1u);
+      EXPECT_EQ(h.boxes[0].text, language == Language::Spanish ? c.es : c.en);
+      EXPECT_EQ(h.boxes[0].icon, app::BoxIcon::Error);
+      EXPECT_TRUE(h.logs.empty()) << "no log opened";
+    }
+}
+
 }  // namespace
