@@ -25,6 +25,9 @@ struct Decision {
   // Exit 1 before anything is opened: why, in `language`, and whether the box lists the switches.
   std::optional<std::string> usage;
   bool usageShowsHelp = false;
+  // An uninstall started from its entry's own copy of Setup.exe, which cannot remove its own running
+  // image: the whole run goes, before anything is opened, to a copy elsewhere (app/Handoff.h).
+  bool handOff = false;
 };
 
 Decision Decide(const ParsedCommandLine& parsed, flow::Language system);

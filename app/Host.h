@@ -12,8 +12,6 @@
 
 namespace app {
 
-struct Options;
-
 // The run's log: the engine's lines and the run's own, each stamped and flushed as it comes.
 class RunLog : public install::Log {
  public:
@@ -47,9 +45,9 @@ class Host {
   virtual tk::Application& Toolkit() = 0;
   virtual void RunLoop() = 0;
 
-  // An uninstall started from its entry's own copy of Setup.exe, run again from elsewhere: that
-  // run's exit code, or nullopt when this run is to do the work itself.
-  virtual std::optional<int> HandOff(const Options& options, const std::string& line) = 0;
+  // Whether this process runs from an entry's own copy of Setup.exe, which an uninstall hands off
+  // (app/Handoff.h). Asked of an uninstall alone: the answer looks into the store.
+  virtual bool FromEntryCopy() = 0;
 };
 
 }  // namespace app

@@ -47,13 +47,6 @@ class FileLog : public RunLog {
   win32::LogFile file_;
 };
 
-// An uninstaller started from its entry's copy of Setup.exe runs again from a copy in a new folder,
-// whose exit code is the run's, so that the entry's copy can go (app/Handoff.h). Nothing else is
-// opened first, so the second run gets the log and the result file whole.
-std::optional<int> UninstallFromTemporaryCopy(const Options&, const std::string& line) {
-  return HandOffUninstall(line);
-}
-
 // The common controls, loaded and registered on the first window of a run, not at its start.
 bool StartCommonControls() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
@@ -108,9 +101,7 @@ class Win32Host : public Host {
     return toolkit_->app;
   }
   void RunLoop() override { toolkit_->backend.RunMessageLoop(); }
-  std::optional<int> HandOff(const Options& o, const std::string& line) override {
-    return UninstallFromTemporaryCopy(o, line);
-  }
+  bool FromEntryCopy() override { return app::FromEntryCopy(); }
 
  private:
   win32::Win32Files files_;
@@ -120,11 +111,18 @@ class Win32Host : public Host {
 }  // namespace
 
 int Run(const std::string& line) {
+  // Started by an entry's copy of Setup.exe to take its uninstall over: the code goes back to it.
+  std::optional<win32::Starter> starter = win32::Starter::Take();
   int code;
   {
     Win32Host host;
-    code = app::Run(host, line);
+    const Decision decision = Decide(host, line);
+    // An uninstaller cannot remove its own running image: from the entry's copy, the run goes on in
+    // a copy elsewhere, whose exit code is this run's, so that the entry's copy can go.
+    const std::optional<int> handedOff = decision.handOff ? HandOffUninstall(line) : std::nullopt;
+    code = handedOff ? *handedOff : app::Run(host, decision, line);
   }
+  if (starter) EndHandOff(*starter, code);
   // Earlier runs' uninstall copies go at the end of the run, not before its first window: the
   // look through %TEMP% costs about a millisecond of start-up.
   RemoveUninstallCopies();

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/Decision.h"
 #include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "install/Engine.h"
@@ -57,8 +56,7 @@ bool SameFile(install::System fs, const std::string& a, const std::string& b) {
 
 class Session {
  public:
-  Session(Host& host, Decision decision, const std::string& line)
-      : host_(host), d_(std::move(decision)), line_(line) {}
+  Session(Host& host, const Decision& decision, const std::string& line) : host_(host), d_(decision), line_(line) {}
 
   int Go() {
     const Options& o = d_.options;
@@ -67,10 +65,6 @@ class Session {
       if (d_.quiet != Quiet::VerySilent) host_.Tell(HelpText(d_.language), BoxIcon::Information, d_.language);
       return install::exit_codes::kInstalled;
     }
-    // The run from the entry's copy hands over before anything is opened: the next run gets the
-    // log and the result file whole.
-    if (d_.mode == Mode::UninstallByRoute || d_.mode == Mode::UninstallByEntry)
-      if (std::optional<int> code = host_.HandOff(o, line_)) return *code;
     // Nothing is written unless the log and the result can be: a log already there is only
     // emptied once both are known to be writable.
     using install::UsageText;
@@ -271,8 +265,14 @@ class Session {
 
 }  // namespace
 
-int Run(Host& host, const std::string& line) {
-  return Session(host, Decide(ParseCommandLine(line), host.SystemLanguage()), line).Go();
+Decision Decide(Host& host, const std::string& line) {
+  Decision d = Decide(ParseCommandLine(line), host.SystemLanguage());
+  // Decided before anything is opened, so that the copy gets the log and the result file whole.
+  d.handOff = !d.usage && (d.mode == Mode::UninstallByRoute || d.mode == Mode::UninstallByEntry) &&
+              host.FromEntryCopy();
+  return d;
 }
+
+int Run(Host& host, const Decision& decision, const std::string& line) { return Session(host, decision, line).Go(); }
 
 }  // namespace app

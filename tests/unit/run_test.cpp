@@ -104,7 +104,12 @@ class TestHost : public app::Host {
     // A run's windows left to themselves: a /SILENT copy goes on to its end.
     for (int i = 0; i < 1000 && !backend.ended; ++i) backend.Advance(10);
   }
-  std::optional<int> HandOff(const app::Options&, const std::string&) override { return std::nullopt; }
+  bool FromEntryCopy() override {
+    ++askedFromEntryCopy;
+    return fromEntryCopy;
+  }
+  bool fromEntryCopy = false;
+  int askedFromEntryCopy = 0;
 
   // ---- the person's hands, by the screens' and controls' names ----
   template <class Kind>
@@ -182,6 +187,9 @@ bool Has(const std::vector<std::string>& lines, const std::string& part) {
     if (l.find(part) != std::string::npos) return true;
   return false;
 }
+
+// The whole run of the line on the host, as Setup.exe's own run makes it when it does not hand off.
+int RunLine(TestHost& h, const std::string& line) { return app::Run(h, app::Decide(h, line), line); }
 
 // An English install into the route, recorded, as an earlier run left it.
 void InstalledInEnglish(TestHost& h, const std::string& route) {
@@ -354,7 +362,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
     TestHost h;
     held.reset();
     if (c.setup) c.setup(h);
-    EXPECT_EQ(app::Run(h, c.line), c.exitCode);
+    EXPECT_EQ(RunLine(h, c.line), c.exitCode);
     ASSERT_EQ(h.results.count(kResult), c.outcome ? 1u : 0u);
     if (c.outcome) {
       const Json result = Json::parse(h.results[kResult]);
@@ -385,6 +393,49 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
     }
     if (c.also) c.also(h);
   }
+}
+
+// Only an uninstall that goes ahead asks where it runs from, and from its entry's own copy it is
+// decided as a hand-off, with nothing opened yet: the copy it goes to gets the log and the result whole.
+TEST(Run, OnlyAnUninstallFromItsEntrysOwnCopyHandsOff) {
+  const std::string id = "0123456789abcdef", logged = " /LOG=C:\\l.txt /RESULT=" + kResult;
+  struct Case {
+    const char* what;
+    std::string line;
+    bool fromEntryCopy, asked, handOff;
+  };
+  const Case cases[] = {
+      {"the list's uninstall", "Setup.exe /UNINSTALL=" + id + logged, true, true, true},
+      {"its quiet uninstall", "Setup.exe /UNINSTALL=" + id + " /VERYSILENT" + logged, true, true, true},
+      {"by route", "Setup.exe /UNINSTALL /DIR=" + kR3 + logged, true, true, true},
+      {"an uninstall from another copy", "Setup.exe /UNINSTALL=" + id + logged, false, true, false},
+      {"verify", "Setup.exe /VERIFY /DIR=" + kR3 + logged, true, false, false},
+      {"an install", "Setup.exe /VERYSILENT /DIR=" + kR3 + logged, true, false, false},
+      {"help", "Setup.exe /UNINSTALL=" + id + " /?", true, false, false},
+      {"a bad line", "Setup.exe /UNINSTALL=" + id + " /FOO" + logged, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost h;
+    h.fromEntryCopy = c.fromEntryCopy;
+    EXPECT_EQ(app::Decide(h, c.line).handOff, c.handOff);
+    EXPECT_EQ(h.askedFromEntryCopy, c.asked ? 1 : 0);
+    EXPECT_TRUE(h.logs.empty() && h.results.empty() && h.boxes.empty()) << "nothing opened or shown";
+  }
+}
+
+// A hand-off that cannot be made leaves the uninstall to the entry's copy itself.
+TEST(Run, AnUninstallThatCouldNotBeHandedOffDoesItsWorkItself) {
+  TestHost h;
+  InstalledInEnglish(h, kR3);
+  const std::string line = "Setup.exe /UNINSTALL=" + install::LocateEntry(h.files, kR3).value->id +
+                           " /VERYSILENT /RESULT=" + kResult;
+  h.fromEntryCopy = true;
+  const app::Decision decision = app::Decide(h, line);
+  ASSERT_TRUE(decision.handOff);
+  EXPECT_EQ(app::Run(h, decision, line), 0);
+  EXPECT_EQ(Json::parse(h.results[kResult])["outcome"], "uninstalled");
+  EXPECT_FALSE(h.files.Contents(kR3 + "\\Shapes\\Sorvane6y.s")) << "the pack's file is gone";
 }
 
 // Why a run stops before it opens anything, word for word in either language: the box says it whole.
@@ -431,7 +482,7 @@ TEST(Run, ExitOneSaysWhyWordForWord) {
       SCOPED_TRACE(line);
       TestHost h;
       if (c.setup) c.setup(h);
-      EXPECT_EQ(app::Run(h, line), 1);
+      EXPECT_EQ(RunLine(h, line), 1);
       ASSERT_EQ(h.boxes.size(), 1u);
       EXPECT_EQ(h.boxes[0].text, language == Language::Spanish ? c.es : c.en);
       EXPECT_EQ(h.boxes[0].icon, app::BoxIcon::Error);
