@@ -26,7 +26,8 @@ struct Decision {
   std::optional<std::string> usage;
   bool usageShowsHelp = false;
   // An uninstall started from its entry's own copy of Setup.exe, which cannot remove its own running
-  // image: the whole run goes, before anything is opened, to a copy elsewhere (app/Handoff.h).
+  // image: the whole run goes, before anything is opened, to a copy elsewhere (app/Handoff.h). Known
+  // on the host alone (app/Session.h).
   bool handOff = false;
 };
 

@@ -1,4 +1,5 @@
-// Setup.exe's host: the system's boxes, language, log and result file, its files and its toolkit.
+// Setup.exe's host (the system's boxes, language, log and result file, its files and its toolkit),
+// and its run: decided, handed off or done here, then ended.
 #include "app/Run.h"
 
 #include <windows.h>

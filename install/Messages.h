@@ -93,7 +93,7 @@ struct UsageRow {
   const char* supplies;  // the placeholders it fills, blank-separated
   Words text;
 };
-std::span<const UsageRow> UsageRows();
+std::span<const UsageRow> UsageRows();  // for the row test
 struct UsageValues {
   std::string token, other;  // a switch as the line has it, and the one it clashes with or needs
   std::string path;          // a file
