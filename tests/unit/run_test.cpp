@@ -54,6 +54,8 @@ class TestHost : public app::Host {
   std::set<std::string> unwritable;
   std::set<std::string> linked;  // a link stands at each of these names
   std::function<void(TestHost&)> person;  // what happens while the loop runs
+  bool fromEntryCopy = false;             // whether the run is the entry's own copy of Setup.exe
+  int askedFromEntryCopy = 0;
 
   headless::HeadlessBackend backend;
   headless::MemoryFiles files;
@@ -108,8 +110,6 @@ class TestHost : public app::Host {
     ++askedFromEntryCopy;
     return fromEntryCopy;
   }
-  bool fromEntryCopy = false;
-  int askedFromEntryCopy = 0;
 
   // ---- the person's hands, by the screens' and controls' names ----
   template <class Kind>
