@@ -19,7 +19,8 @@ bool FromEntryCopy();
 std::optional<int> HandOffUninstall(const std::string& line);
 
 // As that copy, once its run has ended with `code`: hands the code to the entry's copy that started
-// it, which then ends with it, and then removes that copy and its folder.
+// it (`starter`, taken from what it handed this process), which then ends with it, and then removes
+// that copy and its folder.
 void EndHandOff(win32::Starter& starter, int code);
 
 // Removes the copies that earlier uninstalls left in %TEMP% and no process runs, with their folders:

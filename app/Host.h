@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Decision.h"
 #include "core/flow/Language.h"
 #include "core/toolkit/Application.h"
 #include "install/Engine.h"
@@ -44,9 +45,9 @@ class Host {
   virtual tk::Application& Toolkit() = 0;
   virtual void RunLoop() = 0;
 
-  // Whether this process runs from an entry's own copy of Setup.exe, which an uninstall hands off
-  // (app/Handoff.h). Asked of an uninstall alone: the answer looks into the store.
-  virtual bool FromEntryCopy() = 0;
+  // This run's part in an uninstall's hand-off. Asked of an uninstall alone: the answer takes what a
+  // starter hands its copy and looks into the store.
+  virtual HandOffPart PartInHandOff() = 0;
 };
 
 }  // namespace app

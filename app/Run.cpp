@@ -102,28 +102,33 @@ class Win32Host : public Host {
     return toolkit_->app;
   }
   void RunLoop() override { toolkit_->backend.RunMessageLoop(); }
-  bool FromEntryCopy() override { return app::FromEntryCopy(); }
+  HandOffPart PartInHandOff() override {
+    if ((starter_ = win32::Starter::Take())) return HandOffPart::Copy;
+    return FromEntryCopy() ? HandOffPart::Starter : HandOffPart::None;
+  }
+  // As the copy: the run's code goes back to the starter, which then ends and goes.
+  void EndHandOff(int code) { app::EndHandOff(*starter_, code); }
 
  private:
   win32::Win32Files files_;
   std::optional<app::Toolkit> toolkit_;
+  std::optional<win32::Starter> starter_;  // the entry's copy that started this run, as its copy
 };
 
 }  // namespace
 
 int Run(const std::string& line) {
-  // Started by an entry's copy of Setup.exe to take its uninstall over: the code goes back to it.
-  std::optional<win32::Starter> starter = win32::Starter::Take();
   int code;
   {
     Win32Host host;
     const Decision decision = Decide(host, line);
     // An uninstaller cannot remove its own running image: from the entry's copy, the run goes on in
     // a copy elsewhere, whose exit code is this run's, so that the entry's copy can go.
-    const std::optional<int> handedOff = decision.handOff ? HandOffUninstall(line) : std::nullopt;
+    const std::optional<int> handedOff =
+        decision.handOff == HandOffPart::Starter ? HandOffUninstall(line) : std::nullopt;
     code = handedOff ? *handedOff : app::Run(host, decision, line);
+    if (decision.handOff == HandOffPart::Copy) host.EndHandOff(code);
   }
-  if (starter) EndHandOff(*starter, code);
   // Earlier runs' uninstall copies go at the end of the run, not before its first window: the
   // look through %TEMP% costs about a millisecond of start-up.
   RemoveUninstallCopies();

@@ -268,8 +268,8 @@ class Session {
 Decision Decide(Host& host, const std::string& line) {
   Decision d = Decide(ParseCommandLine(line), host.SystemLanguage());
   // Decided before anything is opened, so that the copy gets the log and the result file whole.
-  d.handOff = !d.usage && (d.mode == Mode::UninstallByRoute || d.mode == Mode::UninstallByEntry) &&
-              host.FromEntryCopy();
+  if (!d.usage && (d.mode == Mode::UninstallByRoute || d.mode == Mode::UninstallByEntry))
+    d.handOff = host.PartInHandOff();
   return d;
 }
 

@@ -54,8 +54,8 @@ class TestHost : public app::Host {
   std::set<std::string> unwritable;
   std::set<std::string> linked;  // a link stands at each of these names
   std::function<void(TestHost&)> person;  // what happens while the loop runs
-  bool fromEntryCopy = false;             // whether the run is the entry's own copy of Setup.exe
-  int askedFromEntryCopy = 0;
+  app::HandOffPart part = app::HandOffPart::None;  // the run's part in an uninstall's hand-off
+  int askedPart = 0;
 
   headless::HeadlessBackend backend;
   headless::MemoryFiles files;
@@ -106,9 +106,9 @@ class TestHost : public app::Host {
     // A run's windows left to themselves: a /SILENT copy goes on to its end.
     for (int i = 0; i < 1000 && !backend.ended; ++i) backend.Advance(10);
   }
-  bool FromEntryCopy() override {
-    ++askedFromEntryCopy;
-    return fromEntryCopy;
+  app::HandOffPart PartInHandOff() override {
+    ++askedPart;
+    return part;
   }
 
   // ---- the person's hands, by the screens' and controls' names ----
@@ -395,47 +395,51 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
   }
 }
 
-// Only an uninstall that goes ahead asks where it runs from, and from its entry's own copy it is
-// decided as a hand-off, with nothing opened yet: the copy it goes to gets the log and the result whole.
-TEST(Run, OnlyAnUninstallFromItsEntrysOwnCopyHandsOff) {
+// Only an uninstall that goes ahead asks its part in the hand-off, and it knows it with nothing
+// opened yet: the copy it goes to gets the log and the result whole.
+TEST(Run, OnlyAnUninstallAsksItsPartInTheHandOffBeforeAnythingIsOpened) {
+  using app::HandOffPart;
   const std::string id = "0123456789abcdef", logged = " /LOG=C:\\l.txt /RESULT=" + kResult;
   struct Case {
     const char* what;
     std::string line;
-    bool fromEntryCopy, asked, handOff;
+    bool asked;
   };
   const Case cases[] = {
-      {"the list's uninstall", "Setup.exe /UNINSTALL=" + id + logged, true, true, true},
-      {"its quiet uninstall", "Setup.exe /UNINSTALL=" + id + " /VERYSILENT" + logged, true, true, true},
-      {"by route", "Setup.exe /UNINSTALL /DIR=" + kR3 + logged, true, true, true},
-      {"an uninstall from another copy", "Setup.exe /UNINSTALL=" + id + logged, false, true, false},
-      {"verify", "Setup.exe /VERIFY /DIR=" + kR3 + logged, true, false, false},
-      {"an install", "Setup.exe /VERYSILENT /DIR=" + kR3 + logged, true, false, false},
-      {"help", "Setup.exe /UNINSTALL=" + id + " /?", true, false, false},
-      {"a bad line", "Setup.exe /UNINSTALL=" + id + " /FOO" + logged, true, false, false},
+      {"the list's uninstall", "Setup.exe /UNINSTALL=" + id + logged, true},
+      {"its quiet uninstall", "Setup.exe /UNINSTALL=" + id + " /VERYSILENT" + logged, true},
+      {"by route", "Setup.exe /UNINSTALL /DIR=" + kR3 + logged, true},
+      {"verify", "Setup.exe /VERIFY /DIR=" + kR3 + logged, false},
+      {"an install", "Setup.exe /VERYSILENT /DIR=" + kR3 + logged, false},
+      {"help", "Setup.exe /UNINSTALL=" + id + " /?", false},
+      {"a bad line", "Setup.exe /UNINSTALL=" + id + " /FOO" + logged, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestHost h;
-    h.fromEntryCopy = c.fromEntryCopy;
-    EXPECT_EQ(app::Decide(h, c.line).handOff, c.handOff);
-    EXPECT_EQ(h.askedFromEntryCopy, c.asked ? 1 : 0);
-    EXPECT_TRUE(h.logs.empty() && h.results.empty() && h.boxes.empty()) << "nothing opened or shown";
-  }
+  for (const Case& c : cases)
+    for (HandOffPart part : {HandOffPart::None, HandOffPart::Starter, HandOffPart::Copy}) {
+      SCOPED_TRACE(std::string(c.what) + ", part " + std::to_string(static_cast<int>(part)));
+      TestHost h;
+      h.part = part;
+      EXPECT_EQ(app::Decide(h, c.line).handOff, c.asked ? part : HandOffPart::None);
+      EXPECT_EQ(h.askedPart, c.asked ? 1 : 0);
+      EXPECT_TRUE(h.logs.empty() && h.results.empty() && h.boxes.empty()) << "nothing opened or shown";
+    }
 }
 
-// A hand-off that cannot be made leaves the uninstall to the entry's copy itself.
-TEST(Run, AnUninstallThatCouldNotBeHandedOffDoesItsWorkItself) {
-  TestHost h;
-  InstalledInEnglish(h, kR3);
-  const std::string line = "Setup.exe /UNINSTALL=" + install::LocateEntry(h.files, kR3).value->id +
-                           " /VERYSILENT /RESULT=" + kResult;
-  h.fromEntryCopy = true;
-  const app::Decision decision = app::Decide(h, line);
-  ASSERT_TRUE(decision.handOff);
-  EXPECT_EQ(app::Run(h, decision, line), 0);
-  EXPECT_EQ(Json::parse(h.results[kResult])["outcome"], "uninstalled");
-  EXPECT_FALSE(h.files.Contents(kR3 + "\\Shapes\\Sorvane6y.s")) << "the pack's file is gone";
+// The copy does the uninstall as any run does, and so does the entry's copy where it could not hand off.
+TEST(Run, AnUninstallWithAPartInTheHandOffDoesItsWorkWhereItIsRun) {
+  for (app::HandOffPart part : {app::HandOffPart::Starter, app::HandOffPart::Copy}) {
+    SCOPED_TRACE(static_cast<int>(part));
+    TestHost h;
+    InstalledInEnglish(h, kR3);
+    const std::string line = "Setup.exe /UNINSTALL=" + install::LocateEntry(h.files, kR3).value->id +
+                             " /VERYSILENT /RESULT=" + kResult;
+    h.part = part;
+    const app::Decision decision = app::Decide(h, line);
+    ASSERT_EQ(decision.handOff, part);
+    EXPECT_EQ(app::Run(h, decision, line), 0);
+    EXPECT_EQ(Json::parse(h.results[kResult])["outcome"], "uninstalled");
+    EXPECT_FALSE(h.files.Contents(kR3 + "\\Shapes\\Sorvane6y.s")) << "the pack's file is gone";
+  }
 }
 
 // Why a run stops before it opens anything, word for word in either language: the box says it whole.
