@@ -6,6 +6,7 @@
 
 #include "core/files/Ascii.h"
 #include "core/files/Hex.h"
+#include "install/Messages.h"
 #include "install/Outcome.h"
 
 namespace app {
@@ -276,29 +277,16 @@ ParsedCommandLine ParseCommandLine(std::string_view line) { return Parser().Run(
 
 std::string ErrorMessage(const CommandLineError& error, flow::Language language) {
   using Kind = CommandLineError::Kind;
-  bool es = language == flow::Language::Spanish;
-  std::string token = (es ? "«" : "“") + error.token + (es ? "»" : "”");
-  std::string other = (es ? "«" : "“") + error.other + (es ? "»" : "”");
-  std::string text;
+  using install::Usage;
+  Usage usage = Usage::UnknownSwitch;
   switch (error.kind) {
-    case Kind::Unknown:
-      text = es ? "Modificador desconocido en la línea de órdenes: " + token + "."
-                : "Unknown switch on the command line: " + token + ".";
-      break;
-    case Kind::Malformed:
-      text = es ? "Modificador mal escrito en la línea de órdenes: " + token + "."
-                : "Malformed switch on the command line: " + token + ".";
-      break;
-    case Kind::Conflicting:
-      text = es ? "El modificador " + token + " de la línea de órdenes choca con " + other + "."
-                : "The switch " + token + " on the command line conflicts with " + other + ".";
-      break;
-    case Kind::Incomplete:
-      text = es ? "El modificador " + token + " de la línea de órdenes necesita " + other + "."
-                : "The switch " + token + " on the command line needs " + other + ".";
-      break;
+    case Kind::Unknown: usage = Usage::UnknownSwitch; break;
+    case Kind::Malformed: usage = Usage::MalformedSwitch; break;
+    case Kind::Conflicting: usage = Usage::ConflictingSwitch; break;
+    case Kind::Incomplete: usage = Usage::IncompleteSwitch; break;
   }
-  return text;
+  const flow::Language spoken = language == flow::Language::Spanish ? language : flow::Language::English;
+  return install::UsageText(usage, spoken, {.token = error.token, .other = error.other});
 }
 
 std::vector<std::string_view> SwitchSpellings() {

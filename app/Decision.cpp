@@ -1,6 +1,8 @@
 // The decision of a run: its mode, how quiet it is, its language and route, and any reason to stop.
 #include "app/Decision.h"
 
+#include "install/Messages.h"
+
 namespace app {
 
 Decision Decide(const ParsedCommandLine& parsed, flow::Language system) {
@@ -13,16 +15,13 @@ Decision Decide(const ParsedCommandLine& parsed, flow::Language system) {
   if (o.language != flow::Language::Neither) d.given = o.language;
   d.language = d.given.value_or(system == flow::Language::English ? flow::Language::English : flow::Language::Spanish);
   d.route = o.route;
-  const bool english = d.language == flow::Language::English;
   if (parsed.error) {
     d.usage = ErrorMessage(*parsed.error, d.language);
     d.usageShowsHelp = true;
   } else if (!o.route && o.mode == Mode::Verify) {
-    d.usage = english ? "Verify needs the route: /VERIFY /DIR=\"path\"."
-                      : "La comprobación necesita la ruta: /VERIFY /DIR=\"ruta\".";
+    d.usage = install::UsageText(install::Usage::VerifyNeedsRoute, d.language);
   } else if (!o.route && o.mode == Mode::Install && o.quiet != Quiet::Wizard) {
-    d.usage = english ? "An unattended install needs the route: /DIR=\"path\"."
-                      : "Una instalación desatendida necesita la ruta: /DIR=\"ruta\".";
+    d.usage = install::UsageText(install::Usage::UnattendedNeedsRoute, d.language);
   }
   return d;
 }

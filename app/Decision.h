@@ -10,6 +10,14 @@
 
 namespace app {
 
+// A run's part in the hand-off of an uninstall from its entry's own copy of Setup.exe, which cannot
+// remove its own running image, to a copy elsewhere (app/Handoff.h).
+enum class HandOffPart {
+  None,
+  Starter,  // the entry's copy: the whole run goes, before anything is opened, to the copy
+  Copy,     // that copy: it does the run, gives its code back to the starter, then removes the entry's copy
+};
+
 struct Decision {
   Options options;                     // as parsed, the whole line read
   Mode mode = Mode::Install;
@@ -25,6 +33,7 @@ struct Decision {
   // Exit 1 before anything is opened: why, in `language`, and whether the box lists the switches.
   std::optional<std::string> usage;
   bool usageShowsHelp = false;
+  HandOffPart handOff = HandOffPart::None;  // known on the host alone (app/Session.h)
 };
 
 Decision Decide(const ParsedCommandLine& parsed, flow::Language system);

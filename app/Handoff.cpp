@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Run.h"
 #include "core/files/Ascii.h"
 #include "core/files/Hex.h"
 #include "core/toolkit/Application.h"
@@ -83,23 +82,15 @@ std::optional<install::EntryPlace> EntryOfCopy(win32::Win32Files& files, const s
   return std::move(*entry.value);
 }
 
-// The run this process was started to take over: done, its code goes to the entry's copy, which
-// then ends; then that copy goes.
-int FinishHandedOff(win32::Starter& starter, const std::string& line) {
-  const int code = Run(line);
-  starter.Signal(code);
-  win32::Win32Files files;
-  if (std::optional<install::EntryPlace> entry = EntryOfCopy(files, starter.Image()))
-    if (starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *entry);
-  return code;
-}
-
 }  // namespace
 
-std::optional<int> HandOffUninstall(const std::string& line) {
-  if (std::optional<win32::Starter> starter = win32::Starter::Take()) return FinishHandedOff(*starter, line);
+bool FromEntryCopy() {
   win32::Win32Files files;
-  if (!EntryOfCopy(files, files.SelfPath())) return std::nullopt;
+  return EntryOfCopy(files, files.SelfPath()).has_value();
+}
+
+std::optional<int> HandOffUninstall(const std::string& line) {
+  win32::Win32Files files;
   // A name no one can take first, made new with rights that let no other user write it: the copy
   // that runs elevated, and the folder it runs in, are this run's own.
   files::Result<std::string> random = win32::RandomHex(kRandomBytes);
@@ -118,6 +109,13 @@ std::optional<int> HandOffUninstall(const std::string& line) {
   AllowSetForegroundWindow(GetProcessId(started.value->Child()));
   files::Result<int> code = started.value->Wait();
   return code.ok() ? *code.value : install::exit_codes::kFailed;
+}
+
+void EndHandOff(win32::Starter& starter, int code) {
+  starter.Signal(code);
+  win32::Win32Files files;
+  if (std::optional<install::EntryPlace> entry = EntryOfCopy(files, starter.Image()))
+    if (starter.WaitForEnd(kStarterEndMs)) RemoveEntryCopy(files, *entry);
 }
 
 void RemoveUninstallCopies() {

@@ -3,16 +3,14 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "app/Decision.h"
 #include "core/flow/Language.h"
 #include "core/toolkit/Application.h"
 #include "install/Engine.h"
 
 namespace app {
-
-struct Options;
 
 // The run's log: the engine's lines and the run's own, each stamped and flushed as it comes.
 class RunLog : public install::Log {
@@ -47,9 +45,9 @@ class Host {
   virtual tk::Application& Toolkit() = 0;
   virtual void RunLoop() = 0;
 
-  // An uninstall started from its entry's own copy of Setup.exe, run again from elsewhere: that
-  // run's exit code, or nullopt when this run is to do the work itself.
-  virtual std::optional<int> HandOff(const Options& options, const std::string& line) = 0;
+  // This run's part in an uninstall's hand-off. Asked of an uninstall alone: the answer takes what a
+  // starter hands its copy and looks into the store.
+  virtual HandOffPart PartInHandOff() = 0;
 };
 
 }  // namespace app

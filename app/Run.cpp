@@ -1,4 +1,5 @@
-// Setup.exe's host: the system's boxes, language, log and result file, its files and its toolkit.
+// Setup.exe's host (the system's boxes, language, log and result file, its files and its toolkit),
+// and its run: decided, handed off or done here, then ended.
 #include "app/Run.h"
 
 #include <windows.h>
@@ -46,13 +47,6 @@ class FileLog : public RunLog {
  private:
   win32::LogFile file_;
 };
-
-// An uninstaller started from its entry's copy of Setup.exe runs again from a copy in a new folder,
-// whose exit code is the run's, so that the entry's copy can go (app/Handoff.h). Nothing else is
-// opened first, so the second run gets the log and the result file whole.
-std::optional<int> UninstallFromTemporaryCopy(const Options&, const std::string& line) {
-  return HandOffUninstall(line);
-}
 
 // The common controls, loaded and registered on the first window of a run, not at its start.
 bool StartCommonControls() {
@@ -108,13 +102,17 @@ class Win32Host : public Host {
     return toolkit_->app;
   }
   void RunLoop() override { toolkit_->backend.RunMessageLoop(); }
-  std::optional<int> HandOff(const Options& o, const std::string& line) override {
-    return UninstallFromTemporaryCopy(o, line);
+  HandOffPart PartInHandOff() override {
+    if ((starter_ = win32::Starter::Take())) return HandOffPart::Copy;
+    return FromEntryCopy() ? HandOffPart::Starter : HandOffPart::None;
   }
+  // As the copy: the run's code goes back to the starter, which then ends and goes.
+  void EndHandOff(int code) { app::EndHandOff(*starter_, code); }
 
  private:
   win32::Win32Files files_;
   std::optional<app::Toolkit> toolkit_;
+  std::optional<win32::Starter> starter_;  // the entry's copy that started this run, as its copy
 };
 
 }  // namespace
@@ -123,7 +121,13 @@ int Run(const std::string& line) {
   int code;
   {
     Win32Host host;
-    code = app::Run(host, line);
+    const Decision decision = Decide(host, line);
+    // An uninstaller cannot remove its own running image: from the entry's copy, the run goes on in
+    // a copy elsewhere, whose exit code is this run's, so that the entry's copy can go.
+    const std::optional<int> handedOff =
+        decision.handOff == HandOffPart::Starter ? HandOffUninstall(line) : std::nullopt;
+    code = handedOff ? *handedOff : app::Run(host, decision, line);
+    if (decision.handOff == HandOffPart::Copy) host.EndHandOff(code);
   }
   // Earlier runs' uninstall copies go at the end of the run, not before its first window: the
   // look through %TEMP% costs about a millisecond of start-up.

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/Decision.h"
 #include "core/files/Ascii.h"
 #include "core/files/Digits.h"
 #include "install/Engine.h"
@@ -57,8 +56,7 @@ bool SameFile(install::System fs, const std::string& a, const std::string& b) {
 
 class Session {
  public:
-  Session(Host& host, Decision decision, const std::string& line)
-      : host_(host), d_(std::move(decision)), line_(line) {}
+  Session(Host& host, const Decision& decision, const std::string& line) : host_(host), d_(decision), line_(line) {}
 
   int Go() {
     const Options& o = d_.options;
@@ -67,24 +65,18 @@ class Session {
       if (d_.quiet != Quiet::VerySilent) host_.Tell(HelpText(d_.language), BoxIcon::Information, d_.language);
       return install::exit_codes::kInstalled;
     }
-    // The run from the entry's copy hands over before anything is opened: the next run gets the
-    // log and the result file whole.
-    if (d_.mode == Mode::UninstallByRoute || d_.mode == Mode::UninstallByEntry)
-      if (std::optional<int> code = host_.HandOff(o, line_)) return *code;
     // Nothing is written unless the log and the result can be: a log already there is only
     // emptied once both are known to be writable.
-    const bool english = d_.language == flow::Language::English;
+    using install::UsageText;
     // Neither is ever written through a link: one there is refused, and left as it is. `named`:
     // the sentence names the file, which the message has not named yet.
     auto why = [&](const files::Error& e, const std::string& named) {
       if (e.code != files::codes::kLinkRefused) return e.reason;
-      const std::string subject = named.empty() ? "" : "\"" + named + "\" ";
-      return english ? (named.empty() ? "it is" : subject + "is") +
-                           std::string(" a link to another place, and nothing is written through a link: name a file of its own.")
-                     : subject + "es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.";
+      return named.empty() ? UsageText(install::Usage::LinkRefused, d_.language)
+                           : UsageText(install::Usage::LinkRefusedAt, d_.language, {.path = named});
     };
     auto noLog = [&](const files::Error& e) {
-      return Usage((english ? "The log cannot be created: " : "No se puede crear el registro: ") + why(e, o.logFile));
+      return Usage(UsageText(install::Usage::LogNotCreated, d_.language, {.reason = why(e, o.logFile)}));
     };
     // One file cannot be both: the result would overwrite the log, or the log the result.
     if (o.log && !o.logFile.empty() && o.resultFile && SameFile(host_.System(), o.logFile, *o.resultFile))
@@ -94,9 +86,8 @@ class Session {
       if (files::Status refused = host_.CheckLog(o.logFile)) return noLog(*refused);
     if (o.resultFile)
       if (files::Status refused = host_.CheckResult(*o.resultFile))
-        return Usage((english ? "The result file \"" + *o.resultFile + "\" cannot be created: "
-                              : "No se puede crear el archivo de resultado \"" + *o.resultFile + "\": ") +
-                     why(*refused, ""));
+        return Usage(UsageText(install::Usage::ResultNotCreated, d_.language,
+                               {.path = *o.resultFile, .reason = why(*refused, "")}));
     if (o.log) {
       files::Result<std::unique_ptr<RunLog>> opened = host_.OpenLog(o.logFile);
       if (!opened.ok()) return noLog(opened.error);
@@ -274,8 +265,14 @@ class Session {
 
 }  // namespace
 
-int Run(Host& host, const std::string& line) {
-  return Session(host, Decide(ParseCommandLine(line), host.SystemLanguage()), line).Go();
+Decision Decide(Host& host, const std::string& line) {
+  Decision d = Decide(ParseCommandLine(line), host.SystemLanguage());
+  // Decided before anything is opened, so that the copy gets the log and the result file whole.
+  if (!d.usage && (d.mode == Mode::UninstallByRoute || d.mode == Mode::UninstallByEntry))
+    d.handOff = host.PartInHandOff();
+  return d;
 }
+
+int Run(Host& host, const Decision& decision, const std::string& line) { return Session(host, decision, line).Go(); }
 
 }  // namespace app

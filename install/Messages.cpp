@@ -307,6 +307,38 @@ constexpr Words kNotMovedYet{
     "Nothing has been changed; the next install or uninstall into this route sets it aside."};
 constexpr Words kButtons[] = {{"Aceptar", "OK"}, {"&Sí", "&Yes"}, {"&No", "&No"}};
 
+// {token} and {other}: a switch as the line has it and the one it clashes with or needs; {path} a
+// file; {reason} why it cannot be made, the system's words or a link's row.
+constexpr UsageRow kUsages[] = {
+    {Usage::UnknownSwitch, "token",
+     {"Modificador desconocido en la línea de órdenes: «{token}».", "Unknown switch on the command line: “{token}”."}},
+    {Usage::MalformedSwitch, "token",
+     {"Modificador mal escrito en la línea de órdenes: «{token}».",
+      "Malformed switch on the command line: “{token}”."}},
+    {Usage::ConflictingSwitch, "token other",
+     {"El modificador «{token}» de la línea de órdenes choca con «{other}».",
+      "The switch “{token}” on the command line conflicts with “{other}”."}},
+    {Usage::IncompleteSwitch, "token other",
+     {"El modificador «{token}» de la línea de órdenes necesita «{other}».",
+      "The switch “{token}” on the command line needs “{other}”."}},
+    {Usage::VerifyNeedsRoute, "",
+     {"La comprobación necesita la ruta: /VERIFY /DIR=\"ruta\".", "Verify needs the route: /VERIFY /DIR=\"path\"."}},
+    {Usage::UnattendedNeedsRoute, "",
+     {"Una instalación desatendida necesita la ruta: /DIR=\"ruta\".",
+      "An unattended install needs the route: /DIR=\"path\"."}},
+    {Usage::LogNotCreated, "reason", {"No se puede crear el registro: {reason}", "The log cannot be created: {reason}"}},
+    {Usage::ResultNotCreated, "path reason",
+     {"No se puede crear el archivo de resultado \"{path}\": {reason}",
+      "The result file \"{path}\" cannot be created: {reason}"}},
+    {Usage::LinkRefused, "",
+     {"es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+      "it is a link to another place, and nothing is written through a link: name a file of its own."}},
+    {Usage::LinkRefusedAt, "path",
+     {"\"{path}\" es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+      "\"{path}\" is a link to another place, and nothing is written through a link: name a file of its own."}},
+};
+static_assert(std::size(kUsages) == static_cast<std::size_t>(Usage::LinkRefusedAt) + 1 && InOrder(kUsages));
+
 using Values = std::initializer_list<std::pair<const char*, std::string>>;
 
 // Whether `name` is one of the blank-separated names in `list`.
@@ -415,6 +447,14 @@ const char* FileStateName(FileState state) { return kFileStates[static_cast<std:
 
 const char* ButtonCaption(Button button, Language language) {
   return In(kButtons[static_cast<std::size_t>(button)], language);
+}
+
+std::span<const UsageRow> UsageRows() { return kUsages; }
+
+std::string UsageText(Usage usage, Language language, const UsageValues& v) {
+  const UsageRow& row = kUsages[static_cast<std::size_t>(usage)];
+  return Fill(In(row.text, language), {{"token", v.token}, {"other", v.other}, {"path", v.path}, {"reason", v.reason}},
+              row.supplies);
 }
 
 std::string SizeText(std::uint64_t bytes, Language language) {

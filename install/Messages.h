@@ -75,4 +75,30 @@ std::string SizeText(std::uint64_t bytes, flow::Language language);
 enum class Button { Ok, Yes, No };
 const char* ButtonCaption(Button button, flow::Language language);
 
+// Why a run stops at its start, with exit 1 and nothing opened: a `usage` problem's words.
+enum class Usage {
+  UnknownSwitch,         // {token}: the switch as the line has it
+  MalformedSwitch,       // {token}
+  ConflictingSwitch,     // {token} clashes with {other}
+  IncompleteSwitch,      // {token} needs {other}
+  VerifyNeedsRoute,
+  UnattendedNeedsRoute,
+  LogNotCreated,         // {reason}
+  ResultNotCreated,      // {path}, the file, and {reason}
+  LinkRefused,           // a {reason}: a link at the name the sentence has given
+  LinkRefusedAt,         // a {reason}: a link at {path}
+};
+struct UsageRow {
+  Usage value;
+  const char* supplies;  // the placeholders it fills, blank-separated
+  Words text;
+};
+std::span<const UsageRow> UsageRows();  // for the row test
+struct UsageValues {
+  std::string token, other;  // a switch as the line has it, and the one it clashes with or needs
+  std::string path;          // a file
+  std::string reason;        // why that file cannot be made
+};
+std::string UsageText(Usage usage, flow::Language language, const UsageValues& values = {});
+
 }  // namespace install

@@ -202,6 +202,33 @@ TEST(CommandLine, MessagesNameTheTokenInEitherLanguage) {
   EXPECT_EQ(app::ErrorMessage(*parsed.error, Language::Neither), en);
 }
 
+// Each kind of fault, word for word in both languages: the e2e tests and scripts read these.
+TEST(CommandLine, EachFaultSaysWhatItIsWordForWord) {
+  struct Case {
+    const char* line;
+    const char* es;
+    const char* en;
+  };
+  const Case cases[] = {
+      {"Setup.exe /FOO", "Modificador desconocido en la línea de órdenes: «/FOO».",
+       "Unknown switch on the command line: “/FOO”."},
+      {"Setup.exe /LANG=fr", "Modificador mal escrito en la línea de órdenes: «/LANG=fr».",
+       "Malformed switch on the command line: “/LANG=fr”."},
+      {"Setup.exe /LANG=en /LANG=es",
+       "El modificador «/LANG=es» de la línea de órdenes choca con «/LANG=en».",
+       "The switch “/LANG=es” on the command line conflicts with “/LANG=en”."},
+      {"Setup.exe /UNINSTALL", "El modificador «/UNINSTALL» de la línea de órdenes necesita «/DIR».",
+       "The switch “/UNINSTALL” on the command line needs “/DIR”."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    app::ParsedCommandLine parsed = app::ParseCommandLine(c.line);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(app::ErrorMessage(*parsed.error, Language::Spanish), c.es);
+    EXPECT_EQ(app::ErrorMessage(*parsed.error, Language::English), c.en);
+  }
+}
+
 // Past a bad switch the line is still read: how quiet, which language, where the result goes.
 TEST(CommandLine, ABadSwitchKeepsTheFirstErrorAndTheRestOfTheLine) {
   struct Case {

@@ -150,6 +150,27 @@ TEST(MessageRows, OutcomesUndoOutcomesAndFileStatesSpeakBothLanguages) {
   }
 }
 
+// Why a run stops at its start: each row in both languages, naming only what it is given, all filled.
+TEST(MessageRows, EveryUsageSpeaksBothLanguagesWithOnlyItsOwnPlaceholdersAllFilled) {
+  const install::UsageValues values{"/LANG=fr", "/LANG=en", "C:\\out\\r.json", "Access is denied."};
+  for (const install::UsageRow& row : install::UsageRows()) {
+    SCOPED_TRACE(static_cast<int>(row.value));
+    const std::set<std::string> supplied = Split(row.supplies);
+    ExpectWords(row.text, supplied, true);
+    const std::string es = install::UsageText(row.value, Language::Spanish, values);
+    const std::string en = install::UsageText(row.value, Language::English, values);
+    EXPECT_NE(es, en);
+    for (const std::string& text : {es, en}) {
+      EXPECT_EQ(text.find('{'), std::string::npos) << text;
+      for (const auto& [name, value] : {std::pair{"token", values.token}, {"other", values.other},
+                                        {"path", values.path}, {"reason", values.reason}})
+        if (supplied.count(name)) {
+          EXPECT_NE(text.find(value), std::string::npos) << name << ": " << text;
+        }
+    }
+  }
+}
+
 // The undo and verify messages of each outcome and file state, filled in both languages.
 TEST(MessageRows, EveryUndoMessageIsFilled) {
   using install::FileState;

@@ -54,6 +54,8 @@ class TestHost : public app::Host {
   std::set<std::string> unwritable;
   std::set<std::string> linked;  // a link stands at each of these names
   std::function<void(TestHost&)> person;  // what happens while the loop runs
+  app::HandOffPart part = app::HandOffPart::None;  // the run's part in an uninstall's hand-off
+  int askedPart = 0;
 
   headless::HeadlessBackend backend;
   headless::MemoryFiles files;
@@ -104,7 +106,10 @@ class TestHost : public app::Host {
     // A run's windows left to themselves: a /SILENT copy goes on to its end.
     for (int i = 0; i < 1000 && !backend.ended; ++i) backend.Advance(10);
   }
-  std::optional<int> HandOff(const app::Options&, const std::string&) override { return std::nullopt; }
+  app::HandOffPart PartInHandOff() override {
+    ++askedPart;
+    return part;
+  }
 
   // ---- the person's hands, by the screens' and controls' names ----
   template <class Kind>
@@ -182,6 +187,9 @@ bool Has(const std::vector<std::string>& lines, const std::string& part) {
     if (l.find(part) != std::string::npos) return true;
   return false;
 }
+
+// The whole run of the line on the host, as Setup.exe's own run makes it when it does not hand off.
+int RunLine(TestHost& h, const std::string& line) { return app::Run(h, app::Decide(h, line), line); }
 
 // An English install into the route, recorded, as an earlier run left it.
 void InstalledInEnglish(TestHost& h, const std::string& route) {
@@ -354,7 +362,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
     TestHost h;
     held.reset();
     if (c.setup) c.setup(h);
-    EXPECT_EQ(app::Run(h, c.line), c.exitCode);
+    EXPECT_EQ(RunLine(h, c.line), c.exitCode);
     ASSERT_EQ(h.results.count(kResult), c.outcome ? 1u : 0u);
     if (c.outcome) {
       const Json result = Json::parse(h.results[kResult]);
@@ -385,6 +393,105 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
     }
     if (c.also) c.also(h);
   }
+}
+
+// Only an uninstall that goes ahead asks its part in the hand-off, and it knows it with nothing
+// opened yet: the copy it goes to gets the log and the result whole.
+TEST(Run, OnlyAnUninstallAsksItsPartInTheHandOffBeforeAnythingIsOpened) {
+  using app::HandOffPart;
+  const std::string id = "0123456789abcdef", logged = " /LOG=C:\\l.txt /RESULT=" + kResult;
+  struct Case {
+    const char* what;
+    std::string line;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"the list's uninstall", "Setup.exe /UNINSTALL=" + id + logged, true},
+      {"its quiet uninstall", "Setup.exe /UNINSTALL=" + id + " /VERYSILENT" + logged, true},
+      {"by route", "Setup.exe /UNINSTALL /DIR=" + kR3 + logged, true},
+      {"verify", "Setup.exe /VERIFY /DIR=" + kR3 + logged, false},
+      {"an install", "Setup.exe /VERYSILENT /DIR=" + kR3 + logged, false},
+      {"help", "Setup.exe /UNINSTALL=" + id + " /?", false},
+      {"a bad line", "Setup.exe /UNINSTALL=" + id + " /FOO" + logged, false},
+  };
+  for (const Case& c : cases)
+    for (HandOffPart part : {HandOffPart::None, HandOffPart::Starter, HandOffPart::Copy}) {
+      SCOPED_TRACE(std::string(c.what) + ", part " + std::to_string(static_cast<int>(part)));
+      TestHost h;
+      h.part = part;
+      EXPECT_EQ(app::Decide(h, c.line).handOff, c.asked ? part : HandOffPart::None);
+      EXPECT_EQ(h.askedPart, c.asked ? 1 : 0);
+      EXPECT_TRUE(h.logs.empty() && h.results.empty() && h.boxes.empty()) << "nothing opened or shown";
+    }
+}
+
+// The copy does the uninstall as any run does, and so does the entry's copy where it could not hand off.
+TEST(Run, AnUninstallWithAPartInTheHandOffDoesItsWorkWhereItIsRun) {
+  for (app::HandOffPart part : {app::HandOffPart::Starter, app::HandOffPart::Copy}) {
+    SCOPED_TRACE(static_cast<int>(part));
+    TestHost h;
+    InstalledInEnglish(h, kR3);
+    const std::string line = "Setup.exe /UNINSTALL=" + install::LocateEntry(h.files, kR3).value->id +
+                             " /VERYSILENT /RESULT=" + kResult;
+    h.part = part;
+    const app::Decision decision = app::Decide(h, line);
+    ASSERT_EQ(decision.handOff, part);
+    EXPECT_EQ(app::Run(h, decision, line), 0);
+    EXPECT_EQ(Json::parse(h.results[kResult])["outcome"], "uninstalled");
+    EXPECT_FALSE(h.files.Contents(kR3 + "\\Shapes\\Sorvane6y.s")) << "the pack's file is gone";
+  }
+}
+
+// Why a run stops before it opens anything, word for word in either language: the box says it whole.
+TEST(Run, ExitOneSaysWhyWordForWord) {
+  const std::string kDefaultLog = "C:\\Temp\\Setup Log 2026-01-01 #001.txt", kNoPath = "C:\\no\\l.txt";
+  const std::string kNoResult = "C:\\no\\r.json", kLinkedLog = "C:\\Rutas\\link.log", kLinkedResult = "C:\\Rutas\\link.json";
+  const std::string kSystem = "The system cannot find the path specified.";
+  struct Case {
+    std::string line;
+    std::function<void(TestHost&)> setup;
+    std::string es, en;
+  };
+  const Case cases[] = {
+      {"Setup.exe /VERIFY", {}, "La comprobación necesita la ruta: /VERIFY /DIR=\"ruta\".",
+       "Verify needs the route: /VERIFY /DIR=\"path\"."},
+      {"Setup.exe /SILENT", {}, "Una instalación desatendida necesita la ruta: /DIR=\"ruta\".",
+       "An unattended install needs the route: /DIR=\"path\"."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG=" + kNoPath, [&](TestHost& h) { h.unwritable.insert(kNoPath); },
+       "No se puede crear el registro: " + kSystem, "The log cannot be created: " + kSystem},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG=" + kLinkedLog, [&](TestHost& h) { h.linked.insert(kLinkedLog); },
+       "No se puede crear el registro: \"" + kLinkedLog +
+           "\" es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+       "The log cannot be created: \"" + kLinkedLog +
+           "\" is a link to another place, and nothing is written through a link: name a file of its own."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /LOG", [&](TestHost& h) { h.linked.insert(kDefaultLog); },
+       "No se puede crear el registro: es un enlace a otro lugar, y nada se escribe a través de un enlace: indique "
+       "un archivo propio.",
+       "The log cannot be created: it is a link to another place, and nothing is written through a link: name a "
+       "file of its own."},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /RESULT=" + kNoResult, [&](TestHost& h) { h.unwritable.insert(kNoResult); },
+       "No se puede crear el archivo de resultado \"" + kNoResult + "\": " + kSystem,
+       "The result file \"" + kNoResult + "\" cannot be created: " + kSystem},
+      {"Setup.exe /SILENT /DIR=" + kR3 + " /RESULT=" + kLinkedResult,
+       [&](TestHost& h) { h.linked.insert(kLinkedResult); },
+       "No se puede crear el archivo de resultado \"" + kLinkedResult +
+           "\": es un enlace a otro lugar, y nada se escribe a través de un enlace: indique un archivo propio.",
+       "The result file \"" + kLinkedResult +
+           "\" cannot be created: it is a link to another place, and nothing is written through a link: name a file "
+           "of its own."},
+  };
+  for (const Case& c : cases)
+    for (Language language : {Language::Spanish, Language::English}) {
+      const std::string line = c.line + (language == Language::Spanish ? " /LANG=es" : " /LANG=en");
+      SCOPED_TRACE(line);
+      TestHost h;
+      if (c.setup) c.setup(h);
+      EXPECT_EQ(RunLine(h, line), 1);
+      ASSERT_EQ(h.boxes.size(), 1u);
+      EXPECT_EQ(h.boxes[0].text, language == Language::Spanish ? c.es : c.en);
+      EXPECT_EQ(h.boxes[0].icon, app::BoxIcon::Error);
+      EXPECT_TRUE(h.logs.empty()) << "no log opened";
+    }
 }
 
 }  // namespace
