@@ -2,7 +2,7 @@
 // both languages, and the one renderer that fills their named placeholders.
 #include "install/Messages.h"
 
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 #include "product/Product.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "install/Pack.h"
 #include "install/Store.h"
 #include "install/Record.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 #include "core/files/Sha256.h"
 
 namespace {

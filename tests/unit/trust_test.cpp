@@ -13,7 +13,8 @@
 #include "install/Engine.h"
 #include "install/Pack.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 #include "product/Product.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Uninstall and verify. Neither takes a path from the record: the files are the
-// route plus the pack's rows, and kept contents are named by row.
-#include "install/Undo.h"
+// Uninstall. It takes no path from the record: the files are the route plus the pack's rows, and
+// kept contents are named by row.
+#include "install/Uninstall.h"
 
 #include <algorithm>
 #include <array>
@@ -16,63 +16,6 @@ namespace install {
 namespace {
 
 using files::PathKind;
-
-// One uninstall or verify under way: its log, its result, and how it stops.
-class Undoing {
- public:
-  Undoing(System fs, const std::string& route, Log* log) : fs_(fs), log_(log) {
-    result_.route = route;
-  }
-  void Note(const std::string& text) {
-    if (log_) log_->Line(text);
-  }
-  // Stops with these problems.
-  UndoResult& Stop(UndoOutcome outcome, std::vector<Problem> problems) {
-    MarkStorePlaces(fs_, problems);
-    for (const Problem& p : problems)
-      Note("stopped: " + LogText(p));
-    result_.problems = std::move(problems);
-    result_.outcome = outcome;
-    return result_;
-  }
-  UndoResult& Stop(UndoOutcome outcome, Problem problem) { return Stop(outcome, std::vector<Problem>{std::move(problem)}); }
-
-  // The route held against every other run for as long as the lock lives; nullptr
-  // (the outcome says why) while another holds it. A verify (`busy`) makes no store to lock in.
-  std::unique_ptr<files::Lock> Hold(const EntryPlace& entry, UndoOutcome busy) {
-    RouteLock held = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy, log_);
-    if (held.refused) {
-      const UndoOutcome outcome = busy == UndoOutcome::Busy ? UndoOutcome::Failed : OutcomeOf(*held.refused);
-      Stop(outcome, std::move(*held.refused));
-      return nullptr;
-    }
-    std::unique_ptr<files::Lock> lock = std::move(held.held);
-    if (!lock) {
-      Problem p = Simple(Code::InUse, result_.route);
-      p.routeInUse = true;
-      Stop(busy, std::move(p));
-    }
-    return lock;
-  }
-
-  // An unreadable record or journal, or an untrusted store place, moved aside stops the run as a
-  // refusal.
-  static UndoOutcome OutcomeOf(const Problem& p) {
-    const bool movedAside = (p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.keptAt.empty();
-    return movedAside ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
-  }
-  // Stops with these problems, as a refusal where one is: the outcome is taken before they are moved.
-  UndoResult& StopOn(std::vector<Problem> problems) {
-    UndoOutcome outcome = UndoOutcome::Failed;
-    for (const Problem& p : problems)
-      if (OutcomeOf(p) == UndoOutcome::NotInstalled) outcome = UndoOutcome::NotInstalled;
-    return Stop(outcome, std::move(problems));
-  }
-
-  System fs_;
-  Log* log_;
-  UndoResult result_;
-};
 
 // The uninstall of what `record` installed, through its own journal: every old
 // content it puts back is checked in the store first, and once the journal is
@@ -204,24 +147,6 @@ UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::fu
 
 }  // namespace
 
-int ExitCode(const UndoResult& r) {
-  switch (r.outcome) {
-    case UndoOutcome::Uninstalled: return exit_codes::kInstalled;
-    case UndoOutcome::Declined: return exit_codes::kCancelledBefore;
-    case UndoOutcome::NotInstalled:
-    case UndoOutcome::Unreachable: return exit_codes::kRefused;
-    case UndoOutcome::Failed:
-    case UndoOutcome::Interrupted:
-    case UndoOutcome::Busy: return exit_codes::kFailed;
-    case UndoOutcome::Verified:
-      if (!r.problems.empty()) return exit_codes::kFailed;
-      for (const UndoneFile& f : r.files)
-        if (f.state != FileState::Intact) return exit_codes::kFailed;
-      return r.problems.empty() ? exit_codes::kInstalled : exit_codes::kFailed;  // a damaged stored content
-  }
-  return exit_codes::kFailed;
-}
-
 std::optional<std::string> RouteOfEntry(System fs, const std::string& id) {
   std::optional<files::ListedProgram> entry = fs.machine.FindListed(EntryPlace::RegistryIdOf(id));
   if (!entry) return std::nullopt;
@@ -284,84 +209,6 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   store.RouteGone();
   RecoverThenUninstall(run, store, confirm, false);
   r.stuck = store.TakeLeftovers();
-  return r;
-}
-
-UndoResult Verify(System fs, const std::string& route, Log* log) {
-  Undoing run(fs, route, log);
-  UndoResult& r = run.result_;
-  run.Note("verify \"" + route + "\"");
-  // The route's own problem, as install tells it: there is nothing to compare then.
-  if (std::optional<Problem> p = RouteProblem(fs, route)) return run.Stop(UndoOutcome::Unreachable, std::move(*p));
-  if (!fs.files.FolderExists(route)) return run.Stop(UndoOutcome::Unreachable, Simple(Code::MissingFolder, route));
-  files::Result<EntryPlace> located = LocateEntry(fs, route);
-  if (!located.ok()) return run.Stop(UndoOutcome::Unreachable, FromError(located.error, Step::Check, route));
-  std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Busy);
-  if (!lock) return r;
-  Transaction store(fs, *located.value, route, log);
-  // Verify writes nothing: a place that is not the run's own is only reported.
-  if (std::optional<Problem> untrusted = store.Secure(true)) return run.Stop(UndoOutcome::Failed, std::move(*untrusted));
-  if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
-    r.outcome = UndoOutcome::Interrupted;
-    run.Note("a run on this route was interrupted: verify changes nothing");
-    return r;
-  }
-  std::optional<Record> record;
-  // A record that cannot be read is told, and the route is compared with the pack, as with none.
-  if (std::optional<Problem> failed = store.ReadRecord(record, true)) {
-    run.Note("the record cannot be read, and is compared as none: " + LogText(*failed));
-    r.problems.push_back(std::move(*failed));
-  }
-  // With a record that cannot be read, no content can be told as unnamed.
-  if (r.problems.empty() && store.CutShort(record)) {
-    r.outcome = UndoOutcome::Interrupted;
-    run.Note("a run on this route was cut short and left its temporaries: verify changes nothing");
-    return r;
-  }
-  if (record) r.language = record->language;
-  const std::string app = fs.browsing.AppFolder();
-  std::array<UndoneFile, kPackFiles.size()> rows;
-  std::array<std::optional<Problem>, kPackFiles.size()> damaged;
-  std::vector<files::Task> tasks;
-  // Each row on a worker of its own.
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-    tasks.push_back([&, row] {
-      std::optional<files::Digest> wanted;
-      if (record) {
-        if (record->rows[row]) wanted = record->rows[row]->installed.sha256;
-      } else {
-        // No record: the pack beside Setup.exe says what the route should hold.
-        files::Result<files::Digest> pack = fs.files.HashFile(app + "\\" + kPackFiles[row].source);
-        if (pack.ok()) wanted = *pack.value;
-      }
-      UndoneFile& f = rows[row];
-      f.destination = store.Destination(row);
-      // An old content the uninstall would put back must be whole in the store.
-      const RowFiles* rf = record && record->rows[row] ? &*record->rows[row] : nullptr;
-      if (rf && rf->kept && rf->kept != rf->installed)
-        if (std::optional<Problem> p = store.CheckStored(*rf->kept, false); p && p->code == Code::StoreDamaged) {
-          p->destination = f.destination;
-          damaged[row] = std::move(*p);
-        }
-      if (fs.files.Inspect(f.destination).kind != PathKind::File) {
-        f.state = FileState::Missing;
-      } else {
-        files::Result<files::Digest> now = fs.files.HashFile(f.destination);
-        f.state = now.ok() && wanted && *now.value == *wanted ? FileState::Intact : FileState::Changed;
-      }
-      return false;
-    });
-  fs.files.RunAll(std::move(tasks));
-  for (UndoneFile& f : rows) {
-    run.Note(std::string(FileStateName(f.state)) + " \"" + f.destination + "\"");
-    r.files.push_back(std::move(f));
-  }
-  for (std::optional<Problem>& p : damaged)
-    if (p) {
-      run.Note("the stored content \"" + p->path + "\" is not what was stored");
-      r.problems.push_back(std::move(*p));
-    }
-  r.outcome = UndoOutcome::Verified;
   return r;
 }
 
