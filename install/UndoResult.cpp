@@ -24,13 +24,14 @@ UndoResult& Undoing::Stop(UndoOutcome outcome, std::vector<Problem> problems) {
 }
 
 std::unique_ptr<files::Lock> Undoing::Hold(const EntryPlace& entry, UndoOutcome busy) {
-  RouteLock held = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy, log_);
-  if (held.refused) {
-    const UndoOutcome outcome = busy == UndoOutcome::Busy ? UndoOutcome::Failed : OutcomeOf(*held.refused);
-    Stop(outcome, std::move(*held.refused));
+  Checked<std::unique_ptr<files::Lock>> held = LockRoute(fs_, entry.id, busy == UndoOutcome::Busy, log_);
+  if (!held) {
+    const UndoOutcome outcome = busy == UndoOutcome::Busy ? UndoOutcome::Failed : OutcomeOf(held.problem());
+    Stop(outcome, std::move(held).problem());
     return nullptr;
   }
-  std::unique_ptr<files::Lock> lock = std::move(held.held);
+  std::unique_ptr<files::Lock> lock = std::move(*held);
+
   if (!lock) {
     Problem p = Simple(Code::InUse, result_.route);
     p.routeInUse = true;

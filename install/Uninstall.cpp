@@ -29,8 +29,10 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   // checked, each on a worker of its own, all at once: a temporary made before the journal is a
   // leftover that the next run's recovery removes.
   struct Looked {
-    std::optional<Content> now;
-    std::optional<Problem> unreadable, damaged;
+    Checked<std::optional<Content>> now = std::optional<Content>();  // what the row's file holds
+    Checked<> kept;  // its old content, fetched (or checked) from the store
+    // Whether the row's file was read, and holds `content`.
+    bool Holds(const Content& content) const { return now && *now == content; }
   };
   std::array<Looked, kPackFiles.size()> looked;
   Transaction::Fetched fetched;
@@ -41,13 +43,13 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
     Looked& l = looked[row];
     if (routeThere)
       tasks.push_back([&, row] {
-        l.now = store.ContentOf(store.Destination(row), l.unreadable);
+        l.now = store.ContentOf(store.Destination(row));
         return false;
       });
     // An old content that was the pack's own was never stored a second time.
     if (rf.kept && rf.kept != rf.installed)
       tasks.push_back([&, row] {
-        l.damaged = routeThere ? store.Fetch(row, *rf.kept, fetched[row]) : store.CheckStored(*rf.kept, false);
+        l.kept = routeThere ? store.Fetch(row, *rf.kept, fetched[row]) : store.CheckStored(*rf.kept, false);
         return false;
       });
   }
@@ -64,40 +66,40 @@ UndoResult& UninstallRecorded(Undoing& run, Transaction& store, const Record& re
   // Where the row's file is no longer the pack's, nothing is put back: a content that could not be
   // copied to the route is checked where it is.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
-    if (!routeThere || !record.rows[row] || looked[row].now == record.rows[row]->installed) continue;
+    if (!routeThere || !record.rows[row] || looked[row].Holds(record.rows[row]->installed)) continue;
     if (fetched[row]) drop(row);
-    std::optional<Problem>& damaged = looked[row].damaged;
-    if (damaged && damaged->code != Code::StoreDamaged) damaged = store.CheckStored(*record.rows[row]->kept, false);
+    Checked<>& kept = looked[row].kept;
+    if (!kept && kept.problem().code != Code::StoreDamaged) kept = store.CheckStored(*record.rows[row]->kept, false);
   }
   std::vector<Problem> problems;
   for (std::size_t row = 0; row < kPackFiles.size(); ++row) {
     if (!record.rows[row]) continue;
     const RowFiles& rf = *record.rows[row];
     Looked& l = looked[row];
-    if (l.unreadable) problems.push_back(std::move(*l.unreadable));
+    if (!l.now) problems.push_back(std::move(l.now).problem());
     // Holding what the pack installed, or already its old content again: either way it ends with that.
     // A read-only file is not changed, as an install would not change it, whether it is to be
     // removed or to get its old content back.
-    else if (l.now == rf.installed && rf.kept != rf.installed && run.fs_.files.Inspect(store.Destination(row)).readOnly)
+    else if (l.Holds(rf.installed) && rf.kept != rf.installed && run.fs_.files.Inspect(store.Destination(row)).readOnly)
       problems.push_back(Simple(Code::ReadOnly, store.Destination(row)));
-    else if (l.now == rf.installed || (l.now && l.now == rf.kept)) journal.changes.push_back(Change{row, rf.installed, rf.kept});
+    else if (l.Holds(rf.installed) || (rf.kept && l.Holds(*rf.kept))) journal.changes.push_back(Change{row, rf.installed, rf.kept});
     // Changed or gone: its old content to the user, unless it was the pack's own.
     else if (rf.kept && rf.kept != rf.installed) journal.asides.push_back(Aside{row, *rf.kept});
     // A damaged one is set aside as such as the uninstall goes; one that cannot be read stops it here.
-    if (l.damaged && l.damaged->code != Code::StoreDamaged) problems.push_back(std::move(*l.damaged));
+    if (!l.kept && l.kept.problem().code != Code::StoreDamaged) problems.push_back(std::move(l.kept).problem());
   }
   if (!problems.empty()) {
     dropAll();
     return run.Stop(UndoOutcome::Failed, std::move(problems));
   }
   if (!journal.asides.empty()) journal.kept = store.NewKeptName();
-  if (std::optional<Problem> failed = store.Begin(journal)) {
+  if (Checked<> begun = store.Begin(journal); !begun) {
     dropAll();
-    return run.Stop(UndoOutcome::Failed, std::move(*failed));
+    return run.Stop(UndoOutcome::Failed, std::move(begun).problem());
   }
-  // Just read under this run's lock: not read again.
+  // Just read under this run's lock (each read, or the run stopped above): not read again.
   Transaction::Looked now;
-  for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = looked[row].now;
+  for (std::size_t row = 0; row < kPackFiles.size(); ++row) now[row] = *looked[row].now;
   Transaction::Finished done = store.Forward(journal, record, &now, &fetched);
   r.files.insert(r.files.end(), done.files.begin(), done.files.end());
   if (!done.problems.empty()) return run.Stop(UndoOutcome::Failed, std::move(done.problems));
@@ -119,11 +121,12 @@ UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::fu
     if (std::none_of(r.files.begin(), r.files.end(), [&](const UndoneFile& f) { return f.keptAt == kept; }))
       r.keptEarlier.push_back(std::move(kept));
   if (!recovered.problems.empty()) return run.StopOn(std::move(recovered.problems));
-  std::optional<Record> record;
-  if (std::optional<Problem> failed = store.ReadRecord(record))
-    return run.StopOn({std::move(*failed)});
+  Checked<std::optional<Record>> read = store.ReadRecord();
+  if (!read) return run.StopOn({std::move(read).problem()});
+  const std::optional<Record>& record = *read;
   if (!record) {
     if (recovered.undone || finished) {
+
       // What an interrupted install had changed, or an interrupted uninstall had still to give back,
       // is what this uninstall gave back.
       run.Note(finished ? "the interrupted uninstall is finished: nothing else was installed"
@@ -184,14 +187,15 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
   std::unique_ptr<files::Lock> lock = run.Hold(*located.value, UndoOutcome::Failed);
   if (!lock) return r;
   Transaction probe(fs, *located.value, std::string(), log);
-  if (std::optional<Problem> untrusted = probe.Secure())
-    return run.StopOn({std::move(*untrusted)});
-  std::optional<Record> record;
-  if (std::optional<Problem> failed = probe.ReadRecord(record))
-    return run.StopOn({std::move(*failed)});
+  if (Checked<> secured = probe.Secure(); !secured) return run.StopOn({std::move(secured).problem()});
+  Checked<std::optional<Record>> read = probe.ReadRecord();
+  if (!read) return run.StopOn({std::move(read).problem()});
+  const std::optional<Record>& record = *read;
   if (!record) {
     // No record: the entry alone is left, and goes.
-    if (std::optional<Problem> failed = probe.SyncListing(std::nullopt)) return run.Stop(UndoOutcome::Failed, std::move(*failed));
+    if (Checked<> synced = probe.SyncListing(std::nullopt); !synced)
+      return run.Stop(UndoOutcome::Failed, std::move(synced).problem());
+
     probe.CleanUp(std::nullopt);
     r.stuck = probe.TakeLeftovers();
     r.outcome = UndoOutcome::NotInstalled;

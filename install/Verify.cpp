@@ -28,7 +28,7 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   if (!lock) return r;
   Transaction store(fs, *located.value, route, log);
   // Verify writes nothing: a place that is not the run's own is only reported.
-  if (std::optional<Problem> untrusted = store.Secure(true)) return run.Stop(UndoOutcome::Failed, std::move(*untrusted));
+  if (Checked<> secured = store.Secure(true); !secured) return run.Stop(UndoOutcome::Failed, std::move(secured).problem());
   if (fs.files.Inspect(located.value->Journal()).kind == PathKind::File) {
     r.outcome = UndoOutcome::Interrupted;
     run.Note("a run on this route was interrupted: verify changes nothing");
@@ -36,9 +36,11 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
   }
   std::optional<Record> record;
   // A record that cannot be read is told, and the route is compared with the pack, as with none.
-  if (std::optional<Problem> failed = store.ReadRecord(record, true)) {
-    run.Note("the record cannot be read, and is compared as none: " + LogText(*failed));
-    r.problems.push_back(std::move(*failed));
+  if (Checked<std::optional<Record>> read = store.ReadRecord(true); read) {
+    record = std::move(*read);
+  } else {
+    run.Note("the record cannot be read, and is compared as none: " + LogText(read.problem()));
+    r.problems.push_back(std::move(read).problem());
   }
   // With a record that cannot be read, no content can be told as unnamed.
   if (r.problems.empty() && store.CutShort(record)) {
@@ -67,10 +69,11 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
       // An old content the uninstall would put back must be whole in the store.
       const RowFiles* rf = record && record->rows[row] ? &*record->rows[row] : nullptr;
       if (rf && rf->kept && rf->kept != rf->installed)
-        if (std::optional<Problem> p = store.CheckStored(*rf->kept, false); p && p->code == Code::StoreDamaged) {
-          p->destination = f.destination;
-          damaged[row] = std::move(*p);
+        if (Checked<> whole = store.CheckStored(*rf->kept, false); !whole && whole.problem().code == Code::StoreDamaged) {
+          whole.problem().destination = f.destination;
+          damaged[row] = std::move(whole).problem();
         }
+
       if (fs.files.Inspect(f.destination).kind != PathKind::File) {
         f.state = FileState::Missing;
       } else {

@@ -187,7 +187,7 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
   Machine m;
   const std::string route = "C:\\New";
   ASSERT_FALSE(m.files.MakeFolder(route));
-  std::unique_ptr<files::Lock> held = install::LockRoute(m.files, install::LocateEntry(m.files, route).value->id).held;
+  std::unique_ptr<files::Lock> held = *install::LockRoute(m.files, install::LocateEntry(m.files, route).value->id);
   ASSERT_TRUE(held);
   ASSERT_FALSE(m.files.RemoveFolder(route));
   for (const char* same : {"C:\\New", "c:/new/"}) {

@@ -968,7 +968,7 @@ TEST(KeptFolders, AnOldContentIsNeverOverwritten) {
 TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   World w;
   ASSERT_EQ(w.Install().outcome, Outcome::Installed);
-  std::unique_ptr<files::Lock> held = install::LockRoute(w.files, w.Id()).held;
+  std::unique_ptr<files::Lock> held = *install::LockRoute(w.files, w.Id());
   ASSERT_TRUE(held);
   install::UndoResult r = w.Verify();
   EXPECT_EQ(r.outcome, UndoOutcome::Busy);

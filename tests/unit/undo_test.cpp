@@ -274,11 +274,11 @@ TEST(Uninstall, AnOldContentPlacedWrongFailsAndStaysKept) {
   EXPECT_EQ(failed.problems[0].code, install::Code::ReadBackDiffers);
   EXPECT_EQ(failed.problems[0].path, Dest(2));
   EXPECT_EQ(m.files.Contents(StoredPath(m, Old(2))), Old(2));
-  std::optional<install::Record> record;
   install::Transaction store(m.files, m.Entry(), kRoute, nullptr);
-  ASSERT_FALSE(store.ReadRecord(record));
+  install::Checked<std::optional<install::Record>> record = store.ReadRecord();
   ASSERT_TRUE(record);
-  EXPECT_TRUE(record->rows[2]);
+  ASSERT_TRUE(*record);
+  EXPECT_TRUE((*record)->rows[2]);
   // The next uninstall gives it to the user, where the route or the kept folder holds it.
   install::UndoResult next = m.Uninstall();
   EXPECT_EQ(next.outcome, UndoOutcome::Uninstalled);
