@@ -197,12 +197,12 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
   files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  RouteLock held = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
-  if (held.refused) {
-    problems.push_back(std::move(*held.refused));
+  Checked<std::unique_ptr<files::Lock>> held = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
+  if (!held) {
+    problems.push_back(std::move(held).problem());
     return false;
   }
-  lock_ = std::move(held.held);
+  lock_ = std::move(*held);
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
     p.routeInUse = true;
@@ -232,7 +232,8 @@ void Installer::ListRows() {
     const PackFile& row = kPackFiles[i];
     const std::string destination = InRoute(route_, row.destination);
     Row r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
-    if (std::optional<Problem> p = ClearLeftTemporary(fs_, r.temporary, log_)) result_.problems.push_back(std::move(*p));
+    if (Checked<> cleared = ClearLeftTemporary(fs_, r.temporary, log_); !cleared)
+      result_.problems.push_back(std::move(cleared).problem());
     rows_.push_back(std::move(r));
   }
 }
@@ -378,8 +379,8 @@ bool Installer::StartCopies() {
   // A file there is kept in the store as the copies run: the route's entry first.
   for (const Row& r : rows_)
     if (!entryMade_ && fs_.files.Inspect(r.destination).kind == files::PathKind::File) {
-      if (std::optional<Problem> failed = store_->MakeEntry()) {
-        Fail(std::move(*failed));
+      if (Checked<> made = store_->MakeEntry(); !made) {
+        Fail(std::move(made).problem());
         return false;
       }
       entryMade_ = true;
@@ -541,7 +542,7 @@ bool Installer::Look(Row& row) {
       if (!now.ok()) return fail(failure(now.error));
       row.there = Content{*size.value, *now.value};
     } else {
-      if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there, &*pack)) return fail(*failed);
+      if (Checked<> kept = store_->Keep(row.destination, row.index, row.there, &*pack); !kept) return fail(kept.problem());
       row.kept = row.there->sha256 != *pack;
     }
     if (row.there->sha256 == *pack) {
@@ -553,7 +554,7 @@ bool Installer::Look(Row& row) {
     }
     if (row.kept) return looked();
   }
-  if (std::optional<Problem> failed = store_->Keep(row.destination, row.index, row.there)) return fail(*failed);
+  if (Checked<> kept = store_->Keep(row.destination, row.index, row.there); !kept) return fail(kept.problem());
   row.kept = true;
   return looked();
 }
@@ -681,8 +682,10 @@ void Installer::Stop() {
 // The store's side of the checks: the record read, and the room for the old files counted.
 void Installer::ReadStore(std::uint64_t needed) {
   std::vector<Problem>& problems = result_.problems;
-  if (std::optional<Problem> failed = store_->ReadRecord(previous_)) {
-    problems.push_back(std::move(*failed));
+  Checked<std::optional<Record>> read = store_->ReadRecord();
+  previous_ = read ? std::move(*read) : std::nullopt;
+  if (!read) {
+    problems.push_back(std::move(read).problem());
     return;
   }
   // Every file this install replaces is kept first, in the store.
@@ -737,8 +740,8 @@ void Installer::PlaceAll() {
   // A copy made beside a look that found the pack's content there goes, and that file stays.
   RemoveTemporaries(true);
   if (progress_.placing) progress_.placing();
-  if (std::optional<Problem> failed = store_->MakeEntry()) {
-    Fail(std::move(*failed));
+  if (Checked<> made = store_->MakeEntry(); !made) {
+    Fail(std::move(made).problem());
     return;
   }
   entryMade_ = true;
@@ -746,33 +749,37 @@ void Installer::PlaceAll() {
   Record record;
   Plan(journal, record);
   // Only now does anything change for good: the journal first, whole and flushed.
-  if (std::optional<Problem> failed = store_->Begin(journal)) {
-    Fail(std::move(*failed));
+  if (Checked<> begun = store_->Begin(journal); !begun) {
+    Fail(std::move(begun).problem());
     store_->CleanUp(previous_);
     return;
   }
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> failed = store_->SetAside(*journal.kept, a)) {
+    if (Checked<> failed = store_->SetAside(*journal.kept, a); !failed) {
       // A damaged one goes to the user as such, and the install goes on: the record names it no more.
-      if (failed->code == Code::StoreDamaged) {
+      if (failed.problem().code == Code::StoreDamaged) {
         InstalledFile& f = result_.files[a.row];
-        failed = store_->SetDamagedAside(journal, a.row, a.content, f.keptAt);
-        f.keptDamaged = !failed;
-        if (!failed) continue;
+        Checked<std::string> keptAt = store_->SetDamagedAside(journal, a.row, a.content);
+        f.keptDamaged = keptAt.ok();
+        if (keptAt) {
+          f.keptAt = std::move(*keptAt);
+          continue;
+        }
+        failed = std::move(keptAt).problem();
       }
-      Undo(journal, std::move(*failed), 0);
+      Undo(journal, std::move(failed).problem(), 0);
       return;
     }
   // One file at a time, each whole.
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& change = journal.changes[i];
     Row& row = rows_[change.row];
-    if (std::optional<Problem> failed = store_->Apply(change, row.temporary)) {
-      failed->source = row.source;
-      failed->destination = row.destination;
+    if (Checked<> failed = store_->Apply(change, row.temporary); !failed) {
+      failed.problem().source = row.source;
+      failed.problem().destination = row.destination;
       // A move that failed changed nothing; one that was made left no temporary.
       const bool moved = fs_.files.Inspect(row.temporary).kind == files::PathKind::None;
-      Undo(journal, std::move(*failed), moved ? i + 1 : i);
+      Undo(journal, std::move(failed).problem(), moved ? i + 1 : i);
       return;
     }
     row.copied = false;
@@ -800,12 +807,12 @@ void Installer::PlaceAll() {
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
-  if (std::optional<Problem> failed = store_->SyncListing(record)) {
-    Undo(journal, std::move(*failed));
+  if (Checked<> failed = store_->SyncListing(record); !failed) {
+    Undo(journal, std::move(failed).problem());
     return;
   }
-  if (std::optional<Problem> failed = store_->Commit(record)) {
-    Undo(journal, std::move(*failed));
+  if (Checked<> failed = store_->Commit(record); !failed) {
+    Undo(journal, std::move(failed).problem());
     return;
   }
   // Committed: what cannot be cleaned up now is said, and the next run's recovery removes it.
@@ -884,7 +891,8 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
   std::vector<UndoneFile> undone;
   std::vector<Problem> stuck = store_->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
-    if (std::optional<Problem> failed = store_->SyncListing(previous_)) stuck.push_back(std::move(*failed));
+    if (Checked<> failed = store_->SyncListing(previous_); !failed) stuck.push_back(std::move(failed).problem());
+
   if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
   for (Problem& p : stuck) {
     std::string kept;
