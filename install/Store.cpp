@@ -187,7 +187,11 @@ Checked<std::optional<Record>> Transaction::ReadRecord(bool readOnly) {
   Checked<std::optional<std::string>> text = ReadText(entry_.Record(), kRecordLimit, why);
   if (!text) return std::move(text).problem();
   if (!*text && why.empty()) return record;
-  if (*text) record = install::ReadRecord(**text, entry_.key, &why);
+  if (*text) {
+    Checked<Record> read = install::ReadRecord(**text, entry_.key);
+    if (read) record = std::move(*read);
+    else why = std::move(read.problem().detail);
+  }
   // An entry found by its id learns its key from the record, which must give that id; and the
   // route the record names, wherever a folder is there by that name, must be that very route.
   if (record && entry_.key.empty()) {
@@ -400,7 +404,12 @@ Recovery Transaction::Recover() {
   std::optional<Journal> journal;
   if (*text || !why.empty()) {
     r.found = true;
-    if (*text) journal = ReadJournal(**text, entry_.key, entry_.Kept(), &why);
+    if (*text) {
+      Checked<Journal> read = ReadJournal(**text, entry_.key, entry_.Kept());
+      if (read) journal = std::move(*read);
+      else why = std::move(read.problem().detail);
+    }
+
     if (!journal) {
       r.problems.push_back(MoveAside(entry_.Journal(), why));
       return r;

@@ -519,7 +519,7 @@ TEST(InPlace, AFileHoldingThePacksContentIsLeftAsItIs) {
     ASSERT_EQ(r.outcome, Outcome::Installed);
     const std::string id = install::LocateEntry(m.files, kRoute).value->id;
     const std::string entry = "C:\\ProgramData\\Pack Maruvel Sorvane 6\\routes\\" + id;
-    std::optional<install::Record> record = install::ReadRecord(*m.files.Contents(entry + "\\record"), "", nullptr);
+    install::Checked<install::Record> record = install::ReadRecord(*m.files.Contents(entry + "\\record"), "");
     ASSERT_TRUE(record);
     for (int row = 0; row < 4; ++row) {
       SCOPED_TRACE(row);

@@ -281,7 +281,7 @@ void ExpectNothingLost(World& w, const Scenario& s, const std::string& id) {
 // An installed route's entry holds its record, the contents the record names and the uninstaller.
 void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
   const std::string folder = kStore + "\\routes\\" + id;
-  std::optional<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "", nullptr);
+  install::Checked<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "");
   ASSERT_TRUE(record);
   std::set<std::string> wanted{folder + "\\record", folder + "\\Setup.exe"};
   // An old content that was the pack's own is not stored a second time.
@@ -1130,7 +1130,7 @@ struct Planted : World {
   }
   std::string Key() { return *files.FolderKey(kRoute).value; }
   std::string Entry() { return kStore + "\\routes\\" + Id(); }
-  install::Record Recorded() { return *install::ReadRecord(*files.Contents(Entry() + "\\record"), "", nullptr); }
+  install::Record Recorded() { return *install::ReadRecord(*files.Contents(Entry() + "\\record"), ""); }
   void Plant(const char* name, const std::string& text) { files.AddFile(Entry() + "\\" + name, text); }
   // A journal of that version and kind, whose other lines are `lines`.
   void PlantJournal(int version, const char* kind, const std::string& lines, const std::string& record = "none") {

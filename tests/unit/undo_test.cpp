@@ -703,7 +703,7 @@ TEST(Verify, ARunCutShortBeforeItsJournalIsToldWhileItsLeftoversStay) {
                    }) == kPackFiles.end();
     std::optional<install::Record> record;
     if (std::optional<std::string> text = m.files.Contents(entry.Record()))
-      record = install::ReadRecord(*text, entry.key, nullptr);
+      if (install::Checked<install::Record> read = install::ReadRecord(*text, entry.key)) record = std::move(*read);
     for (const std::string& f : m.files.FilesUnder(entry.folder)) {
       const std::string name = f.substr(entry.folder.size() + 1);
       bool named = name == "record" || name == "Setup.exe";
