@@ -23,9 +23,9 @@ Problem FromError(const files::Error& e, Step step, std::string path) {
   p.code = CodeOf(e);
   p.step = step;
   p.path = std::move(path);
-  p.systemCode = e.code;
-  p.systemMessage = e.reason;
-  p.call = e.api;
+  p.system.code = e.code;
+  p.system.message = e.reason;
+  p.system.call = e.api;
   return p;
 }
 
@@ -39,7 +39,7 @@ Problem Simple(Code code, std::string path, Step step) {
 
 Problem PastLimit(std::string path, std::uint64_t limit) {
   Problem p = Simple(Code::TooLarge, std::move(path));
-  p.limit = limit;
+  p.tooLarge.limit = limit;
   return p;
 }
 

@@ -42,31 +42,61 @@ const char* CodeName(Code code);
 enum class Step { Check, Copy, Place };
 const char* StepName(Step step);
 
+// The system's own account of a call that failed, as the file services carried it up.
+struct SystemCause {
+  std::optional<std::uint32_t> code;
+  std::string message;  // the system's own words, in its language
+  std::string call;     // the system call that failed, as the log names it
+};
+
 struct Problem {
   Code code = Code::Other;
   Step step = Step::Check;
   std::string path;    // the file or folder concerned
   std::string source, destination;  // copy and place: the row being installed
-  std::optional<std::uint32_t> systemCode;
-  std::string systemMessage;  // the system's own words, in its language
-  std::string call;           // with a system code: the system call that failed, as the log names it
-  std::string holder;         // in-use: the program holding the file, when the system names it
-  bool routeInUse = false;    // in-use: another run holds the route itself
-  bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
-  bool atTemporary = false;   // not-a-file: the folder stands at the name of a temporary file
-  bool sumsDisagree = false;  // pack-damaged: the SHA256SUMS beside gives `detail` another digest than the program's
-  std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
-  std::uint64_t limit = 0;                  // too-large: the most bytes the file may hold
-  // pack-sums-malformed: the first line refused and what is wrong with it, or (line 0) in `detail`
-  // the first pack file the list lacks. usage: `detail` is the whole reason, in the run's language.
-  std::size_t line = 0;
-  SumsProblem sumsProblem = SumsProblem::BadHash;
+  SystemCause system;  // with a system code (FromError)
+  // The problem's own reason in words. usage: the whole reason, in the run's language;
+  // store-damaged: why a record or journal cannot be read; pack-damaged: the file the SHA256SUMS
+  // beside gives another digest; pack-sums-malformed (line 0): the first pack file the list lacks.
   std::string detail;
-  std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to;
+
+  // What one code alone tells, in a group named after it: set only on a problem of that code.
+  struct InUse {
+    std::string holder;  // the program holding the file, when the system names it
+    bool route = false;  // another run holds the route itself
+  } inUse;
+  struct DriveNotReady {
+    bool noSuchDrive = false;  // no drive has that letter at all
+  } driveNotReady;
+  struct NotAFile {
+    bool atTemporary = false;  // the folder stands at the name of a temporary file
+  } notAFile;
+  struct PackDamaged {
+    bool sumsDisagree = false;  // the SHA256SUMS beside gives `detail` another digest than the program's
+  } packDamaged;
+  struct NotEnoughSpace {
+    std::uint64_t needed = 0, available = 0;  // in bytes
+  } notEnoughSpace;
+  struct TooLarge {
+    std::uint64_t limit = 0;  // the most bytes the file may hold
+  } tooLarge;
+  struct PackSumsMalformed {
+    std::size_t line = 0;  // the first line refused, and what is wrong with it; 0: a file lacking (`detail`)
+    SumsProblem problem = SumsProblem::BadHash;
+  } sumsMalformed;
+  // store-damaged and store-untrusted: where what could not be trusted went.
+  struct Store {
+    std::string keptAt;  // store-damaged: the folder an unreadable record or journal was moved to;
                          // store-untrusted: where the place was moved aside
-  bool hardLink = false; // link: a file with more than one name, not a reparse point
-  bool recordOrJournal = false;  // store-damaged: the record or the journal cannot be read (`keptAt` empty: not moved yet)
-  bool inStore = false;  // access-denied: the place refusing is the install store, not the route
+    // store-damaged: the record or the journal cannot be read (`keptAt` empty: not moved yet)
+    bool recordOrJournal = false;
+  } store;
+  struct Link {
+    bool hardLink = false;  // a file with more than one name, not a reparse point
+  } link;
+  struct AccessDenied {
+    bool inStore = false;  // the place refusing is the install store, not the route
+  } accessDenied;
 };
 
 // A problem from a failed call of the file services: its code from the system's.

@@ -530,7 +530,7 @@ namespace {
 Problem Unreadable(std::string why) {
   Problem p = Simple(Code::StoreDamaged, {});
   p.detail = std::move(why);
-  p.recordOrJournal = true;
+  p.store.recordOrJournal = true;
   return p;
 }
 

@@ -124,7 +124,7 @@ Checked<> ClearLeftTemporary(System fs, const std::string& temporary, Log* log) 
   if (kind == PathKind::None) return {};
   if (kind == PathKind::Folder) {
     Problem p = Simple(Code::NotAFile, temporary);
-    p.atTemporary = true;
+    p.notAFile.atTemporary = true;
     return p;
   }
   if (log) log->Line("removing a temporary file left by an earlier run: \"" + temporary + "\"");
@@ -212,7 +212,7 @@ Checked<std::optional<Record>> Transaction::ReadRecord(bool readOnly) {
   if (readOnly) {
     Problem p = Simple(Code::StoreDamaged, entry_.Record());
     p.detail = why;
-    p.recordOrJournal = true;
+    p.store.recordOrJournal = true;
     return p;
   }
   return MoveAside(entry_.Record(), why);
@@ -225,7 +225,7 @@ Problem Transaction::MoveAside(const std::string& damaged, const std::string& wh
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
   Problem p = Simple(Code::StoreDamaged, damaged);
   p.detail = why;
-  p.recordOrJournal = true;
+  p.store.recordOrJournal = true;
   const std::string folder = KeptFolder(NewKeptName());
   if (Checked<> made = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size())); !made)
     return std::move(made).problem();
@@ -237,7 +237,7 @@ Problem Transaction::MoveAside(const std::string& damaged, const std::string& wh
       return FromError(*failed, Step::Check, entry_.folder + "\\" + name);
   }
   if (Status failed = fs_.files.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
-  p.keptAt = folder;
+  p.store.keptAt = folder;
   if (Checked<> synced = SyncListing(std::nullopt); !synced) return std::move(synced).problem();
   RemoveEmptyEntry();
   return p;
@@ -311,7 +311,7 @@ Problem Transaction::MoveAsideUntrusted(const std::string& place, const std::str
   const std::string aside = asideOf();
   if (Status failed = fs_.files.Rename(place, aside)) return FromError(*failed, Step::Check, place);
   Note("\"" + place + "\" is moved aside to \"" + aside + "\"");
-  p.keptAt = aside;
+  p.store.keptAt = aside;
   return p;
 }
 
@@ -371,7 +371,7 @@ Checked<> Transaction::CheckRow(std::size_t row) {
     if (placed.value->link || named) {
       Note("\"" + place + "\" is a link to another place or a file of more than one name: nothing goes through it");
       Problem p = Simple(Code::Link, place);
-      p.hardLink = !placed.value->link;
+      p.link.hardLink = !placed.value->link;
       return p;
     }
   }
@@ -579,7 +579,7 @@ Checked<> Transaction::CopyChecked(const std::string& from, const std::string& t
     DropTemporary(temporary);
     if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
     Problem p = Simple(Code::InUse, from, Step::Place);
-    p.holder = fs_.files.HolderOf(from);
+    p.inUse.holder = fs_.files.HolderOf(from);
     return p;
   }
   return {};
@@ -623,7 +623,7 @@ Checked<> Transaction::Keep(const std::string& path, std::size_t row, std::optio
   if (!copied.ok() && copied.error.path == path &&
       (copied.error.code == files::codes::kLinkRefused || copied.error.code == files::codes::kManyNames)) {
     Problem p = Simple(Code::Link, path, Step::Place);
-    p.hardLink = copied.error.code == files::codes::kManyNames;
+    p.link.hardLink = copied.error.code == files::codes::kManyNames;
     return p;
   }
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
@@ -631,7 +631,7 @@ Checked<> Transaction::Keep(const std::string& path, std::size_t row, std::optio
     // Changed while it was read: held by whoever changed it.
     DropTemporary(temporary);
     Problem p = Simple(Code::InUse, path, Step::Place);
-    p.holder = fs_.files.HolderOf(path);
+    p.inUse.holder = fs_.files.HolderOf(path);
     return p;
   }
   content = *copied.value;
@@ -775,7 +775,7 @@ Problem Transaction::Refusal(const files::Error& error, const std::string& desti
   files::PathFacts now = fs_.files.Inspect(destination);
   if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
   else if (now.readOnly) p.code = Code::ReadOnly;
-  if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
+  if (p.code == Code::InUse) p.inUse.holder = fs_.files.HolderOf(destination);
   return p;
 }
 
@@ -905,7 +905,7 @@ void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
   for (Problem& p : problems)
     if (p.code == Code::AccessDenied && files::ascii::StartsWithNoCase(p.path, root) &&
         (p.path.size() == root.size() || p.path[root.size()] == '\\'))
-      p.inStore = true;
+      p.accessDenied.inStore = true;
 }
 
 // A route that cannot be reached (its drive gone, its folder not there) tells nothing of its

@@ -34,14 +34,14 @@ std::unique_ptr<files::Lock> Undoing::Hold(const EntryPlace& entry, UndoOutcome 
 
   if (!lock) {
     Problem p = Simple(Code::InUse, result_.route);
-    p.routeInUse = true;
+    p.inUse.route = true;
     Stop(busy, std::move(p));
   }
   return lock;
 }
 
 UndoOutcome Undoing::OutcomeOf(const Problem& p) {
-  const bool movedAside = (p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.keptAt.empty();
+  const bool movedAside = (p.code == Code::StoreDamaged || p.code == Code::StoreUntrusted) && !p.store.keptAt.empty();
   return movedAside ? UndoOutcome::NotInstalled : UndoOutcome::Failed;
 }
 

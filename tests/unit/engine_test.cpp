@@ -170,7 +170,7 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
     SCOPED_TRACE(same);
     install::InstallResult second = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(second), std::vector<Code>{Code::InUse});
-    EXPECT_TRUE(second.problems[0].routeInUse);
+    EXPECT_TRUE(second.problems[0].inUse.route);
     EXPECT_EQ(install::Describe(second.problems[0], flow::Language::Spanish),
               std::string("Otra ejecución del programa de instalación está usando la ruta \"") + same +
                   "\". Espere a que termine y vuelva a intentarlo.");
@@ -194,7 +194,7 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
     SCOPED_TRACE(same);
     install::InstallResult r = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(r), std::vector<Code>{Code::InUse});
-    EXPECT_TRUE(r.problems[0].routeInUse);
+    EXPECT_TRUE(r.problems[0].inUse.route);
   }
   held.reset();
   EXPECT_EQ(Codes(Installer(m.files, "c:/new/").Run()), std::vector<Code>(3, Code::MissingFolder));

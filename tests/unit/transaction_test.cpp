@@ -78,7 +78,7 @@ struct World {
   }
   void Note(const std::vector<install::Problem>& problems) {
     for (const install::Problem& p : problems)
-      if (!p.keptAt.empty()) reported.push_back(p.keptAt);
+      if (!p.store.keptAt.empty()) reported.push_back(p.store.keptAt);
   }
   Tree Route() const {
     Tree out;
@@ -613,7 +613,7 @@ TEST(Room, OnlyWhatIsWrittenCounts) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, install::Code::NotEnoughSpace);
     EXPECT_EQ(r.problems[0].path.substr(0, 1), std::string(1, *c.refusedOn));
-    EXPECT_EQ(r.problems[0].needed, c.needed);
+    EXPECT_EQ(r.problems[0].notEnoughSpace.needed, c.needed);
     EXPECT_EQ(w.Route(), before);
   }
 }
@@ -869,12 +869,12 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     EXPECT_EQ(r.problems[0].path, path);
     // Not the system's failure: the record's own reason, and no system code or words.
     EXPECT_FALSE(r.problems[0].detail.empty());
-    EXPECT_FALSE(r.problems[0].systemCode);
-    EXPECT_TRUE(r.problems[0].systemMessage.empty());
+    EXPECT_FALSE(r.problems[0].system.code);
+    EXPECT_TRUE(r.problems[0].system.message.empty());
     // The reason is the log's, in English; the message says what it means, in the run's language.
     EXPECT_NE(install::LogText(r.problems[0]).find(r.problems[0].detail), std::string::npos);
     EXPECT_EQ(install::Message(r, flow::Language::Spanish).find(r.problems[0].detail), std::string::npos);
-    const std::string folder = r.problems[0].keptAt;
+    const std::string folder = r.problems[0].store.keptAt;
     EXPECT_EQ(folder, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00");
     EXPECT_TRUE(w.files.Contents(folder + "\\" + damaged)) << "the damaged file goes with the contents";
     EXPECT_EQ(w.Route(), before) << "left as it is";
@@ -934,7 +934,7 @@ TEST(StoreFaults, AnUninstallRefusedByARouteFileGivesTheInstallsCodes) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, c.code);
     EXPECT_EQ(r.problems[0].path, Dest(1));
-    EXPECT_EQ(r.problems[0].holder, c.holder);
+    EXPECT_EQ(r.problems[0].inUse.holder, c.holder);
     EXPECT_EQ(w.files.Contents(Dest(0)) == "the user's shape", c.othersDone);
     if (c.code == install::Code::ReadOnly) {
       // What is left stays recorded: once the file may go, the next uninstall finishes.
@@ -975,7 +975,7 @@ TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   EXPECT_EQ(install::ExitCode(r), 4);
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_EQ(r.problems[0].code, install::Code::InUse);
-  EXPECT_TRUE(r.problems[0].routeInUse);
+  EXPECT_TRUE(r.problems[0].inUse.route);
   held.reset();
   EXPECT_EQ(install::ExitCode(w.Verify()), 0);
 }
@@ -1243,9 +1243,9 @@ TEST(StoredPlaces, AFileNamingAnotherPlaceIsRefusedAndNothingOutsideTheStoreChan
     if (problems.size() != 1) continue;
     EXPECT_EQ(problems[0].code, install::Code::StoreDamaged);
     EXPECT_EQ(problems[0].path, kStore + "\\routes\\" + id + "\\" + damaged) << problems[0].detail;
-    EXPECT_FALSE(problems[0].keptAt.empty()) << "moved aside";
+    EXPECT_FALSE(problems[0].store.keptAt.empty()) << "moved aside";
     EXPECT_EQ(Outside(w), outside) << "written or removed outside the store";
-    EXPECT_EQ(w.files.Contents(problems[0].keptAt + "\\" + damaged).has_value(), true);
+    EXPECT_EQ(w.files.Contents(problems[0].store.keptAt + "\\" + damaged).has_value(), true);
   }
 }
 
@@ -1308,7 +1308,7 @@ TEST(StoredPlaces, TheRecordAndTheJournalAtTheirLimits) {
                                                                                  : install::kJournalLimit)),
                 std::string::npos)
           << r.problems[0].detail;
-      EXPECT_EQ(w.files.Contents(r.problems[0].keptAt + "\\" + file), text);
+      EXPECT_EQ(w.files.Contents(r.problems[0].store.keptAt + "\\" + file), text);
       EXPECT_EQ(w.Route(), route) << "left as it is";
     }
 }

@@ -537,7 +537,7 @@ TEST(Uninstall, AnUnreadableRecordOrJournalIsARefusalInTheRunsLanguage) {
     EXPECT_NE(es.find("escribió el programa de instalación. Se ha movido"), std::string::npos) << es;
     EXPECT_NE(install::UndoMessage(r, flow::Language::English).find("Setup wrote. It has been moved"), std::string::npos);
     EXPECT_FALSE(m.files.FolderExists(entry.folder)) << "nothing is left in the entry";
-    EXPECT_TRUE(m.files.FolderExists(r.problems[0].keptAt));
+    EXPECT_TRUE(m.files.FolderExists(r.problems[0].store.keptAt));
   }
 }
 
