@@ -100,7 +100,7 @@ std::optional<Problem> RouteProblem(System fs, const std::string& route) {
     // A letter no drive has wants another route, not a disk.
     const char letter = files::ascii::Upper(drive[0]);
     const std::vector<files::DriveInfo> drives = fs.browsing.Drives();
-    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+    p.driveNotReady.noSuchDrive = std::none_of(drives.begin(), drives.end(),
                                  [letter](const files::DriveInfo& d) { return d.letter == letter; });
     return p;
   }
@@ -142,7 +142,7 @@ void Installer::Check() {
   if (!HoldRoute(noPlace)) {
     // Folders at temporaries' names stop the recovery, not the look at the route: the rest is told too.
     if (!problems.empty() && std::all_of(problems.begin(), problems.end(), [](const Problem& p) {
-          return p.code == Code::NotAFile && p.atTemporary;
+          return p.code == Code::NotAFile && p.notAFile.atTemporary;
         }))
       CheckPlaces();
     return;
@@ -165,8 +165,8 @@ void Installer::Check() {
   }
   if (free.ok() && *free.value < needed) {
     Problem p = Simple(Code::NotEnoughSpace, route_);
-    p.needed = needed;
-    p.available = *free.value;
+    p.notEnoughSpace.needed = needed;
+    p.notEnoughSpace.available = *free.value;
     problems.push_back(std::move(p));
   }
 }
@@ -205,7 +205,7 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   lock_ = std::move(*held);
   if (!lock_) {
     Problem p = Simple(Code::InUse, route_);
-    p.routeInUse = true;
+    p.inUse.route = true;
     problems.push_back(std::move(p));
     return false;
   }
@@ -293,8 +293,8 @@ void Installer::ReadSums() {
   ParsedSums parsed = ParseSums(*text.value);
   if (parsed.refusal) {
     Problem p = Simple(Code::PackSumsMalformed, path);
-    p.line = parsed.refusal->line;
-    p.sumsProblem = parsed.refusal->problem;
+    p.sumsMalformed.line = parsed.refusal->line;
+    p.sumsMalformed.problem = parsed.refusal->problem;
     result_.problems.push_back(std::move(p));
     return;
   }
@@ -316,7 +316,7 @@ void Installer::ReadSums() {
       if (*r.expected != (*builtIn)[r.index]) {
         Problem p = Simple(Code::PackDamaged, path);
         p.detail = std::string(relatives[r.index]);
-        p.sumsDisagree = true;
+        p.packDamaged.sumsDisagree = true;
         result_.problems.push_back(std::move(p));
         return;
       }
@@ -338,7 +338,7 @@ void Installer::CheckDestination(const std::string& destination) {
   }
   if (files::Status refused = fs_.files.ProbeReplace(destination)) {
     Problem p = FromError(*refused, Step::Check, destination);
-    if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
+    if (p.code == Code::InUse) p.inUse.holder = fs_.files.HolderOf(destination);
     result_.problems.push_back(std::move(p));
   }
 }
@@ -700,8 +700,8 @@ void Installer::ReadStore(std::uint64_t needed) {
   }
   if (free.ok() && *free.value < wanted) {
     Problem p = Simple(Code::NotEnoughSpace, entry.store);
-    p.needed = wanted;
-    p.available = *free.value;
+    p.notEnoughSpace.needed = wanted;
+    p.notEnoughSpace.available = *free.value;
     problems.push_back(std::move(p));
   }
 }
