@@ -892,7 +892,6 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
   std::vector<Problem> stuck = store_->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
     if (Checked<> failed = store_->SyncListing(previous_); !failed) stuck.push_back(std::move(failed).problem());
-
   if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
   for (Problem& p : stuck) {
     std::string kept;
