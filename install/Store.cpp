@@ -344,7 +344,6 @@ Checked<> Transaction::SecureLevels(const std::vector<Level>& levels, bool readO
     Checked<std::optional<std::string>> foreign = FirstForeign(level.folder, level.deep);
     if (!foreign) return std::move(foreign).problem();
     if (*foreign) return MoveAsideUntrusted(level.folder, **foreign, readOnly);
-
   }
   return {};
 }
@@ -409,7 +408,6 @@ Recovery Transaction::Recover() {
       if (read) journal = std::move(*read);
       else why = std::move(read.problem().detail);
     }
-
     if (!journal) {
       r.problems.push_back(MoveAside(entry_.Journal(), why));
       return r;
@@ -1107,7 +1105,6 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
     done.problems.push_back(std::move(synced).problem());
     return done;
   }
-
   CleanUp(done.left);
   return done;
 }

@@ -23,7 +23,6 @@ UndoResult Uninstall(System fs, const std::string& route, Log* log,
 // contents the record kept are moved where the user finds them.
 UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
                           const std::function<bool(flow::Language)>& confirm);
-// The route that an entry of the list of installed programs names.
 // The route that an entry of the list of installed programs names; nullopt when the list has no such entry.
 std::optional<std::string> RouteOfEntry(System fs, const std::string& id);
 
