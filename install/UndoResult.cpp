@@ -31,7 +31,6 @@ std::unique_ptr<files::Lock> Undoing::Hold(const EntryPlace& entry, UndoOutcome 
     return nullptr;
   }
   std::unique_ptr<files::Lock> lock = std::move(*held);
-
   if (!lock) {
     Problem p = Simple(Code::InUse, result_.route);
     p.inUse.route = true;

@@ -126,7 +126,6 @@ UndoResult& RecoverThenUninstall(Undoing& run, Transaction& store, const std::fu
   const std::optional<Record>& record = *read;
   if (!record) {
     if (recovered.undone || finished) {
-
       // What an interrupted install had changed, or an interrupted uninstall had still to give back,
       // is what this uninstall gave back.
       run.Note(finished ? "the interrupted uninstall is finished: nothing else was installed"
@@ -195,7 +194,6 @@ UndoResult UninstallEntry(System fs, const std::string& id, Log* log,
     // No record: the entry alone is left, and goes.
     if (Checked<> synced = probe.SyncListing(std::nullopt); !synced)
       return run.Stop(UndoOutcome::Failed, std::move(synced).problem());
-
     probe.CleanUp(std::nullopt);
     r.stuck = probe.TakeLeftovers();
     r.outcome = UndoOutcome::NotInstalled;

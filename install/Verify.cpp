@@ -73,7 +73,6 @@ UndoResult Verify(System fs, const std::string& route, Log* log) {
           whole.problem().destination = f.destination;
           damaged[row] = std::move(whole).problem();
         }
-
       if (fs.files.Inspect(f.destination).kind != PathKind::File) {
         f.state = FileState::Missing;
       } else {
