@@ -197,7 +197,8 @@ bool Installer::HoldRoute(files::Error& noPlace) {
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
   files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  Checked<std::unique_ptr<files::Lock>> held = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
+  Checked<std::unique_ptr<files::Lock>> held =
+      LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
   if (!held) {
     problems.push_back(std::move(held).problem());
     return false;
@@ -755,9 +756,9 @@ void Installer::PlaceAll() {
     return;
   }
   for (const Aside& a : journal.asides)
-    if (Checked<> failed = store_->SetAside(*journal.kept, a); !failed) {
+    if (Checked<> set = store_->SetAside(*journal.kept, a); !set) {
       // A damaged one goes to the user as such, and the install goes on: the record names it no more.
-      if (failed.problem().code == Code::StoreDamaged) {
+      if (set.problem().code == Code::StoreDamaged) {
         InstalledFile& f = result_.files[a.row];
         Checked<std::string> keptAt = store_->SetDamagedAside(journal, a.row, a.content);
         f.keptDamaged = keptAt.ok();
@@ -765,21 +766,21 @@ void Installer::PlaceAll() {
           f.keptAt = std::move(*keptAt);
           continue;
         }
-        failed = std::move(keptAt).problem();
+        set = std::move(keptAt).problem();
       }
-      Undo(journal, std::move(failed).problem(), 0);
+      Undo(journal, std::move(set).problem(), 0);
       return;
     }
   // One file at a time, each whole.
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& change = journal.changes[i];
     Row& row = rows_[change.row];
-    if (Checked<> failed = store_->Apply(change, row.temporary); !failed) {
-      failed.problem().source = row.source;
-      failed.problem().destination = row.destination;
+    if (Checked<> applied = store_->Apply(change, row.temporary); !applied) {
+      applied.problem().source = row.source;
+      applied.problem().destination = row.destination;
       // A move that failed changed nothing; one that was made left no temporary.
       const bool moved = fs_.files.Inspect(row.temporary).kind == files::PathKind::None;
-      Undo(journal, std::move(failed).problem(), moved ? i + 1 : i);
+      Undo(journal, std::move(applied).problem(), moved ? i + 1 : i);
       return;
     }
     row.copied = false;
@@ -807,12 +808,12 @@ void Installer::PlaceAll() {
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
-  if (Checked<> failed = store_->SyncListing(record); !failed) {
-    Undo(journal, std::move(failed).problem());
+  if (Checked<> listed = store_->SyncListing(record); !listed) {
+    Undo(journal, std::move(listed).problem());
     return;
   }
-  if (Checked<> failed = store_->Commit(record); !failed) {
-    Undo(journal, std::move(failed).problem());
+  if (Checked<> committed = store_->Commit(record); !committed) {
+    Undo(journal, std::move(committed).problem());
     return;
   }
   // Committed: what cannot be cleaned up now is said, and the next run's recovery removes it.
@@ -891,7 +892,7 @@ void Installer::Undo(const Journal& journal, Problem problem, std::size_t begun,
   std::vector<UndoneFile> undone;
   std::vector<Problem> stuck = store_->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
-    if (Checked<> failed = store_->SyncListing(previous_); !failed) stuck.push_back(std::move(failed).problem());
+    if (Checked<> listed = store_->SyncListing(previous_); !listed) stuck.push_back(std::move(listed).problem());
   if (stuck.empty()) store_->CleanUp(previous_);  // its leftovers reach the outcome as the step ends
   for (Problem& p : stuck) {
     std::string kept;
