@@ -550,7 +550,7 @@ void Transaction::DropTemporary(const std::string& temporary) {
 
 Checked<> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected, files::FolderRights rights) {
-  if (Checked<> failed = CopyChecked(from, temporary, to, expected, rights); !failed) return failed;
+  if (Checked<> copied = CopyChecked(from, temporary, to, expected, rights); !copied) return copied;
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
     DropTemporary(temporary);
     return Refusal(*failed, to);
@@ -788,7 +788,7 @@ Checked<> Transaction::Apply(const Change& change, const std::string& temporary)
     if (!hold.ok()) return FromError(hold.error, Step::Place, folder);
     held.push_back(std::move(*hold.value));
   }
-  if (Checked<> p = CheckRow(change.row); !p) return p;
+  if (Checked<> checked = CheckRow(change.row); !checked) return checked;
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
   if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
