@@ -57,8 +57,13 @@ void RemoveCopyFolder(win32::Win32Files& files, const std::string& folder) {
 // The entry's Setup.exe and then its folder (if empty), once the entry's copy has ended, unless the
 // route has an install record by then: a reinstall that raced in keeps its uninstaller.
 void RemoveEntryCopy(win32::Win32Files& files, const install::EntryPlace& entry) {
+  // A store that is refused holds no lock, as one another run holds.
+  auto take = [&]() -> std::unique_ptr<files::Lock> {
+    install::Checked<std::unique_ptr<files::Lock>> held = install::LockRoute(files, entry.id);
+    return held ? std::move(*held) : nullptr;
+  };
   std::unique_ptr<files::Lock> lock;
-  for (int i = 0; i < kTries && !(lock = install::LockRoute(files, entry.id).held); ++i) Sleep(kTryMs);
+  for (int i = 0; i < kTries && !(lock = take()); ++i) Sleep(kTryMs);
   if (!lock || files.Inspect(entry.Record()).kind != files::PathKind::None) return;
   // A program that has just ended may keep its file a moment longer.
   for (int i = 0; i < kTries; ++i) {

@@ -20,7 +20,7 @@
 #include "core/win32/backend/CommonControls.h"
 #include "core/win32/files/Output.h"
 #include "core/win32/files/Win32Files.h"
-#include "install/LogText.h"
+#include "install/LogLine.h"
 #include "install/Messages.h"
 #include "product/Product.h"
 
@@ -38,7 +38,7 @@ class FileLog : public RunLog {
     SYSTEMTIME t;
     GetLocalTime(&t);
     // A log that can no longer be written has nowhere to say so; the run's outcome does not depend on it.
-    static_cast<void>(file_.Append(logtext::LogLine({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+    static_cast<void>(file_.Append(logline::LogLine({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
                                    t.wMilliseconds},
                                   text)));
   }

@@ -12,7 +12,8 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Report.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 #include "screens/FrmProgreso.h"
 #include "wizard/Wizard.h"
 

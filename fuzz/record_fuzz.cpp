@@ -29,10 +29,9 @@ std::string Sealed(std::string_view body) {
 
 template <class Read>
 void Check(std::string_view text, Read read) {
-  std::string why;
-  auto got = read(text, "", &why);
+  auto got = read(text, "");
   if (!got) {
-    if (why.empty()) Fail("a refusal without its reason", text);
+    if (got.problem().detail.empty()) Fail("a refusal without its reason", text);
     return;
   }
   // Nothing read names a place: rows are the pack's, and a kept folder is a stamp alone.
@@ -45,9 +44,9 @@ void Check(std::string_view text, Read read) {
       Fail("a kept folder that is more than a stamp", text);
   }
   const std::string again = install::Write(*got);
-  auto back = read(again, got->key, &why);
+  auto back = read(again, got->key);
   if (!back || !(*back == *got)) Fail("what was read does not read back the same once written", text);
-  if (read(again, got->key + "x", nullptr)) Fail("a text is taken for another route's", text);
+  if (read(again, got->key + "x")) Fail("a text is taken for another route's", text);
 }
 
 }  // namespace
@@ -56,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string sealed = Sealed(text);
   for (std::string_view t : {text, std::string_view(sealed)}) {
-    Check(t, [](std::string_view s, std::string_view key, std::string* why) { return install::ReadRecord(s, key, why); });
-    Check(t, [](std::string_view s, std::string_view key, std::string* why) {
-      return install::ReadJournal(s, key, "C:\\Store\\kept\\0123456789abcdef", why);
+    Check(t, [](std::string_view s, std::string_view key) { return install::ReadRecord(s, key); });
+    Check(t, [](std::string_view s, std::string_view key) {
+      return install::ReadJournal(s, key, "C:\\Store\\kept\\0123456789abcdef");
     });
   }
   return 0;

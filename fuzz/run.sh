@@ -43,6 +43,6 @@ fuzz_one text_fuzz text "$root/core/files/Text.cpp"
 fuzz_one gif_fuzz gif "$root/core/pictures/Gif.cpp"
 fuzz_one sums_fuzz sums "$root/install/Sums.cpp" "$root/core/files/Text.cpp" "$root/core/files/Sha256.cpp" \
   "$root/core/files/Sha256Libcrypto.cpp" -lcrypto
-fuzz_one record_fuzz record "$root/install/Record.cpp" "$root/core/files/Text.cpp" "$root/core/files/Sha256.cpp" \
+fuzz_one record_fuzz record "$root/install/Record.cpp" "$root/install/Problem.cpp" "$root/core/files/Text.cpp" "$root/core/files/Sha256.cpp" \
   "$root/core/files/Sha256Libcrypto.cpp" -lcrypto
 echo "fuzz/run.sh: no finding in ${seconds} s per target"

@@ -46,37 +46,41 @@ Checked<> Placement::PlaceAll(const Progress& progress) {
   // A copy made beside a look that found the pack's content there goes, and that file stays.
   RemoveTemporaries(true);
   if (progress.placing) progress.placing();
-  if (std::optional<Problem> failed = plan_.store->MakeEntry()) return Failed(std::move(*failed));
+  if (Checked<> made = plan_.store->MakeEntry(); !made) return Failed(std::move(made).problem());
   Journal journal;
   Record record;
   Prepare(journal, record);
   // Only now does anything change for good: the journal first, whole and flushed.
-  if (std::optional<Problem> failed = plan_.store->Begin(journal)) {
-    Problem problem = Failed(std::move(*failed));
+  if (Checked<> begun = plan_.store->Begin(journal); !begun) {
+    Problem problem = Failed(std::move(begun).problem());
     plan_.store->CleanUp(plan_.previous);
     return problem;
   }
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> failed = plan_.store->SetAside(*journal.kept, a)) {
+    if (Checked<> set = plan_.store->SetAside(*journal.kept, a); !set) {
       // A damaged one goes to the user as such, and the install goes on: the record names it no more.
-      if (failed->code == Code::StoreDamaged) {
+      if (set.problem().code == Code::StoreDamaged) {
         InstalledFile& f = result_.files[a.row];
-        failed = plan_.store->SetDamagedAside(journal, a.row, a.content, f.keptAt);
-        f.keptDamaged = !failed;
-        if (!failed) continue;
+        Checked<std::string> keptAt = plan_.store->SetDamagedAside(journal, a.row, a.content);
+        f.keptDamaged = keptAt.ok();
+        if (keptAt) {
+          f.keptAt = std::move(*keptAt);
+          continue;
+        }
+        set = std::move(keptAt).problem();
       }
-      return Undo(journal, std::move(*failed), 0);
+      return Undo(journal, std::move(set).problem(), 0);
     }
   // One file at a time, each whole.
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& change = journal.changes[i];
     CopiedRow& row = rows_[change.row];
-    if (std::optional<Problem> failed = plan_.store->Apply(change, row.temporary)) {
-      failed->source = row.source;
-      failed->destination = row.destination;
+    if (Checked<> applied = plan_.store->Apply(change, row.temporary); !applied) {
+      applied.problem().source = row.source;
+      applied.problem().destination = row.destination;
       // A move that failed changed nothing; one that was made left no temporary.
       const bool moved = fs_.files.Inspect(row.temporary).kind == files::PathKind::None;
-      return Undo(journal, std::move(*failed), moved ? i + 1 : i);
+      return Undo(journal, std::move(applied).problem(), moved ? i + 1 : i);
     }
     row.copied = false;
     Note("put in place \"" + row.destination + "\" (" + std::to_string(row.size) + " bytes)");
@@ -100,8 +104,9 @@ Checked<> Placement::PlaceAll(const Progress& progress) {
   // The uninstaller and the programs-list entry, then the commit: only a
   // record written and flushed makes the install whole.
   entryWritten_ = true;
-  if (std::optional<Problem> failed = plan_.store->SyncListing(record)) return Undo(journal, std::move(*failed));
-  if (std::optional<Problem> failed = plan_.store->Commit(record)) return Undo(journal, std::move(*failed));
+  if (Checked<> listed = plan_.store->SyncListing(record); !listed) return Undo(journal, std::move(listed).problem());
+  if (Checked<> committed = plan_.store->Commit(record); !committed)
+    return Undo(journal, std::move(committed).problem());
   // Committed: what cannot be cleaned up now is said, and the next run's recovery removes it.
   plan_.store->CleanUp(record);
   return {};
@@ -176,7 +181,7 @@ Problem Placement::Undo(const Journal& journal, Problem problem, std::size_t beg
   std::vector<UndoneFile> undone;
   std::vector<Problem> stuck = plan_.store->Undo(journal, &undone, begun, misread);
   if (stuck.empty() && entryWritten_)
-    if (std::optional<Problem> failed = plan_.store->SyncListing(plan_.previous)) stuck.push_back(std::move(*failed));
+    if (Checked<> listed = plan_.store->SyncListing(plan_.previous); !listed) stuck.push_back(std::move(listed).problem());
   if (stuck.empty()) plan_.store->CleanUp(plan_.previous);  // its leftovers reach the outcome as the step ends
   for (Problem& p : stuck) {
     std::string kept;

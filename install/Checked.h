@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "install/Outcome.h"
+#include "install/Problem.h"
 
 namespace install {
 

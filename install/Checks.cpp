@@ -67,7 +67,7 @@ void Checks::Check() {
   if (!Recover()) {
     // Folders at temporaries' names stop the recovery, not the look at the route: the rest is told too.
     if (!problems.empty() && std::all_of(problems.begin(), problems.end(), [](const Problem& p) {
-          return p.code == Code::NotAFile && p.atTemporary;
+          return p.code == Code::NotAFile && p.notAFile.atTemporary;
         }))
       CheckPlaces();
     return;
@@ -90,8 +90,8 @@ void Checks::Check() {
   }
   if (free.ok() && *free.value < needed) {
     Problem p = Simple(Code::NotEnoughSpace, route_);
-    p.needed = needed;
-    p.available = *free.value;
+    p.notEnoughSpace.needed = needed;
+    p.notEnoughSpace.available = *free.value;
     problems.push_back(std::move(p));
   }
 }
@@ -114,12 +114,13 @@ Checked<> Checks::HoldRoute() {
   // One lock per folder, however it is reached: by its entry where the folder exists.
   files::Result<EntryPlace> entry = LocateEntry(fs_, route_);
   files::Result<std::string> final = entry.ok() ? fs_.files.FinalPath(route_) : files::Result<std::string>::Fail(entry.error);
-  RouteLock held = LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
-  if (held.refused) return std::move(*held.refused);
-  plan_.lock = std::move(held.held);
+  Checked<std::unique_ptr<files::Lock>> held =
+      LockRoute(fs_, entry.ok() ? entry.value->id : LockName(route_), false, log_);
+  if (!held) return std::move(held).problem();
+  plan_.lock = std::move(*held);
   if (!plan_.lock) {
     Problem p = Simple(Code::InUse, route_);
-    p.routeInUse = true;
+    p.inUse.route = true;
     return p;
   }
   if (!entry.ok() || !final.ok()) {
@@ -150,7 +151,8 @@ void Checks::ListRows() {
     const PackFile& row = kPackFiles[i];
     const std::string destination = InRoute(route_, row.destination);
     PlannedRow r{i, app + "\\" + row.source, destination, TemporaryPath(destination)};
-    if (std::optional<Problem> p = ClearLeftTemporary(fs_, r.temporary, log_)) plan_.problems.push_back(std::move(*p));
+    if (Checked<> cleared = ClearLeftTemporary(fs_, r.temporary, log_); !cleared)
+      plan_.problems.push_back(std::move(cleared).problem());
     plan_.rows.push_back(std::move(r));
   }
 }
@@ -210,8 +212,8 @@ void Checks::ReadSums() {
   ParsedSums parsed = ParseSums(*text.value);
   if (parsed.refusal) {
     Problem p = Simple(Code::PackSumsMalformed, path);
-    p.line = parsed.refusal->line;
-    p.sumsProblem = parsed.refusal->problem;
+    p.sumsMalformed.line = parsed.refusal->line;
+    p.sumsMalformed.problem = parsed.refusal->problem;
     plan_.problems.push_back(std::move(p));
     return;
   }
@@ -233,7 +235,7 @@ void Checks::ReadSums() {
       if (*r.expected != (*builtIn)[r.index]) {
         Problem p = Simple(Code::PackDamaged, path);
         p.detail = std::string(relatives[r.index]);
-        p.sumsDisagree = true;
+        p.packDamaged.sumsDisagree = true;
         plan_.problems.push_back(std::move(p));
         return;
       }
@@ -255,7 +257,7 @@ void Checks::CheckDestination(const std::string& destination) {
   }
   if (files::Status refused = fs_.files.ProbeReplace(destination)) {
     Problem p = FromError(*refused, Step::Check, destination);
-    if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
+    if (p.code == Code::InUse) p.inUse.holder = fs_.files.HolderOf(destination);
     plan_.problems.push_back(std::move(p));
   }
 }
@@ -263,10 +265,12 @@ void Checks::CheckDestination(const std::string& destination) {
 // The store's side of the checks: the record read, and the room for the old files counted.
 void Checks::ReadStore(std::uint64_t needed) {
   std::vector<Problem>& problems = plan_.problems;
-  if (std::optional<Problem> failed = plan_.store->ReadRecord(plan_.previous)) {
-    problems.push_back(std::move(*failed));
+  Checked<std::optional<Record>> read = plan_.store->ReadRecord();
+  if (!read) {
+    problems.push_back(std::move(read).problem());
     return;
   }
+  plan_.previous = std::move(*read);
   // Every file this install replaces is kept first, in the store.
   // The store may not be made yet: its drive tells the room.
   const EntryPlace& entry = plan_.store->Entry();
@@ -279,8 +283,8 @@ void Checks::ReadStore(std::uint64_t needed) {
   }
   if (free.ok() && *free.value < wanted) {
     Problem p = Simple(Code::NotEnoughSpace, entry.store);
-    p.needed = wanted;
-    p.available = *free.value;
+    p.notEnoughSpace.needed = wanted;
+    p.notEnoughSpace.available = *free.value;
     problems.push_back(std::move(p));
   }
 }

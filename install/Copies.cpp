@@ -50,7 +50,7 @@ Checked<> Copies::Start(Plan& plan, InstallResult& result) {
   // A file there is kept in the store as the copies run: the route's entry first.
   for (const Row& r : rows_)
     if (!entryMade_ && fs_.files.Inspect(r.destination).kind == files::PathKind::File) {
-      if (std::optional<Problem> failed = plan_->store->MakeEntry()) return std::move(*failed);
+      if (Checked<> made = plan_->store->MakeEntry(); !made) return std::move(made).problem();
       entryMade_ = true;
     }
   // Read back where the pack's own source is no slower than the route: else the placed file is hashed.
@@ -193,7 +193,8 @@ bool Copies::Look(Row& row) {
       if (!now.ok()) return fail(failure(now.error));
       row.there = Content{*size.value, *now.value};
     } else {
-      if (std::optional<Problem> failed = plan_->store->Keep(row.destination, row.index, row.there, &*pack)) return fail(*failed);
+      if (Checked<> kept = plan_->store->Keep(row.destination, row.index, row.there, &*pack); !kept)
+        return fail(kept.problem());
       row.kept = row.there->sha256 != *pack;
     }
     if (row.there->sha256 == *pack) {
@@ -205,7 +206,7 @@ bool Copies::Look(Row& row) {
     }
     if (row.kept) return looked();
   }
-  if (std::optional<Problem> failed = plan_->store->Keep(row.destination, row.index, row.there)) return fail(*failed);
+  if (Checked<> kept = plan_->store->Keep(row.destination, row.index, row.there); !kept) return fail(kept.problem());
   row.kept = true;
   return looked();
 }

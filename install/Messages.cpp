@@ -2,7 +2,7 @@
 // both languages, and the one renderer that fills their named placeholders.
 #include "install/Messages.h"
 
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 #include "product/Product.h"
 
 #include <algorithm>
@@ -398,8 +398,8 @@ std::string KeptAside(const InstalledFile& f, Language language) {
 }
 
 std::string SystemWords(const Problem& p) {
-  if (!p.systemMessage.empty()) return p.systemMessage;
-  return p.systemCode ? "Error " + std::to_string(*p.systemCode) + "." : std::string();
+  if (!p.system.message.empty()) return p.system.message;
+  return p.system.code ? "Error " + std::to_string(*p.system.code) + "." : std::string();
 }
 
 std::string Drive(const std::string& route) {
@@ -410,15 +410,15 @@ std::string Drive(const std::string& route) {
 // Which of its code's two cases a problem is.
 bool SecondCase(const Problem& p) {
   switch (p.code) {
-    case Code::DriveNotReady: return p.noSuchDrive;
-    case Code::NotAFile: return p.atTemporary;
-    case Code::InUse: return p.routeInUse;
-    case Code::PackSumsMalformed: return p.line == 0;
-    case Code::PackDamaged: return p.sumsDisagree;
-    case Code::StoreDamaged: return p.recordOrJournal;
-    case Code::AccessDenied: return p.inStore;
-    case Code::Link: return p.hardLink;
-    case Code::StoreUntrusted: return !p.keptAt.empty();
+    case Code::DriveNotReady: return p.driveNotReady.noSuchDrive;
+    case Code::NotAFile: return p.notAFile.atTemporary;
+    case Code::InUse: return p.inUse.route;
+    case Code::PackSumsMalformed: return p.sumsMalformed.line == 0;
+    case Code::PackDamaged: return p.packDamaged.sumsDisagree;
+    case Code::StoreDamaged: return p.store.recordOrJournal;
+    case Code::AccessDenied: return p.accessDenied.inStore;
+    case Code::Link: return p.link.hardLink;
+    case Code::StoreUntrusted: return !p.store.keptAt.empty();
     default: return false;
   }
 }
@@ -475,30 +475,31 @@ std::string SizeText(std::uint64_t bytes, Language language) {
 std::string Describe(const Problem& p, Language language) {
   std::string needed, available;
   if (p.code == Code::NotEnoughSpace) {
-    needed = SizeText(p.needed, language);
-    available = SizeText(p.available, language);
+    needed = SizeText(p.notEnoughSpace.needed, language);
+    available = SizeText(p.notEnoughSpace.available, language);
     // Two sizes that read the same would not say why: then in bytes.
     if (needed == available) {
-      needed = std::to_string(p.needed) + " bytes";
-      available = std::to_string(p.available) + " bytes";
+      needed = std::to_string(p.notEnoughSpace.needed) + " bytes";
+      available = std::to_string(p.notEnoughSpace.available) + " bytes";
     }
   }
-  const bool badLine = p.code == Code::PackSumsMalformed && p.line != 0;
+  const bool badLine = p.code == Code::PackSumsMalformed && p.sumsMalformed.line != 0;
   const CodeRow& row = kCodes[static_cast<std::size_t>(p.code)];
   const CodeCase& which = SecondCase(p) ? row.second : row.first;
   Values values = {{"path", p.path},
                    {"source", p.source},
                    {"destination", p.destination},
                    {"system", SystemWords(p)},
-                   {"holder", p.holder.empty() ? std::string() : " (" + p.holder + ")"},
+                   {"holder", p.inUse.holder.empty() ? std::string() : " (" + p.inUse.holder + ")"},
                    {"drive", Drive(p.path)},
                    {"needed", needed},
-                   {"line", std::to_string(p.line)},
-                   {"detail", badLine ? SumsProblemText(p.sumsProblem, language) : p.detail},
-                   {"kept", p.keptAt},
+                   {"line", std::to_string(p.sumsMalformed.line)},
+                   {"detail", badLine ? SumsProblemText(p.sumsMalformed.problem, language) : p.detail},
+                   {"kept", p.store.keptAt},
                    {"free", available},
-                   {"limit", SizeText(p.limit, language)}};
-  const Words& advice = p.code == Code::StoreDamaged && p.recordOrJournal && p.keptAt.empty() ? kNotMovedYet : which.advice;
+                   {"limit", SizeText(p.tooLarge.limit, language)}};
+  const bool notMovedYet = p.code == Code::StoreDamaged && p.store.recordOrJournal && p.store.keptAt.empty();
+  const Words& advice = notMovedYet ? kNotMovedYet : which.advice;
   std::string text = Fill(In(which.sentence, language), values, row.supplies);
   if (advice.es) text += " " + Fill(In(advice, language), values, row.supplies);
   return text;
@@ -508,15 +509,16 @@ std::string Describe(const Problem& p, Language language) {
 std::string Stuck(const std::vector<Problem>& stuck, Language language) {
   if (stuck.empty()) return std::string();
   std::vector<std::string> lines;
-  for (const Problem& p : stuck) lines.push_back(p.path + (p.systemMessage.empty() ? "" : " (" + p.systemMessage + ")"));
+  for (const Problem& p : stuck)
+    lines.push_back(p.path + (p.system.message.empty() ? "" : " (" + p.system.message + ")"));
   return std::string("\n\n") + In(kStuck, language) + "\n" + List(lines, language);
 }
 
 std::string LogText(const Problem& p) {
   std::string text = std::string(CodeName(p.code)) + " \"" + p.path + "\"";
-  if (p.systemCode)
-    text += " (" + (p.call.empty() ? std::string() : p.call + ": ") + "system error " + std::to_string(*p.systemCode) +
-            (p.systemMessage.empty() ? std::string() : ": " + p.systemMessage) + ")";
+  if (p.system.code)
+    text += " (" + (p.system.call.empty() ? std::string() : p.system.call + ": ") + "system error " +
+            std::to_string(*p.system.code) + (p.system.message.empty() ? std::string() : ": " + p.system.message) + ")";
   else if (!p.detail.empty() && p.code != Code::Usage)
     text += " (" + p.detail + ")";
   return text;
@@ -593,7 +595,7 @@ std::string UndoMessage(const UndoResult& r, Language language) {
         for (const UndoneFile& f : r.files) text += line(f);
       // A damaged stored content is told as verify finds it: nothing is put back by a verify.
       for (const Problem& p : r.problems)
-        text += "\n\n" + (p.code == Code::StoreDamaged && !p.recordOrJournal
+        text += "\n\n" + (p.code == Code::StoreDamaged && !p.store.recordOrJournal
                                ? Fill(kStoredDamaged, language, {{"path", p.path}, {"destination", p.destination}})
                                : Describe(p, language));
       return text;

@@ -8,76 +8,9 @@
 #include <vector>
 
 #include "core/files/Sha256.h"
-#include "install/Sums.h"
+#include "install/Problem.h"
 
 namespace install {
-
-// Stable codes: the log and the result file carry them as these names.
-enum class Code {
-  MissingFolder,      // "missing-folder"
-  NotFullPath,        // "not-full-path"
-  DriveNotReady,      // "drive-not-ready"
-  NotAFile,           // "not-a-file"
-  PackFileMissing,    // "pack-file-missing"
-  PackFileUnreadable, // "pack-file-unreadable"
-  TooLarge,           // "too-large"
-  NotEnoughSpace,     // "not-enough-space"
-  ReadOnly,           // "read-only"
-  InUse,              // "in-use"
-  AccessDenied,       // "access-denied"
-  DiskFull,           // "disk-full"
-  LeftoverTemporary,  // "leftover-temporary"
-  PackDamaged,        // "pack-damaged"
-  PackSumsMalformed,  // "pack-sums-malformed"
-  ReadBackDiffers,    // "read-back-differs"
-  StoreDamaged,       // "store-damaged"
-  Link,               // "link": a link, or a file of more than one name, where the run would write
-  StoreUntrusted,     // "store-untrusted": a place in the store that another could have made
-  Other,              // "other"
-  Usage,              // "usage": the command line, or a log or result file that cannot be created
-  NotAFolder,         // "not-a-folder": a file stands at the route's name
-};
-const char* CodeName(Code code);
-
-enum class Step { Check, Copy, Place };
-const char* StepName(Step step);
-
-struct Problem {
-  Code code = Code::Other;
-  Step step = Step::Check;
-  std::string path;    // the file or folder concerned
-  std::string source, destination;  // copy and place: the row being installed
-  std::optional<std::uint32_t> systemCode;
-  std::string systemMessage;  // the system's own words, in its language
-  std::string call;           // with a system code: the system call that failed, as the log names it
-  std::string holder;         // in-use: the program holding the file, when the system names it
-  bool routeInUse = false;    // in-use: another run holds the route itself
-  bool noSuchDrive = false;   // drive-not-ready: no drive has that letter at all
-  bool atTemporary = false;   // not-a-file: the folder stands at the name of a temporary file
-  bool sumsDisagree = false;  // pack-damaged: the SHA256SUMS beside gives `detail` another digest than the program's
-  std::uint64_t needed = 0, available = 0;  // not-enough-space, in bytes
-  std::uint64_t limit = 0;                  // too-large: the most bytes the file may hold
-  // pack-sums-malformed: the first line refused and what is wrong with it, or (line 0) in `detail`
-  // the first pack file the list lacks. usage: `detail` is the whole reason, in the run's language.
-  std::size_t line = 0;
-  SumsProblem sumsProblem = SumsProblem::BadHash;
-  std::string detail;
-  std::string keptAt;    // store-damaged: the folder an unreadable record or journal was moved to;
-                         // store-untrusted: where the place was moved aside
-  bool hardLink = false; // link: a file with more than one name, not a reparse point
-  bool recordOrJournal = false;  // store-damaged: the record or the journal cannot be read (`keptAt` empty: not moved yet)
-  bool inStore = false;  // access-denied: the place refusing is the install store, not the route
-};
-
-// A problem from a failed call of the file services: its code from the system's.
-Problem FromError(const files::Error& error, Step step, std::string path);
-// A problem of the code's own, about `path`.
-Problem Simple(Code code, std::string path, Step step = Step::Check);
-// The file at `path` holds more than the `limit` bytes it may: too-large, never read.
-Problem PastLimit(std::string path, std::uint64_t limit);
-// A problem as the log gives it, in English whatever the run's language: its code and path, then
-// the system call that failed with the system's code and words, or the problem's own reason.
-std::string LogText(const Problem& problem);
 
 // What was done to, or found of, one of the pack's files by uninstall, verify
 // or the undoing of an interrupted install.

@@ -524,19 +524,30 @@ std::string Write(const Journal& journal) {
   return Sealed(text);
 }
 
-std::optional<Record> ReadRecord(std::string_view text, std::string_view expectedKey, std::string* why) {
-  std::string problem;
-  std::optional<Record> record = ForKey(ParseRecord(text, problem), "record", expectedKey, problem);
-  if (!record && why) *why = std::move(problem);
-  return record;
+namespace {
+
+// A text that cannot be read as a record or a journal, and why.
+Problem Unreadable(std::string why) {
+  Problem p = Simple(Code::StoreDamaged, {});
+  p.detail = std::move(why);
+  p.store.recordOrJournal = true;
+  return p;
 }
 
-std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder,
-                                   std::string* why) {
-  std::string problem;
-  std::optional<Journal> journal = ForKey(ParseJournal(text, keptUnder, problem), "journal", expectedKey, problem);
-  if (!journal && why) *why = std::move(problem);
-  return journal;
+}  // namespace
+
+Checked<Record> ReadRecord(std::string_view text, std::string_view expectedKey) {
+  std::string why;
+  std::optional<Record> record = ForKey(ParseRecord(text, why), "record", expectedKey, why);
+  if (!record) return Unreadable(std::move(why));
+  return std::move(*record);
+}
+
+Checked<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder) {
+  std::string why;
+  std::optional<Journal> journal = ForKey(ParseJournal(text, keptUnder, why), "journal", expectedKey, why);
+  if (!journal) return Unreadable(std::move(why));
+  return std::move(*journal);
 }
 
 }  // namespace install

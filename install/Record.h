@@ -12,6 +12,7 @@
 
 #include "core/files/Sha256.h"
 #include "core/flow/Language.h"
+#include "install/Checked.h"
 #include "install/Pack.h"
 
 namespace install {
@@ -103,15 +104,14 @@ struct Journal {
 std::string Write(const Record& record);
 std::string Write(const Journal& journal);
 
-// The record or journal that `text` holds, nullopt when it is malformed (a bad
+// The record or journal that `text` holds, or store-damaged when it is malformed (a bad
 // line, a field missing or given twice, a row outside 0 to 3, a version not
 // known, a checksum that is not the text's) or belongs to another route than
-// `expectedKey` (compared byte for byte; empty: any route's). On nullopt, `why` (when given) says
-// what was wrong, for a log. Line ends may be LF, CR LF or CR; the last line
-// must have one, so a file cut short at a line end is refused too. A journal of version 2 is read
-// only where the folder it names is `keptUnder` and a kept name in it, and nothing else.
-std::optional<Record> ReadRecord(std::string_view text, std::string_view expectedKey, std::string* why);
-std::optional<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder,
-                                   std::string* why);
+// `expectedKey` (compared byte for byte; empty: any route's): the problem's `detail` says what was
+// wrong, for a log, and its path is the caller's to name. Line ends may be LF, CR LF or CR; the last
+// line must have one, so a file cut short at a line end is refused too. A journal of version 2 is
+// read only where the folder it names is `keptUnder` and a kept name in it, and nothing else.
+Checked<Record> ReadRecord(std::string_view text, std::string_view expectedKey);
+Checked<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder);
 
 }  // namespace install

@@ -78,10 +78,10 @@ std::string ResultJson(const RunReport& r) {
     w.Key("message").String(Describe(p, r.language));
     w.Key("step").String(StepName(p.step));
     w.Key("systemCode");
-    if (p.systemCode) w.UInt(*p.systemCode);
+    if (p.system.code) w.UInt(*p.system.code);
     else w.Null();
     w.Key("systemMessage");
-    if (p.systemCode) w.String(p.systemMessage);
+    if (p.system.code) w.String(p.system.message);
     else w.Null();
     w.EndObject();
   }

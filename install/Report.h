@@ -7,7 +7,7 @@
 
 #include "core/flow/Language.h"
 #include "install/Outcome.h"
-#include "install/Undo.h"
+#include "install/UndoResult.h"
 
 namespace install {
 

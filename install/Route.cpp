@@ -46,8 +46,8 @@ Checked<> RouteReachable(System fs, const std::string& route) {
     // A letter no drive has wants another route, not a disk.
     const char letter = files::ascii::Upper(drive[0]);
     const std::vector<files::DriveInfo> drives = fs.browsing.Drives();
-    p.noSuchDrive = std::none_of(drives.begin(), drives.end(),
-                                 [letter](const files::DriveInfo& d) { return d.letter == letter; });
+    p.driveNotReady.noSuchDrive = std::none_of(drives.begin(), drives.end(),
+                                               [letter](const files::DriveInfo& d) { return d.letter == letter; });
     return p;
   }
   if (fs.files.Inspect(route).kind == files::PathKind::File) return Simple(Code::NotAFolder, route);

@@ -95,16 +95,17 @@ files::Result<std::string> StoreFolder(System fs, bool make) {
   return {std::move(folder), {}};
 }
 
-RouteLock LockRoute(System fs, const std::string& id, bool readOnly, Log* log) {
+Checked<std::unique_ptr<files::Lock>> LockRoute(System fs, const std::string& id, bool readOnly, Log* log) {
+  using Held = std::unique_ptr<files::Lock>;
   // A lock is never taken in a place another could have prepared: checked before it is made.
   files::Result<std::string> found = StoreFolder(fs, false);
-  if (!found.ok()) return {};
+  if (!found.ok()) return Held();
   Transaction probe(fs, PlaceIn(*found.value, {}, id), std::string(), log);
-  if (std::optional<Problem> refused = probe.SecureLocks(readOnly)) return {nullptr, std::move(refused)};
+  if (Checked<> secured = probe.SecureLocks(readOnly); !secured) return std::move(secured).problem();
   files::Result<std::string> store = StoreFolder(fs, !readOnly);
-  if (!store.ok()) return {};
-  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return {std::make_unique<files::Lock>(), {}};
-  return {fs.files.TryLock(*store.value + "\\locks\\" + id), {}};
+  if (!store.ok()) return Held();
+  if (readOnly && fs.files.Inspect(*store.value).kind != PathKind::Folder) return Held(std::make_unique<files::Lock>());
+  return fs.files.TryLock(*store.value + "\\locks\\" + id);
 }
 
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route) {
@@ -118,12 +119,12 @@ files::Result<EntryPlace> EntryById(System fs, const std::string& id) {
   return Place(fs, std::string(), id);
 }
 
-std::optional<Problem> ClearLeftTemporary(System fs, const std::string& temporary, Log* log) {
+Checked<> ClearLeftTemporary(System fs, const std::string& temporary, Log* log) {
   const PathKind kind = fs.files.Inspect(temporary).kind;
-  if (kind == PathKind::None) return std::nullopt;
+  if (kind == PathKind::None) return {};
   if (kind == PathKind::Folder) {
     Problem p = Simple(Code::NotAFile, temporary);
-    p.atTemporary = true;
+    p.notAFile.atTemporary = true;
     return p;
   }
   if (log) log->Line("removing a temporary file left by an earlier run: \"" + temporary + "\"");
@@ -132,7 +133,7 @@ std::optional<Problem> ClearLeftTemporary(System fs, const std::string& temporar
     p.code = Code::LeftoverTemporary;
     return p;
   }
-  return std::nullopt;
+  return {};
 }
 
 files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record) {
@@ -165,30 +166,32 @@ std::string Transaction::Destination(std::size_t row) const { return InRoute(rou
 
 // ---- reading the store ----
 
-// A stored file's text, nullopt where there is none. One that cannot be read sets `problem`; one
+// A stored file's text, nullopt where there is none, or the problem where it cannot be read; one
 // larger than any this program writes is not read, and `pastLimit` says so, as a reason to refuse it.
-std::optional<std::string> Transaction::ReadText(const std::string& path, std::size_t limit,
-                                                 std::optional<Problem>& problem, std::string& pastLimit) {
-  if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
+Checked<std::optional<std::string>> Transaction::ReadText(const std::string& path, std::size_t limit,
+                                                          std::string& pastLimit) {
+  using Text = std::optional<std::string>;
+  if (fs_.files.Inspect(path).kind == PathKind::None) return Text();
   files::Result<std::string> text = fs_.browsing.ReadBytes(path, limit);
   if (!text.ok() && text.error.code == files::codes::kFileTooLarge) {
     pastLimit = "the file is larger than " + std::to_string(limit) + " bytes, more than this program ever writes";
-    return std::nullopt;
+    return Text();
   }
-  if (!text.ok()) {
-    problem = FromError(text.error, Step::Check, path);
-    return std::nullopt;
-  }
-  return std::move(*text.value);
+  if (!text.ok()) return FromError(text.error, Step::Check, path);
+  return Text(std::move(*text.value));
 }
 
-std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bool readOnly) {
-  record.reset();
-  std::optional<Problem> problem;
+Checked<std::optional<Record>> Transaction::ReadRecord(bool readOnly) {
+  std::optional<Record> record;
   std::string why;
-  std::optional<std::string> text = ReadText(entry_.Record(), kRecordLimit, problem, why);
-  if (problem || (!text && why.empty())) return problem;
-  if (text) record = install::ReadRecord(*text, entry_.key, &why);
+  Checked<std::optional<std::string>> text = ReadText(entry_.Record(), kRecordLimit, why);
+  if (!text) return std::move(text).problem();
+  if (!*text && why.empty()) return record;
+  if (*text) {
+    Checked<Record> read = install::ReadRecord(**text, entry_.key);
+    if (read) record = std::move(*read);
+    else why = std::move(read.problem().detail);
+  }
   // An entry found by its id learns its key from the record, which must give that id; and the
   // route the record names, wherever a folder is there by that name, must be that very route.
   if (record && entry_.key.empty()) {
@@ -204,12 +207,12 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
   }
   if (record) {
     entry_.key = record->key;
-    return std::nullopt;
+    return record;
   }
   if (readOnly) {
     Problem p = Simple(Code::StoreDamaged, entry_.Record());
     p.detail = why;
-    p.recordOrJournal = true;
+    p.store.recordOrJournal = true;
     return p;
   }
   return MoveAside(entry_.Record(), why);
@@ -218,13 +221,14 @@ std::optional<Problem> Transaction::ReadRecord(std::optional<Record>& record, bo
 // A record or journal that cannot be read leaves no way to tell what its run
 // did: it goes, with every content of the entry, where the user finds it, and
 // the route is left as it is. The next run starts without a record.
-std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const std::string& why) {
+Problem Transaction::MoveAside(const std::string& damaged, const std::string& why) {
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
   Problem p = Simple(Code::StoreDamaged, damaged);
   p.detail = why;
-  p.recordOrJournal = true;
+  p.store.recordOrJournal = true;
   const std::string folder = KeptFolder(NewKeptName());
-  if (std::optional<Problem> failed = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size()))) return failed;
+  if (Checked<> made = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size())); !made)
+    return std::move(made).problem();
   files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(entry_.folder);
   if (!names.ok()) return FromError(names.error, Step::Check, entry_.folder);
   for (const std::string& name : *names.value) {
@@ -233,26 +237,20 @@ std::optional<Problem> Transaction::MoveAside(const std::string& damaged, const 
       return FromError(*failed, Step::Check, entry_.folder + "\\" + name);
   }
   if (Status failed = fs_.files.FlushFile(folder)) return FromError(*failed, Step::Check, folder);
-  p.keptAt = folder;
-  if (std::optional<Problem> failed = SyncListing(std::nullopt)) return failed;
+  p.store.keptAt = folder;
+  if (Checked<> synced = SyncListing(std::nullopt); !synced) return std::move(synced).problem();
   RemoveEmptyEntry();
   return p;
 }
 
-std::optional<Content> Transaction::ContentOf(const std::string& path, std::optional<Problem>& problem) {
+Checked<std::optional<Content>> Transaction::ContentOf(const std::string& path) {
   files::PathFacts facts = fs_.files.Inspect(path);
-  if (facts.kind == PathKind::None) return std::nullopt;
-  if (facts.kind == PathKind::Folder) {
-    problem = Simple(Code::NotAFile, path);
-    return std::nullopt;
-  }
+  if (facts.kind == PathKind::None) return std::optional<Content>();
+  if (facts.kind == PathKind::Folder) return Simple(Code::NotAFile, path);
   files::Result<std::uint64_t> size = fs_.files.FileSize(path);
   files::Result<files::Digest> digest = size.ok() ? fs_.files.HashFile(path) : files::Result<files::Digest>::Fail(size.error);
-  if (!digest.ok()) {
-    problem = FromError(digest.error, Step::Check, path);
-    return std::nullopt;
-  }
-  return Content{*size.value, *digest.value};
+  if (!digest.ok()) return FromError(digest.error, Step::Check, path);
+  return std::optional<Content>(Content{*size.value, *digest.value});
 }
 
 // ---- what the run trusts ----
@@ -269,32 +267,37 @@ files::Result<Transaction::Standing> Transaction::StandingOf(const std::string& 
   return {*own.value ? Standing::Own : Standing::Foreign, {}};
 }
 
-files::Result<std::optional<std::string>> Transaction::FirstForeign(const std::string& folder, bool deep) {
-  using R = files::Result<std::optional<std::string>>;
-  files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(folder);
-  if (!names.ok()) return R::Fail(names.error);
-  files::Result<std::vector<std::string>> folders = fs_.browsing.ListFolders(folder);
-  if (!folders.ok()) return R::Fail(folders.error);
-  for (const std::vector<std::string>* list : {&*names.value, &*folders.value})
-    for (const std::string& name : *list) {
-      const std::string path = folder + "\\" + name;
-      files::Result<Standing> standing = StandingOf(path);
-      if (!standing.ok()) return R::Fail(standing.error);
-      if (*standing.value == Standing::Foreign) return {std::optional<std::string>(path), {}};
-    }
-  // Only a folder that is the run's own is looked into.
-  if (deep)
-    for (const std::string& name : *folders.value) {
-      R inner = FirstForeign(folder + "\\" + name, true);
-      if (!inner.ok() || *inner.value) return inner;
-    }
-  return {std::optional<std::string>(), {}};
+Checked<std::optional<std::string>> Transaction::FirstForeign(const std::string& folder, bool deep) {
+  using Found = std::optional<std::string>;
+  // Whatever fails below it, the problem names the folder looked into.
+  auto failed = [&](const files::Error& error) { return FromError(error, Step::Check, folder); };
+  // Depth first, each folder's own files and folders before what is below them.
+  std::vector<std::string> pending{folder};
+  while (!pending.empty()) {
+    const std::string at = std::move(pending.back());
+    pending.pop_back();
+    files::Result<std::vector<std::string>> names = fs_.files.ListEveryFile(at);
+    if (!names.ok()) return failed(names.error);
+    files::Result<std::vector<std::string>> folders = fs_.browsing.ListFolders(at);
+    if (!folders.ok()) return failed(folders.error);
+    for (const std::vector<std::string>* list : {&*names.value, &*folders.value})
+      for (const std::string& name : *list) {
+        const std::string path = at + "\\" + name;
+        files::Result<Standing> standing = StandingOf(path);
+        if (!standing.ok()) return failed(standing.error);
+        if (*standing.value == Standing::Foreign) return Found(path);
+      }
+    // Only a folder that is the run's own is looked into.
+    if (deep)
+      for (auto name = folders.value->rbegin(); name != folders.value->rend(); ++name) pending.push_back(at + "\\" + *name);
+  }
+  return Found();
 }
 
 // What another could have placed is not taken over, which would trust what it holds: it goes
 // aside under a name of its own, unread, and the run stops as for a damaged record. A link is
 // left in place, and every run refuses it until it is gone.
-std::optional<Problem> Transaction::MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly) {
+Problem Transaction::MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly) {
   Note("\"" + found + "\" is not this program's own (another may write it, or it is a link): nothing in \"" + place +
        "\" is read");
   Problem p = Simple(Code::StoreUntrusted, found);
@@ -308,11 +311,11 @@ std::optional<Problem> Transaction::MoveAsideUntrusted(const std::string& place,
   const std::string aside = asideOf();
   if (Status failed = fs_.files.Rename(place, aside)) return FromError(*failed, Step::Check, place);
   Note("\"" + place + "\" is moved aside to \"" + aside + "\"");
-  p.keptAt = aside;
+  p.store.keptAt = aside;
   return p;
 }
 
-std::optional<Problem> Transaction::Secure(bool readOnly) {
+Checked<> Transaction::Secure(bool readOnly) {
   // Each level in turn, and the entry's folders with what they hold: a folder is looked into
   // only once it is the run's own, so nothing below one that is not is ever read.
   return SecureLevels({{entry_.store, false, false},
@@ -323,26 +326,26 @@ std::optional<Problem> Transaction::Secure(bool readOnly) {
                       readOnly);
 }
 
-std::optional<Problem> Transaction::SecureLocks(bool readOnly) {
+Checked<> Transaction::SecureLocks(bool readOnly) {
   // The lock files themselves are opened as the lock opens them: never through a link.
   return SecureLevels({{entry_.store, false, false}, {entry_.store + "\\locks", false, false}}, readOnly);
 }
 
-std::optional<Problem> Transaction::SecureLevels(const std::vector<Level>& levels, bool readOnly) {
+Checked<> Transaction::SecureLevels(const std::vector<Level>& levels, bool readOnly) {
   for (const Level& level : levels) {
     files::Result<Standing> standing = StandingOf(level.folder);
     if (!standing.ok()) return FromError(standing.error, Step::Check, level.folder);
     if (*standing.value == Standing::Missing) {
-      if (level.folder == entry_.store) return std::nullopt;  // nothing to read
+      if (level.folder == entry_.store) return {};  // nothing to read
       continue;
     }
     if (*standing.value == Standing::Foreign) return MoveAsideUntrusted(level.folder, level.folder, readOnly);
     if (!level.holds) continue;
-    files::Result<std::optional<std::string>> foreign = FirstForeign(level.folder, level.deep);
-    if (!foreign.ok()) return FromError(foreign.error, Step::Check, level.folder);
-    if (*foreign.value) return MoveAsideUntrusted(level.folder, **foreign.value, readOnly);
+    Checked<std::optional<std::string>> foreign = FirstForeign(level.folder, level.deep);
+    if (!foreign) return std::move(foreign).problem();
+    if (*foreign) return MoveAsideUntrusted(level.folder, **foreign, readOnly);
   }
-  return std::nullopt;
+  return {};
 }
 
 std::vector<std::string> Transaction::RowFolders(std::size_t row) const {
@@ -353,7 +356,7 @@ std::vector<std::string> Transaction::RowFolders(std::size_t row) const {
   return folders;
 }
 
-std::optional<Problem> Transaction::CheckRow(std::size_t row) {
+Checked<> Transaction::CheckRow(std::size_t row) {
   // The row's folders under the route, then its file and its temporary; the route's own links
   // (at or above its folder) are resolved once, to the route's final path.
   std::vector<std::string> places = RowFolders(row);
@@ -367,54 +370,57 @@ std::optional<Problem> Transaction::CheckRow(std::size_t row) {
     if (placed.value->link || named) {
       Note("\"" + place + "\" is a link to another place or a file of more than one name: nothing goes through it");
       Problem p = Simple(Code::Link, place);
-      p.hardLink = !placed.value->link;
+      p.link.hardLink = !placed.value->link;
       return p;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // ---- recovery ----
 
 Recovery Transaction::Recover() {
   Recovery r;
-  if (std::optional<Problem> p = Secure()) {
-    r.problems.push_back(std::move(*p));
+  if (Checked<> secured = Secure(); !secured) {
+    r.problems.push_back(std::move(secured).problem());
     return r;
   }
   for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-    if (std::optional<Problem> p = CheckRow(row)) r.problems.push_back(std::move(*p));
+    if (Checked<> checked = CheckRow(row); !checked) r.problems.push_back(std::move(checked).problem());
   if (!r.problems.empty()) return r;
   // What a killed run left under a temporary name in the route.
   for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-    if (std::optional<Problem> p = ClearLeftTemporary(fs_, TemporaryPath(Destination(row)), log_))
-      r.problems.push_back(std::move(*p));
+    if (Checked<> cleared = ClearLeftTemporary(fs_, TemporaryPath(Destination(row)), log_); !cleared)
+      r.problems.push_back(std::move(cleared).problem());
   if (!r.problems.empty() || fs_.files.Inspect(entry_.folder).kind != PathKind::Folder) return r;
 
-  std::optional<Problem> problem;
   std::string why;
-  std::optional<std::string> text = ReadText(entry_.Journal(), kJournalLimit, problem, why);
-  if (problem) {
-    r.problems.push_back(std::move(*problem));
+  Checked<std::optional<std::string>> text = ReadText(entry_.Journal(), kJournalLimit, why);
+  if (!text) {
+    r.problems.push_back(std::move(text).problem());
     return r;
   }
   std::optional<Journal> journal;
-  if (text || !why.empty()) {
+  if (*text || !why.empty()) {
     r.found = true;
-    if (text) journal = ReadJournal(*text, entry_.key, entry_.Kept(), &why);
+    if (*text) {
+      Checked<Journal> read = ReadJournal(**text, entry_.key, entry_.Kept());
+      if (read) journal = std::move(*read);
+      else why = std::move(read.problem().detail);
+    }
     if (!journal) {
-      if (std::optional<Problem> p = MoveAside(entry_.Journal(), why)) r.problems.push_back(std::move(*p));
+      r.problems.push_back(MoveAside(entry_.Journal(), why));
       return r;
     }
     r.kind = journal->kind;
     // One past its limit is no record of this journal's: ReadRecord refuses it below.
     std::string pastLimit;
-    std::optional<std::string> recordText = ReadText(entry_.Record(), kRecordLimit, problem, pastLimit);
-    if (problem) {
-      r.problems.push_back(std::move(*problem));
+    Checked<std::optional<std::string>> recordText = ReadText(entry_.Record(), kRecordLimit, pastLimit);
+    if (!recordText) {
+      r.problems.push_back(std::move(recordText).problem());
       return r;
     }
-    const bool committed = recordText == journal->record;
+    const bool committed = *recordText == journal->record;
     if (!committed && journal->kind == JournalKind::Install) {
       Note("an install into this route was interrupted: its old files are put back first");
       r.problems = Undo(*journal, &r.files);
@@ -424,13 +430,13 @@ Recovery Transaction::Recover() {
       r.undone = true;
     } else if (!committed) {
       Note("an uninstall of this route was interrupted: it is finished first");
-      std::optional<Record> record;
-      if (std::optional<Problem> p = ReadRecord(record)) {
-        r.problems.push_back(std::move(*p));
+      Checked<std::optional<Record>> record = ReadRecord();
+      if (!record) {
+        r.problems.push_back(std::move(record).problem());
         return r;
       }
-      if (record) {
-        Finished done = Forward(*journal, *record);
+      if (*record) {
+        Finished done = Forward(*journal, **record);
         r.files = std::move(done.files);
         r.problems = std::move(done.problems);
         for (const UndoneFile& f : r.files)
@@ -446,8 +452,8 @@ Recovery Transaction::Recover() {
       // An uninstall commits once the record is gone: every row of its journal was done.
       if (journal->kind == JournalKind::Uninstall) {
         for (const Change& c : journal->changes) {
-          std::optional<Problem> unreadable;
-          const bool reached = ContentOf(Destination(c.row), unreadable) == c.after && !unreadable;
+          Checked<std::optional<Content>> now = ContentOf(Destination(c.row));
+          const bool reached = now && *now == c.after;
           r.files.push_back(UndoneFile{Destination(c.row), !reached            ? FileState::LeftChanged
                                                            : c.before == c.after ? FileState::LeftAsBefore
                                                            : c.after           ? FileState::Restored
@@ -457,34 +463,34 @@ Recovery Transaction::Recover() {
       }
     }
   }
-  std::optional<Record> record;
-  if (std::optional<Problem> p = ReadRecord(record)) {
-    r.problems.push_back(std::move(*p));
+  Checked<std::optional<Record>> record = ReadRecord();
+  if (!record) {
+    r.problems.push_back(std::move(record).problem());
     return r;
   }
   if (journal) {
     // The entry as the record on disk says, whichever way the journal went.
-    if (std::optional<Problem> p = SyncListing(record)) {
-      r.problems.push_back(std::move(*p));
+    if (Checked<> synced = SyncListing(*record); !synced) {
+      r.problems.push_back(std::move(synced).problem());
       return r;
     }
   }
-  CleanUp(record);
+  CleanUp(*record);
   return r;
 }
 
 // ---- the store's contents ----
 
-std::optional<Problem> Transaction::MakeEntry() {
+Checked<> Transaction::MakeEntry() {
   files::Result<std::string> store = StoreFolder(fs_, true);
   if (!store.ok()) return FromError(store.error, Step::Place, entry_.store);
   for (const std::string& folder : {entry_.store + "\\routes", entry_.folder})
     if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
       return FromError(*failed, Step::Place, folder);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::MakeFolders(const std::string& under, const std::string& relative) {
+Checked<> Transaction::MakeFolders(const std::string& under, const std::string& relative) {
   // The store's "kept" folder and the entry's own under it, then each part of `relative`.
   std::vector<std::string> folders{entry_.store + "\\kept", entry_.Kept(), under};
   for (std::size_t at = relative.find('\\', 1); ; at = relative.find('\\', at + 1)) {
@@ -494,7 +500,7 @@ std::optional<Problem> Transaction::MakeFolders(const std::string& under, const 
   for (const std::string& folder : folders)
     if (Status failed = fs_.machine.MakeFolderWithRights(folder, StoreRights(fs_)))
       return FromError(*failed, Step::Place, folder);
-  return std::nullopt;
+  return {};
 }
 
 namespace {
@@ -542,18 +548,18 @@ void Transaction::DropTemporary(const std::string& temporary) {
   if (!fs_.files.Remove(temporary)) static_cast<void>(fs_.files.FlushFile(Parent(temporary)));
 }
 
-std::optional<Problem> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
+Checked<> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected, files::FolderRights rights) {
-  if (std::optional<Problem> failed = CopyChecked(from, temporary, to, expected, rights)) return failed;
+  if (Checked<> copied = CopyChecked(from, temporary, to, expected, rights); !copied) return copied;
   if (Status failed = fs_.files.PutInPlace(temporary, to)) {
     DropTemporary(temporary);
     return Refusal(*failed, to);
   }
-  return std::nullopt;
+  return {};
 }
 
 // The first half of CopyThrough: `temporary` made and checked, not yet moved.
-std::optional<Problem> Transaction::CopyChecked(const std::string& from, const std::string& temporary,
+Checked<> Transaction::CopyChecked(const std::string& from, const std::string& temporary,
                                                 const std::string& to, const Content& expected,
                                                 files::FolderRights rights, std::unique_ptr<files::Copy>* kept) {
   const bool fromStore = from == entry_.Stored(expected);
@@ -571,13 +577,13 @@ std::optional<Problem> Transaction::CopyChecked(const std::string& from, const s
     DropTemporary(temporary);
     if (fromStore) return Simple(Code::StoreDamaged, from, Step::Place);
     Problem p = Simple(Code::InUse, from, Step::Place);
-    p.holder = fs_.files.HolderOf(from);
+    p.inUse.holder = fs_.files.HolderOf(from);
     return p;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy) {
+Checked<> Transaction::Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy) {
   const std::string destination = Destination(row);
   return CopyChecked(entry_.Stored(content), TemporaryPath(destination), destination, content,
                      files::FolderRights::Inherited, &copy);
@@ -585,22 +591,22 @@ std::optional<Problem> Transaction::Fetch(std::size_t row, const Content& conten
 
 // A fetched old content moved in place, then compared byte for byte with the store, read again
 // through the handle its copy kept open, and flushed.
-std::optional<Problem> Transaction::PlaceFetched(const Change& change, files::Copy& copy) {
+Checked<> Transaction::PlaceFetched(const Change& change, files::Copy& copy) {
   const std::string destination = Destination(change.row);
-  if (std::optional<Problem> failed = Apply(change, TemporaryPath(destination))) {
+  if (Checked<> applied = Apply(change, TemporaryPath(destination)); !applied) {
     DropTemporary(TemporaryPath(destination));
-    return failed;
+    return applied;
   }
   bool same = false;
   if (Status failed = copy.CompareBack(destination, same)) return FromError(*failed, Step::Place, destination);
   if (!same) return Simple(Code::ReadBackDiffers, destination, Step::Place);
   if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
+Checked<> Transaction::Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
                                          const files::Digest* unless) {
-  if (content && HaveStored(*content)) return std::nullopt;
+  if (content && HaveStored(*content)) return {};
   // Through the row's own temporary: the rows keep their files at once, perhaps of one content.
   const std::string temporary = entry_.folder + "\\kept-row" + std::to_string(row) + ".tmp";
   if (fs_.files.Inspect(temporary).kind == PathKind::File)
@@ -615,7 +621,7 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
   if (!copied.ok() && copied.error.path == path &&
       (copied.error.code == files::codes::kLinkRefused || copied.error.code == files::codes::kManyNames)) {
     Problem p = Simple(Code::Link, path, Step::Place);
-    p.hardLink = copied.error.code == files::codes::kManyNames;
+    p.link.hardLink = copied.error.code == files::codes::kManyNames;
     return p;
   }
   if (!copied.ok()) return FromError(copied.error, Step::Place, copied.error.path == path ? path : temporary);
@@ -623,44 +629,44 @@ std::optional<Problem> Transaction::Keep(const std::string& path, std::size_t ro
     // Changed while it was read: held by whoever changed it.
     DropTemporary(temporary);
     Problem p = Simple(Code::InUse, path, Step::Place);
-    p.holder = fs_.files.HolderOf(path);
+    p.inUse.holder = fs_.files.HolderOf(path);
     return p;
   }
   content = *copied.value;
   if (unless && content->sha256 == *unless) {
     DropTemporary(temporary);
-    return std::nullopt;
+    return {};
   }
   const std::string stored = entry_.Stored(*content);
   // Never overwritten: one that is there and whole stays, and the copy goes; a damaged one is replaced.
   if (HaveStored(*content)) {
     if (Status failed = fs_.files.Remove(temporary)) return FromError(*failed, Step::Place, temporary);
-    return std::nullopt;
+    return {};
   }
   if (Status failed = fs_.files.PutInPlace(temporary, stored)) {
     DropTemporary(temporary);
     // Another row of the same content may have stored it meanwhile, on its own worker.
-    if (HaveStored(*content)) return std::nullopt;
+    if (HaveStored(*content)) return {};
     return FromError(*failed, Step::Place, stored);
   }
   // The journal names it next: durable under its name first.
   if (Status failed = fs_.files.FlushFile(stored)) return FromError(*failed, Step::Place, stored);
-  return std::nullopt;
+  return {};
 }
 
 // A stored content there and whole is taken as it is, made durable under its name first: the
 // run that stored it may have died before its flush.
 bool Transaction::HaveStored(const Content& content) {
   const std::string stored = entry_.Stored(content);
-  if (fs_.files.Inspect(stored).kind != PathKind::File || CheckStored(content, false)) return false;
+  if (fs_.files.Inspect(stored).kind != PathKind::File || !CheckStored(content, false)) return false;
   return !fs_.files.FlushFile(stored);
 }
 
-std::optional<Problem> Transaction::CheckStored(const Content& content, bool note) {
+Checked<> Transaction::CheckStored(const Content& content, bool note) {
   const std::string stored = entry_.Stored(content);
   files::Result<std::uint64_t> size = fs_.files.FileSize(stored);
   files::Result<files::Digest> digest = size.ok() ? fs_.files.HashFile(stored) : files::Result<files::Digest>::Fail(size.error);
-  if (digest.ok() && *size.value == content.size && *digest.value == content.sha256) return std::nullopt;
+  if (digest.ok() && *size.value == content.size && *digest.value == content.sha256) return {};
   if (!digest.ok() && digest.error.code != files::codes::kFileNotFound)
     return FromError(digest.error, Step::Check, stored);
   if (note) Note("the stored content \"" + stored + "\" is not what was stored");
@@ -669,30 +675,31 @@ std::optional<Problem> Transaction::CheckStored(const Content& content, bool not
 
 // Stored content back at `destination`, through a temporary beside it: checked
 // against its name as it is read, read back past the cache once in place, flushed.
-std::optional<Problem> Transaction::PutStored(const Content& content, const std::string& destination) {
-  if (std::optional<Problem> failed = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination,
-                                                  content, files::FolderRights::Inherited))
-    return failed;
+Checked<> Transaction::PutStored(const Content& content, const std::string& destination) {
+  if (Checked<> copied = CopyThrough(entry_.Stored(content), TemporaryPath(destination), destination, content,
+                                     files::FolderRights::Inherited);
+      !copied)
+    return copied;
   files::Result<files::Digest> back = fs_.files.HashFile(destination);
   if (!back.ok()) return FromError(back.error, Step::Place, destination);
   if (*back.value != content.sha256) return Simple(Code::ReadBackDiffers, destination, Step::Place);
   if (Status failed = fs_.files.FlushFile(destination)) return FromError(*failed, Step::Place, destination);
-  return std::nullopt;
+  return {};
 }
 
 // A route file found as a change leaves it made durable so: its own flush, or its folder's for none.
-std::optional<Problem> Transaction::MakeDurable(const std::string& path, const std::optional<Content>& now) {
+Checked<> Transaction::MakeDurable(const std::string& path, const std::optional<Content>& now) {
   const std::string flushed = now ? path : Parent(path);
-  if (fs_.files.Inspect(flushed).kind == PathKind::None) return std::nullopt;
+  if (fs_.files.Inspect(flushed).kind == PathKind::None) return {};
   if (Status failed = fs_.files.FlushFile(flushed)) return FromError(*failed, Step::Place, flushed);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::RemoveDurably(const std::string& path) {
+Checked<> Transaction::RemoveDurably(const std::string& path) {
   if (Status failed = fs_.files.Remove(path)) return Refusal(*failed, path);
   // The folder's flush carries the removal to disk.
   if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
-  return std::nullopt;
+  return {};
 }
 
 KeptName Transaction::NewKeptName() {
@@ -706,47 +713,41 @@ std::string Transaction::AsidePath(const KeptName& kept, std::size_t row) const 
   return KeptFolder(kept) + kPackFiles[row].destination;
 }
 
-std::optional<Problem> Transaction::SetAside(const KeptName& kept, const Aside& aside) {
+Checked<> Transaction::SetAside(const KeptName& kept, const Aside& aside) {
   const std::string keptFolder = KeptFolder(kept);
   const std::string path = AsidePath(kept, aside.row);
-  if (std::optional<Problem> failed = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())))
-    return failed;
-  std::optional<Problem> unreadable;
-  if (std::optional<Content> there = ContentOf(path, unreadable); there == aside.content) return std::nullopt;
-  if (std::optional<Problem> failed =
-          CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_)))
-    return failed;
+  if (Checked<> made = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())); !made) return made;
+  if (Checked<std::optional<Content>> there = ContentOf(path); there && *there == aside.content) return {};
+  if (Checked<> copied = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_));
+      !copied)
+    return copied;
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the old content of \"" + Destination(aside.row) + "\" is kept as \"" + path + "\"");
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
-                                                    std::string& keptAt) {
+Checked<std::string> Transaction::SetDamagedAside(Journal& journal, std::size_t row, const Content& content) {
   const std::string stored = entry_.Stored(content);
   Note("the stored content \"" + stored + "\" is not what was stored: \"" + Destination(row) + "\" is left as it is");
-  if (std::optional<Problem> failed = KeptFolderOf(journal)) return failed;
+  if (Checked<> named = KeptFolderOf(journal); !named) return std::move(named).problem();
   const std::string path = AsidePath(*journal.kept, row) + ".damaged";
   // Moved already by the run this one finishes, or for another row of the same content.
   std::string& at = damagedAt_[files::ToHex(content.sha256)];
   if (fs_.files.Inspect(path).kind == PathKind::File) {
     if (at.empty()) at = path;
-    keptAt = path;
-    return std::nullopt;
+    return path;
   }
-  keptAt = at;
-  if (!keptAt.empty() || fs_.files.Inspect(stored).kind != PathKind::File) return std::nullopt;
+  if (!at.empty() || fs_.files.Inspect(stored).kind != PathKind::File) return at;
   const std::string keptFolder = KeptFolder(*journal.kept);
-  if (std::optional<Problem> failed = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())))
-    return failed;
+  if (Checked<> made = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())); !made)
+    return std::move(made).problem();
   // Moved, not read: what is left of it is the user's to look at.
   if (Status failed = fs_.files.PutInPlace(stored, path)) return FromError(*failed, Step::Place, stored);
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   // Its folder too: the temporary of the copy that found it damaged goes for good.
   if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
   Note("the damaged content is moved to \"" + path + "\"");
-  keptAt = at = path;
-  return std::nullopt;
+  return at = path;
 }
 
 // Each folder goes once empty; one that still holds something stays, as it should.
@@ -759,11 +760,11 @@ void Transaction::RemoveEmptyAsideFolders(const std::string& keptFolder) {
 
 // ---- the run ----
 
-std::optional<Problem> Transaction::Begin(const Journal& journal) {
+Checked<> Transaction::Begin(const Journal& journal) {
   if (Status failed = fs_.files.WriteWhole(entry_.Journal(), Write(journal), StoreRights(fs_)))
     return FromError(*failed, Step::Place, entry_.Journal());
   if (Status failed = fs_.files.FlushFile(entry_.Journal())) return FromError(*failed, Step::Place, entry_.Journal());
-  return std::nullopt;
+  return {};
 }
 
 // Why a route file refused to be replaced or removed, with the advice install gives.
@@ -772,11 +773,11 @@ Problem Transaction::Refusal(const files::Error& error, const std::string& desti
   files::PathFacts now = fs_.files.Inspect(destination);
   if (now.kind == PathKind::Folder) p.code = Code::NotAFile;
   else if (now.readOnly) p.code = Code::ReadOnly;
-  if (p.code == Code::InUse) p.holder = fs_.files.HolderOf(destination);
+  if (p.code == Code::InUse) p.inUse.holder = fs_.files.HolderOf(destination);
   return p;
 }
 
-std::optional<Problem> Transaction::Apply(const Change& change, const std::string& temporary) {
+Checked<> Transaction::Apply(const Change& change, const std::string& temporary) {
   const std::string destination = Destination(change.row);
   // The row's folders held, parents first, for the change, so none can become a link meanwhile;
   // then all looked at again: nothing goes through a link made since the check.
@@ -787,14 +788,14 @@ std::optional<Problem> Transaction::Apply(const Change& change, const std::strin
     if (!hold.ok()) return FromError(hold.error, Step::Place, folder);
     held.push_back(std::move(*hold.value));
   }
-  if (std::optional<Problem> p = CheckRow(change.row)) return p;
+  if (Checked<> checked = CheckRow(change.row); !checked) return checked;
   if (!change.after) return RemoveDurably(destination);
   if (temporary.empty()) return PutStored(*change.after, destination);
   if (Status failed = fs_.files.PutInPlace(temporary, destination)) return Refusal(*failed, destination);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& record, bool keepSetup) {
+Checked<> Transaction::SyncListing(const std::optional<Record>& record, bool keepSetup) {
   const std::string setup = entry_.Setup();
   const bool runningIt = files::ascii::EqualsNoCase(fs_.machine.SelfPath(), setup);
   if (!record) {
@@ -807,7 +808,7 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
     // removes it once it has ended.
     if (!runningIt)
       if (Status failed = RemoveEntrySetup(fs_.files, entry_)) Note("\"" + setup + "\" goes once it no longer runs: " + failed->reason);
-    return std::nullopt;
+    return {};
   }
   if (!runningIt && !(keepSetup && fs_.files.Inspect(setup).kind == PathKind::File)) {
     if (Status failed = fs_.machine.CopySelf(setup, StoreRights(fs_))) return FromError(*failed, Step::Place, setup);
@@ -817,19 +818,19 @@ std::optional<Problem> Transaction::SyncListing(const std::optional<Record>& rec
   const files::ListedProgram e = ListingFor(entry_, *record);
   if (Status failed = fs_.machine.Register(e)) return FromError(*failed, Step::Place, e.id);
   Note("listed in the installed programs as \"" + e.displayName + "\" (" + e.id + ")");
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Problem> Transaction::Commit(const std::optional<Record>& record) {
+Checked<> Transaction::Commit(const std::optional<Record>& record) {
   const std::string path = entry_.Record();
   if (!record) {
-    if (fs_.files.Inspect(path).kind == PathKind::None) return std::nullopt;
+    if (fs_.files.Inspect(path).kind == PathKind::None) return {};
     return RemoveDurably(path);
   }
   if (Status failed = fs_.files.WriteWhole(path, Write(*record), StoreRights(fs_))) return FromError(*failed, Step::Place, path);
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   Note("the install record is \"" + path + "\"");
-  return std::nullopt;
+  return {};
 }
 
 void Transaction::Discard(const std::string& path, Step step) {
@@ -902,45 +903,45 @@ void MarkStorePlaces(System fs, std::vector<Problem>& problems) {
   for (Problem& p : problems)
     if (p.code == Code::AccessDenied && files::ascii::StartsWithNoCase(p.path, root) &&
         (p.path.size() == root.size() || p.path[root.size()] == '\\'))
-      p.inStore = true;
+      p.accessDenied.inStore = true;
 }
 
 // A route that cannot be reached (its drive gone, its folder not there) tells nothing of its
 // files: the journal and every content stay for the next run, unless the route is known gone.
-std::optional<Problem> Transaction::Unreachable() {
-  if (routeGone_) return std::nullopt;
+Checked<> Transaction::Unreachable() {
+  if (routeGone_) return {};
   files::Result<std::string> key = fs_.files.FolderKey(route_);
-  if (key.ok()) return std::nullopt;
+  if (key.ok()) return {};
   Note("the route \"" + route_ + "\" cannot be reached: " + key.error.reason);
   return FromError(key.error, Step::Place, route_);
 }
 
 // The folder this run's old contents go to, written into the journal before the first goes
 // there, so that a run that finishes it after a kill uses the same one.
-std::optional<Problem> Transaction::KeptFolderOf(Journal& journal) {
-  if (journal.kept) return std::nullopt;
+Checked<> Transaction::KeptFolderOf(Journal& journal) {
+  if (journal.kept) return {};
   journal.kept = NewKeptName();
   return Begin(journal);
 }
 
 std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<UndoneFile>* files, std::size_t begun,
                                        const std::vector<std::size_t>& misread) {
-  if (std::optional<Problem> unreachable = Unreachable()) return {std::move(*unreachable)};
+  if (Checked<> reached = Unreachable(); !reached) return {std::move(reached).problem()};
   Journal journal = planned;
   std::vector<std::size_t> setAside;  // rows whose old content this undo moved to the kept folder
   std::vector<Problem> problems;
   const std::size_t first = journal.changes.size() - std::min(begun, journal.changes.size());
   for (auto it = journal.changes.rbegin() + static_cast<std::ptrdiff_t>(first); it != journal.changes.rend(); ++it) {
     const std::string destination = Destination(it->row);
-    std::optional<Problem> unreadable;
-    std::optional<Content> now = ContentOf(destination, unreadable);
-    if (unreadable) {
-      problems.push_back(std::move(*unreadable));
+    Checked<std::optional<Content>> looked = ContentOf(destination);
+    if (!looked) {
+      problems.push_back(std::move(looked).problem());
       continue;
     }
+    const std::optional<Content>& now = *looked;
     if (now == it->before) {
       // Never changed, or already back by a run that may have died before its flush.
-      if (std::optional<Problem> failed = MakeDurable(destination, now)) problems.push_back(std::move(*failed));
+      if (Checked<> durable = MakeDurable(destination, now); !durable) problems.push_back(std::move(durable).problem());
       continue;
     }
     const bool ours = std::find(misread.begin(), misread.end(), it->row) != misread.end();
@@ -949,10 +950,10 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
       Note("\"" + destination + "\" was changed by another program: it is left as it is");
       UndoneFile left{destination, FileState::LeftChanged};
       if (it->before) {
-        std::optional<Problem> failed = KeptFolderOf(journal);
-        if (!failed) failed = SetAside(*journal.kept, Aside{it->row, *it->before});
-        if (failed) {
-          problems.push_back(std::move(*failed));
+        Checked<> kept = KeptFolderOf(journal);
+        if (kept) kept = SetAside(*journal.kept, Aside{it->row, *it->before});
+        if (!kept) {
+          problems.push_back(std::move(kept).problem());
           continue;
         }
         left.keptAt = AsidePath(*journal.kept, it->row);
@@ -961,19 +962,19 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
       if (files) files->push_back(std::move(left));
       continue;
     }
-    std::optional<Problem> failed = Apply(Change{it->row, it->after, it->before});
+    Checked<> applied = Apply(Change{it->row, it->after, it->before});
     // A damaged old content is never put back: the file stays as it is, and the content goes to the user.
-    if (failed && failed->code == Code::StoreDamaged && it->before) {
-      std::string keptAt;
-      failed = SetDamagedAside(journal, it->row, *it->before, keptAt);
-      if (!failed) {
-        if (files) files->push_back(UndoneFile{destination, FileState::OldContentDamaged, keptAt});
+    if (!applied && applied.problem().code == Code::StoreDamaged && it->before) {
+      Checked<std::string> keptAt = SetDamagedAside(journal, it->row, *it->before);
+      if (keptAt) {
+        if (files) files->push_back(UndoneFile{destination, FileState::OldContentDamaged, *keptAt});
         continue;
       }
+      applied = std::move(keptAt).problem();
     }
-    if (failed) {
-      Note("could not give back \"" + destination + "\": " + CodeName(failed->code));
-      problems.push_back(std::move(*failed));
+    if (!applied) {
+      Note("could not give back \"" + destination + "\": " + CodeName(applied.problem().code));
+      problems.push_back(std::move(applied).problem());
       continue;
     }
     if (files) files->push_back(UndoneFile{destination, it->before ? FileState::Restored : FileState::Removed});
@@ -1001,30 +1002,32 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
                                            Fetched* fetched) {
   Finished done;
   done.left = record;
-  if (std::optional<Problem> unreachable = Unreachable()) {
-    done.problems.push_back(std::move(*unreachable));
+  if (Checked<> reached = Unreachable(); !reached) {
+    done.problems.push_back(std::move(reached).problem());
     return done;
   }
   Journal journal = planned;
   std::array<bool, kPackFiles.size()> failed{};
   std::array<std::optional<UndoneFile>, kPackFiles.size()> states;
   // A damaged old content is never put back: its file stays as it is, and the content goes to the user.
-  auto damaged = [&](std::optional<Problem>& problem, std::size_t row, const Content& content) {
-    if (!problem || problem->code != Code::StoreDamaged) return false;
-    std::string keptAt;
-    problem = SetDamagedAside(journal, row, content, keptAt);
-    if (problem) return false;
-    states[row] = UndoneFile{Destination(row), FileState::OldContentDamaged, keptAt};
+  auto damaged = [&](Checked<>& step, std::size_t row, const Content& content) {
+    if (step || step.problem().code != Code::StoreDamaged) return false;
+    Checked<std::string> keptAt = SetDamagedAside(journal, row, content);
+    if (!keptAt) {
+      step = std::move(keptAt).problem();
+      return false;
+    }
+    states[row] = UndoneFile{Destination(row), FileState::OldContentDamaged, *keptAt};
     return true;
   };
   for (const Aside& a : journal.asides)
-    if (std::optional<Problem> p = SetAside(*journal.kept, a); p && !damaged(p, a.row, a.content)) {
-      done.problems.push_back(std::move(*p));
+    if (Checked<> set = SetAside(*journal.kept, a); !set && !damaged(set, a.row, a.content)) {
+      done.problems.push_back(std::move(set).problem());
       failed[a.row] = true;
     }
   // Each row's change on a worker of its own: the rows' files and their temporaries are apart.
   struct Outcome {
-    std::optional<Problem> problem;
+    Checked<> step;
     FileState state = FileState::Restored;
   };
   std::vector<Outcome> outcomes(journal.changes.size());
@@ -1033,15 +1036,22 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
     tasks.push_back([this, &journal, &outcomes, looked, fetched, i] {
       const Change& c = journal.changes[i];
       Outcome& o = outcomes[i];
-      std::optional<Content> now = looked ? (*looked)[c.row] : ContentOf(Destination(c.row), o.problem);
+      std::optional<Content> now;
+      if (looked) {
+        now = (*looked)[c.row];
+      } else if (Checked<std::optional<Content>> there = ContentOf(Destination(c.row)); there) {
+        now = *there;
+      } else {
+        o.step = std::move(there).problem();
+      }
       o.state = c.after ? FileState::Restored : FileState::Removed;
       // A row whose old content was the pack's own holds it already, and is left so.
       if (c.before == c.after) o.state = FileState::LeftAsBefore;
       files::Copy* copy = fetched ? (*fetched)[c.row].get() : nullptr;
-      if (!o.problem && now == c.before && c.before != c.after) o.problem = copy ? PlaceFetched(c, *copy) : Apply(c);
+      if (o.step && now == c.before && c.before != c.after) o.step = copy ? PlaceFetched(c, *copy) : Apply(c);
       // Already at its end, by a run that may have died before its flush.
-      else if (!o.problem && now == c.after && c.before != c.after) o.problem = MakeDurable(Destination(c.row), now);
-      else if (!o.problem && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
+      else if (o.step && now == c.after && c.before != c.after) o.step = MakeDurable(Destination(c.row), now);
+      else if (o.step && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
       return false;
     });
   fs_.files.RunAll(std::move(tasks));
@@ -1051,17 +1061,17 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
   for (std::size_t i = 0; i < journal.changes.size(); ++i) {
     const Change& c = journal.changes[i];
     // Changed by another program since the plan (by a run cut short): its old content to the user.
-    if (!outcomes[i].problem && outcomes[i].state == FileState::LeftChanged && c.after && c.after != c.before) {
-      outcomes[i].problem = KeptFolderOf(journal);
-      if (!outcomes[i].problem) outcomes[i].problem = SetAside(*journal.kept, Aside{c.row, *c.after});
-      if (!outcomes[i].problem) {
+    if (outcomes[i].step && outcomes[i].state == FileState::LeftChanged && c.after && c.after != c.before) {
+      outcomes[i].step = KeptFolderOf(journal);
+      if (outcomes[i].step) outcomes[i].step = SetAside(*journal.kept, Aside{c.row, *c.after});
+      if (outcomes[i].step) {
         states[c.row] = UndoneFile{Destination(c.row), FileState::LeftChanged, AsidePath(*journal.kept, c.row)};
         continue;
       }
     }
-    if (c.after && damaged(outcomes[i].problem, c.row, *c.after)) continue;
-    if (outcomes[i].problem) {
-      done.problems.push_back(std::move(*outcomes[i].problem));
+    if (c.after && damaged(outcomes[i].step, c.row, *c.after)) continue;
+    if (!outcomes[i].step) {
+      done.problems.push_back(std::move(outcomes[i].step).problem());
       failed[c.row] = true;
       continue;
     }
@@ -1085,14 +1095,14 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
   if (std::all_of(done.left->rows.begin(), done.left->rows.end(), [](const auto& r) { return !r; }))
     done.left.reset();
   // What is left stays recorded; with nothing left, the record and the entry go.
-  if (std::optional<Problem> p = Commit(done.left)) {
-    done.problems.push_back(std::move(*p));
+  if (Checked<> committed = Commit(done.left); !committed) {
+    done.problems.push_back(std::move(committed).problem());
     return done;
   }
   // The entry's Setup.exe stays as the install wrote it: it may be the copy this run was handed
   // from, which still runs.
-  if (std::optional<Problem> p = SyncListing(done.left, true)) {
-    done.problems.push_back(std::move(*p));
+  if (Checked<> synced = SyncListing(done.left, true); !synced) {
+    done.problems.push_back(std::move(synced).problem());
     return done;
   }
   CleanUp(done.left);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "install/Checked.h"
 #include "install/Outcome.h"
 #include "install/Record.h"
 #include "install/System.h"
@@ -53,15 +54,13 @@ files::FolderRights StoreRights(System fs);
 files::Status RemoveEntrySetup(files::FileOperations& files, const EntryPlace& entry);
 
 // The route's lock, "<store>\locks\<id>" (the store made where missing), held against every other
-// run for as long as it lives. With `readOnly`, for a run that writes nothing, no store is made:
-// where there is none, no run holds the route, and the lock holds nothing.
-struct RouteLock {
-  std::unique_ptr<files::Lock> held;  // nullptr while another run holds the route, or when refused
-  // The store's folder or its locks folder is not the run's own: no lock is taken in it, and it
-  // is moved aside as Transaction::Secure moves any such place (only reported with `readOnly`).
-  std::optional<Problem> refused;
-};
-RouteLock LockRoute(System fs, const std::string& id, bool readOnly = false, Log* log = nullptr);
+// run for as long as it lives; nullptr while another run holds the route. With `readOnly`, for a
+// run that writes nothing, no store is made: where there is none, no run holds the route, and the
+// lock holds nothing. Refused where the store's folder or its locks folder is not the run's own:
+// no lock is taken in it, and it is moved aside as Transaction::Secure moves any such place (only
+// reported with `readOnly`).
+Checked<std::unique_ptr<files::Lock>> LockRoute(System fs, const std::string& id, bool readOnly = false,
+                                                Log* log = nullptr);
 
 // The entry of the route (the folder must exist); nothing is made.
 files::Result<EntryPlace> LocateEntry(System fs, const std::string& route);
@@ -101,56 +100,55 @@ class Transaction {
   // "kept", and the entry's kept folder with all it holds. Each must be the run's own
   // (Machine::RunsOwn), not a link, and a file of one name. The first that is not is never read:
   // it is renamed aside beside itself (without `readOnly`), and the problem says so.
-  [[nodiscard]] std::optional<Problem> Secure(bool readOnly = false);
+  Checked<> Secure(bool readOnly = false);
   // The store's folder and its locks folder alone, as Secure checks them: before the route's lock is taken there.
-  [[nodiscard]] std::optional<Problem> SecureLocks(bool readOnly = false);
+  Checked<> SecureLocks(bool readOnly = false);
   // Below the route, where the run writes and removes: the row's folders, its file and its
   // temporary. A link there, or a file there of more than one name, is refused (link).
-  [[nodiscard]] std::optional<Problem> CheckRow(std::size_t row);
+  Checked<> CheckRow(std::size_t row);
   // The row's folders under the route, parents first ("Textures", "Textures\Night").
   std::vector<std::string> RowFolders(std::size_t row) const;
   // The committed record, nullopt when there is none. One that cannot be read
   // is moved aside with the contents (store-damaged, `keptAt` names where);
   // with `readOnly` it is only reported.
-  [[nodiscard]] std::optional<Problem> ReadRecord(std::optional<Record>& record, bool readOnly = false);
+  Checked<std::optional<Record>> ReadRecord(bool readOnly = false);
 
   // The store's folders for this entry, made where missing.
-  [[nodiscard]] std::optional<Problem> MakeEntry();
-  // The route file's content, nullopt when there is none (`problem` says why a file could not be read).
-  std::optional<Content> ContentOf(const std::string& path, std::optional<Problem>& problem);
+  Checked<> MakeEntry();
+  // The route file's content, nullopt when there is none; the problem says why a file could not be read.
+  Checked<std::optional<Content>> ContentOf(const std::string& path);
   // Copies the route file of `row` into the store under the SHA-256 of the bytes it reads, which
   // `content` gives (and must then be) or receives; the file itself, by the route's final path (a
   // link or a file of more than one name there is refused: link); bytes whose SHA-256 is `unless`
   // are not stored. Logs nothing: it runs on the row's worker.
-  [[nodiscard]] std::optional<Problem> Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
-                                            const files::Digest* unless = nullptr);
+  Checked<> Keep(const std::string& path, std::size_t row, std::optional<Content>& content,
+                 const files::Digest* unless = nullptr);
   // Reads a stored content through, checking it against its name; `note` logs a damaged one
   // (a caller on a worker logs nothing).
-  [[nodiscard]] std::optional<Problem> CheckStored(const Content& content, bool note = true);
+  Checked<> CheckStored(const Content& content, bool note = true);
   // The name of a new folder for this run's old contents: the local time, " (2)" and on when taken.
   KeptName NewKeptName();
   // The kept folder of that name: "<kept>\YYYY-MM-DD HH-MM-SS", or with " (n)".
   std::string KeptFolder(const KeptName& name) const { return entry_.Kept() + "\\" + name.Text(); }
   // Copies a stored content to where the user finds it: the aside's path in the kept folder `kept`.
   std::string AsidePath(const KeptName& kept, std::size_t row) const;
-  [[nodiscard]] std::optional<Problem> SetAside(const KeptName& kept, const Aside& aside);
+  Checked<> SetAside(const KeptName& kept, const Aside& aside);
   // A stored content found damaged (or gone) leaves the store for the journal's kept folder, named
-  // "<the row's file>.damaged", the journal naming that folder first; `keptAt` gets where it is now
+  // "<the row's file>.damaged", the journal naming that folder first; gives where it is now
   // (empty when nothing of it was left). The row's route file is left as it is.
-  [[nodiscard]] std::optional<Problem> SetDamagedAside(Journal& journal, std::size_t row, const Content& content,
-                                                       std::string& keptAt);
+  Checked<std::string> SetDamagedAside(Journal& journal, std::size_t row, const Content& content);
 
   // Writes the journal, whole and flushed: nothing in the route changes before it.
-  [[nodiscard]] std::optional<Problem> Begin(const Journal& journal);
+  Checked<> Begin(const Journal& journal);
   // One route file from `before` to `after`: moved in place from `temporary` (a finished copy of
   // `after`, which the caller then reads back and flushes), or put back from the store, read back
   // and flushed, or removed durably. Logs nothing, so that rows may run on workers.
-  [[nodiscard]] std::optional<Problem> Apply(const Change& change, const std::string& temporary = {});
+  Checked<> Apply(const Change& change, const std::string& temporary = {});
   // The entry's Setup.exe and the programs-list entry as the record says: written, or removed with none.
   // With `keepSetup`, a Setup.exe already there is left as it is.
-  [[nodiscard]] std::optional<Problem> SyncListing(const std::optional<Record>& record, bool keepSetup = false);
+  Checked<> SyncListing(const std::optional<Record>& record, bool keepSetup = false);
   // Replaces the record in one atomic step, or removes it, and flushes it.
-  [[nodiscard]] std::optional<Problem> Commit(const std::optional<Record>& record);
+  Checked<> Commit(const std::optional<Record>& record);
   // After a commit: the journal, the contents the record does not name, the temporaries.
   // What cannot be removed now is a leftover (the next run's recovery removes it).
   void CleanUp(const std::optional<Record>& record);
@@ -186,7 +184,7 @@ class Transaction {
   // Copies the stored content of `row` to its route file's temporary, checked against its name
   // as it is read (store-damaged otherwise): the check and the copy in one read. `copy` keeps its
   // source open for the read-back. Logs nothing: it runs on a worker.
-  [[nodiscard]] std::optional<Problem> Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy);
+  Checked<> Fetch(std::size_t row, const Content& content, std::unique_ptr<files::Copy>& copy);
 
  private:
   void Note(const std::string& text);
@@ -197,29 +195,29 @@ class Transaction {
     bool holds;
     bool deep;
   };
-  [[nodiscard]] std::optional<Problem> SecureLevels(const std::vector<Level>& levels, bool readOnly);
+  Checked<> SecureLevels(const std::vector<Level>& levels, bool readOnly);
   enum class Standing { Missing, Own, Foreign };
   files::Result<Standing> StandingOf(const std::string& path);
   // The first file or folder in `folder` (the run's own), and with `deep` in all below it, that is not the run's own.
-  files::Result<std::optional<std::string>> FirstForeign(const std::string& folder, bool deep);
-  [[nodiscard]] std::optional<Problem> MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly);
-  [[nodiscard]] std::optional<Problem> MoveAside(const std::string& damaged, const std::string& why);
-  [[nodiscard]] std::optional<Problem> PutStored(const Content& content, const std::string& destination);
-  [[nodiscard]] std::optional<Problem> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
-                                     const Content& expected, files::FolderRights rights);
-  [[nodiscard]] std::optional<Problem> CopyChecked(const std::string& from, const std::string& temporary, const std::string& to,
-                                     const Content& expected, files::FolderRights rights,
-                                     std::unique_ptr<files::Copy>* kept = nullptr);
-  [[nodiscard]] std::optional<Problem> PlaceFetched(const Change& change, files::Copy& copy);
-  [[nodiscard]] std::optional<Problem> RemoveDurably(const std::string& path);
-  [[nodiscard]] std::optional<Problem> Unreachable();
-  [[nodiscard]] std::optional<Problem> KeptFolderOf(Journal& journal);
-  [[nodiscard]] std::optional<Problem> MakeDurable(const std::string& path, const std::optional<Content>& now);
+  Checked<std::optional<std::string>> FirstForeign(const std::string& folder, bool deep);
+  // Either gives the problem the run stops on: the place moved aside (`keptAt`), or why it could not be.
+  Problem MoveAsideUntrusted(const std::string& place, const std::string& found, bool readOnly);
+  Problem MoveAside(const std::string& damaged, const std::string& why);
+  Checked<> PutStored(const Content& content, const std::string& destination);
+  Checked<> CopyThrough(const std::string& from, const std::string& temporary, const std::string& to,
+                        const Content& expected, files::FolderRights rights);
+  Checked<> CopyChecked(const std::string& from, const std::string& temporary, const std::string& to,
+                        const Content& expected, files::FolderRights rights,
+                        std::unique_ptr<files::Copy>* kept = nullptr);
+  Checked<> PlaceFetched(const Change& change, files::Copy& copy);
+  Checked<> RemoveDurably(const std::string& path);
+  Checked<> Unreachable();
+  Checked<> KeptFolderOf(Journal& journal);
+  Checked<> MakeDurable(const std::string& path, const std::optional<Content>& now);
   bool HaveStored(const Content& content);
   Problem Refusal(const files::Error& error, const std::string& destination);
-  [[nodiscard]] std::optional<Problem> MakeFolders(const std::string& under, const std::string& relative);
-  std::optional<std::string> ReadText(const std::string& path, std::size_t limit, std::optional<Problem>& problem,
-                                      std::string& pastLimit);
+  Checked<> MakeFolders(const std::string& under, const std::string& relative);
+  Checked<std::optional<std::string>> ReadText(const std::string& path, std::size_t limit, std::string& pastLimit);
   void RemoveEmptyAsideFolders(const std::string& keptFolder);
   void RemoveEmptyEntry();
   UndoneFile LeftAsFound(std::size_t row, std::string keptAt = {});
@@ -242,6 +240,6 @@ files::ListedProgram ListingFor(const EntryPlace& entry, const Record& record);
 
 // Removes the temporary a killed run left at a route file's temporary name. A folder standing
 // there is not this program's: not-a-file, named for what it stands in the way of.
-[[nodiscard]] std::optional<Problem> ClearLeftTemporary(System fs, const std::string& temporary, Log* log);
+Checked<> ClearLeftTemporary(System fs, const std::string& temporary, Log* log);
 
 }  // namespace install

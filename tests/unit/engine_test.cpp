@@ -15,7 +15,7 @@
 #include "install/Pack.h"
 #include "install/Store.h"
 #include "install/Record.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 #include "core/files/Sha256.h"
 
 namespace {
@@ -171,7 +171,7 @@ TEST(Checks, ASecondRunOnTheSameRouteIsRefused) {
     SCOPED_TRACE(same);
     install::InstallResult second = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(second), std::vector<Code>{Code::InUse});
-    EXPECT_TRUE(second.problems[0].routeInUse);
+    EXPECT_TRUE(second.problems[0].inUse.route);
     EXPECT_EQ(install::Describe(second.problems[0], flow::Language::Spanish),
               std::string("Otra ejecución del programa de instalación está usando la ruta \"") + same +
                   "\". Espere a que termine y vuelva a intentarlo.");
@@ -217,14 +217,14 @@ TEST(Checks, ARouteNotMadeYetHoldsItsEntrysLock) {
   Machine m;
   const std::string route = "C:\\New";
   ASSERT_FALSE(m.files.MakeFolder(route));
-  std::unique_ptr<files::Lock> held = install::LockRoute(m.files, install::LocateEntry(m.files, route).value->id).held;
+  std::unique_ptr<files::Lock> held = *install::LockRoute(m.files, install::LocateEntry(m.files, route).value->id);
   ASSERT_TRUE(held);
   ASSERT_FALSE(m.files.RemoveFolder(route));
   for (const char* same : {"C:\\New", "c:/new/"}) {
     SCOPED_TRACE(same);
     install::InstallResult r = Installer(m.files, same).Run();
     ASSERT_EQ(Codes(r), std::vector<Code>{Code::InUse});
-    EXPECT_TRUE(r.problems[0].routeInUse);
+    EXPECT_TRUE(r.problems[0].inUse.route);
   }
   held.reset();
   EXPECT_EQ(Codes(Installer(m.files, "c:/new/").Run()), std::vector<Code>(3, Code::MissingFolder));
@@ -549,7 +549,7 @@ TEST(InPlace, AFileHoldingThePacksContentIsLeftAsItIs) {
     ASSERT_EQ(r.outcome, Outcome::Installed);
     const std::string id = install::LocateEntry(m.files, kRoute).value->id;
     const std::string entry = "C:\\ProgramData\\Pack Maruvel Sorvane 6\\routes\\" + id;
-    std::optional<install::Record> record = install::ReadRecord(*m.files.Contents(entry + "\\record"), "", nullptr);
+    install::Checked<install::Record> record = install::ReadRecord(*m.files.Contents(entry + "\\record"), "");
     ASSERT_TRUE(record);
     for (int row = 0; row < 4; ++row) {
       SCOPED_TRACE(row);

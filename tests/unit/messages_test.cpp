@@ -59,16 +59,17 @@ Problem Sample(Code code, bool second) {
   p.path = "C:\\Rutas\\R";
   p.source = "C:\\Setup\\Archivos\\Shapes\\Sorvane6y.s";
   p.destination = "C:\\Rutas\\R\\Shapes\\Sorvane6y.s";
-  p.systemCode = 5;
-  p.systemMessage = "Access is denied.";
-  p.holder = "Route Editor";
-  p.needed = 4096;
-  p.available = 1024;
-  p.limit = 1 << 20;
-  p.line = second ? 0 : 3;
+  p.system.code = 5;
+  p.system.message = "Access is denied.";
+  p.inUse.holder = "Route Editor";
+  p.notEnoughSpace.needed = 4096;
+  p.notEnoughSpace.available = 1024;
+  p.tooLarge.limit = 1 << 20;
+  p.sumsMalformed.line = second ? 0 : 3;
   p.detail = "Textures\\Sorvane6y.ace";
-  p.keptAt = second ? "C:\\Store\\kept\\1" : "";
-  p.routeInUse = p.noSuchDrive = p.atTemporary = p.sumsDisagree = p.hardLink = p.recordOrJournal = p.inStore = second;
+  p.store.keptAt = second ? "C:\\Store\\kept\\1" : "";
+  p.inUse.route = p.driveNotReady.noSuchDrive = p.notAFile.atTemporary = p.packDamaged.sumsDisagree = second;
+  p.link.hardLink = p.store.recordOrJournal = p.accessDenied.inStore = second;
   return p;
 }
 
@@ -124,7 +125,7 @@ TEST(MessageRows, EveryCodeSpeaksBothLanguagesWithOnlyItsOwnPlaceholdersAllFille
 
 TEST(MessageRows, SumsProblemsSpeakTheRunsLanguage) {
   Problem p = Sample(Code::PackSumsMalformed, false);
-  p.sumsProblem = install::SumsProblem::BadHash;
+  p.sumsMalformed.problem = install::SumsProblem::BadHash;
   EXPECT_NE(install::Describe(p, Language::Spanish).find("64 cifras hexadecimales"), std::string::npos);
   EXPECT_NE(install::Describe(p, Language::English).find("64 hex digits"), std::string::npos);
 }

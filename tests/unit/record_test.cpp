@@ -12,6 +12,21 @@
 
 namespace {
 
+// A read as an optional, its refusal's reason in `why` (when given), so that each case compares what was read.
+std::optional<install::Record> ReadRecord(std::string_view text, std::string_view key, std::string* why) {
+  install::Checked<install::Record> read = install::ReadRecord(text, key);
+  if (read) return std::move(*read);
+  if (why) *why = read.problem().detail;
+  return std::nullopt;
+}
+std::optional<install::Journal> ReadJournal(std::string_view text, std::string_view key, std::string_view keptUnder,
+                                            std::string* why) {
+  install::Checked<install::Journal> read = install::ReadJournal(text, key, keptUnder);
+  if (read) return std::move(*read);
+  if (why) *why = read.problem().detail;
+  return std::nullopt;
+}
+
 using install::Content;
 using install::Journal;
 using install::Record;
@@ -106,16 +121,16 @@ TEST(Record, IsWrittenAsOneFieldALine) {
 
 TEST(Record, ReadsBackWhatIsWritten) {
   std::string why;
-  EXPECT_EQ(install::ReadRecord(kSampleText, kKey, &why), Sample()) << why;
-  EXPECT_EQ(install::ReadJournal(kJournalText, kKey, kKeptUnder, &why), SampleJournal()) << why;
+  EXPECT_EQ(ReadRecord(kSampleText, kKey, &why), Sample()) << why;
+  EXPECT_EQ(ReadJournal(kJournalText, kKey, kKeptUnder, &why), SampleJournal()) << why;
   Journal uninstall = SampleJournal();
   uninstall.kind = install::JournalKind::Uninstall;
   uninstall.record.reset();
   uninstall.kept.reset();
   uninstall.asides.clear();
-  EXPECT_EQ(install::ReadJournal(install::Write(uninstall), kKey, kKeptUnder, &why), uninstall) << why;
+  EXPECT_EQ(ReadJournal(install::Write(uninstall), kKey, kKeptUnder, &why), uninstall) << why;
   // An entry found by its id reads its record whatever its key.
-  EXPECT_EQ(install::ReadRecord(kSampleText, "", &why), Sample()) << why;
+  EXPECT_EQ(ReadRecord(kSampleText, "", &why), Sample()) << why;
 }
 
 TEST(Record, ReadsAFileAnEditorSavedAgain) {
@@ -123,7 +138,7 @@ TEST(Record, ReadsAFileAnEditorSavedAgain) {
   std::string edited = "\xEF\xBB\xBF";
   for (std::string_view line : files::SplitLines(kSampleText)) edited += std::string(line) + "\r\n";
   std::string why;
-  EXPECT_EQ(install::ReadRecord(edited, kKey, &why), Sample()) << why;
+  EXPECT_EQ(ReadRecord(edited, kKey, &why), Sample()) << why;
 }
 
 TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
@@ -154,11 +169,11 @@ TEST(Record, AwkwardKeysAndRoutesComeBackExactly) {
     EXPECT_NE(text.find("\nkey\t" + c.escaped + "\n"), std::string::npos) << text;
     EXPECT_EQ(files::SplitLines(text).size(), 12u) << text;
     std::string why;
-    EXPECT_EQ(install::ReadRecord(text, c.text, &why), record) << why;
+    EXPECT_EQ(ReadRecord(text, c.text, &why), record) << why;
 
     Journal journal = SampleJournal();
     journal.key = c.text;
-    EXPECT_EQ(install::ReadJournal(install::Write(journal), c.text, kKeptUnder, &why), journal) << why;
+    EXPECT_EQ(ReadJournal(install::Write(journal), c.text, kKeptUnder, &why), journal) << why;
   }
 }
 
@@ -183,19 +198,19 @@ TEST(Record, TimesLanguagesAndSizesAtTheirEdgesComeBack) {
     EXPECT_NE(text.find(std::string("\ntime\t") + c.text + "\ndate\t20240501\nlanguage\ten\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\t18446744073709551615\t"), std::string::npos) << text;
     std::string why;
-    EXPECT_EQ(install::ReadRecord(text, kKey, &why), record) << why;
+    EXPECT_EQ(ReadRecord(text, kKey, &why), record) << why;
   }
 }
 
 TEST(Record, IsRefusedForAnotherRoute) {
   std::string why;
-  EXPECT_EQ(install::ReadRecord(kSampleText, "C:\\JUEGOS\\HOST\\ROUTES\\OTRA", &why), std::nullopt);
+  EXPECT_EQ(ReadRecord(kSampleText, "C:\\JUEGOS\\HOST\\ROUTES\\OTRA", &why), std::nullopt);
   EXPECT_EQ(why, "the record is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not "
                  "\"C:\\JUEGOS\\HOST\\ROUTES\\OTRA\"");
   // Keys are compared byte for byte: the caller makes them upper-case.
-  EXPECT_EQ(install::ReadRecord(kSampleText, "c:\\juegos\\host\\routes\\mi ruta", nullptr), std::nullopt);
-  EXPECT_EQ(install::ReadRecord(kSampleText, kKey + "\\", nullptr), std::nullopt);
-  EXPECT_EQ(install::ReadJournal(kJournalText, "C:\\X\n", kKeptUnder, &why), std::nullopt);
+  EXPECT_EQ(ReadRecord(kSampleText, "c:\\juegos\\host\\routes\\mi ruta", nullptr), std::nullopt);
+  EXPECT_EQ(ReadRecord(kSampleText, kKey + "\\", nullptr), std::nullopt);
+  EXPECT_EQ(ReadJournal(kJournalText, "C:\\X\n", kKeptUnder, &why), std::nullopt);
   EXPECT_EQ(why, "the journal is for the route key \"C:\\JUEGOS\\HOST\\ROUTES\\MI RUTA\", not \"C:\\X%0A\"");
 }
 
@@ -211,8 +226,8 @@ void ExpectRefused(const std::vector<Malformed>& cases, bool journal) {
     SCOPED_TRACE(c.name);
     std::string why;
     const std::string text = c.raw ? c.text : Seal(c.text);
-    bool read = journal ? install::ReadJournal(text, kKey, kKeptUnder, &why).has_value()
-                        : install::ReadRecord(text, kKey, &why).has_value();
+    bool read = journal ? ReadJournal(text, kKey, kKeptUnder, &why).has_value()
+                        : ReadRecord(text, kKey, &why).has_value();
     EXPECT_FALSE(read);
     EXPECT_EQ(why, c.why);
   }
@@ -351,7 +366,7 @@ TEST(Record, AKeptFolderIsATimeStampAndNothingElse) {
     Journal journal = SampleJournal();
     journal.kept = name;
     std::string why;
-    EXPECT_EQ(install::ReadJournal(install::Write(journal), kKey, kKeptUnder, &why), journal) << why;
+    EXPECT_EQ(ReadJournal(install::Write(journal), kKey, kKeptUnder, &why), journal) << why;
   }
   const char* const bad[] = {
       "..\\..\\Windows",
@@ -382,7 +397,7 @@ TEST(Record, AKeptFolderIsATimeStampAndNothingElse) {
     SCOPED_TRACE(text);
     EXPECT_EQ(install::ParseKeptName(text), std::nullopt);
     std::string why;
-    EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n", std::string("kept\t") + text + "\n")),
+    EXPECT_EQ(ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n", std::string("kept\t") + text + "\n")),
                                    kKey, kKeptUnder, &why),
               std::nullopt);
     EXPECT_EQ(why, "line 4: the kept folder \"" + std::string(text) + "\" is not YYYY-MM-DD HH-MM-SS, or that and \" (N)\"");
@@ -397,7 +412,7 @@ TEST(Record, AnEarlierJournalIsReadOnlyWhereItsFolderIsTheEntrysOwn) {
                         "folder\t" + folder + "\n"));
   };
   std::string why;
-  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30 (2)"), kKey, kKeptUnder, &why), SampleJournal())
+  EXPECT_EQ(ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30 (2)"), kKey, kKeptUnder, &why), SampleJournal())
       << why;
   const std::string kNotOurs = " is not a kept folder of this entry's";
   const std::vector<std::pair<std::string, std::string>> refused = {
@@ -411,15 +426,15 @@ TEST(Record, AnEarlierJournalIsReadOnlyWhereItsFolderIsTheEntrysOwn) {
   };
   for (const auto& [folder, reason] : refused) {
     SCOPED_TRACE(folder);
-    EXPECT_EQ(install::ReadJournal(version2(folder), kKey, kKeptUnder, &why), std::nullopt);
+    EXPECT_EQ(ReadJournal(version2(folder), kKey, kKeptUnder, &why), std::nullopt);
     EXPECT_EQ(why, reason);
   }
   // Each version has its own field: neither takes the other's.
-  EXPECT_EQ(install::ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30"), kKey, kKeptUnder + "\\x", &why), std::nullopt);
-  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n")), kKey, kKeptUnder, &why),
+  EXPECT_EQ(ReadJournal(version2(kKeptUnder + "\\2024-05-01 10-20-30"), kKey, kKeptUnder + "\\x", &why), std::nullopt);
+  EXPECT_EQ(ReadJournal(Seal(Replace(kJournalBody, "setup-journal\t3\n", "setup-journal\t2\n")), kKey, kKeptUnder, &why),
             std::nullopt);
   EXPECT_EQ(why, "line 4: unknown field \"kept\"");
-  EXPECT_EQ(install::ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n",
+  EXPECT_EQ(ReadJournal(Seal(Replace(kJournalBody, "kept\t2024-05-01 10-20-30 (2)\n",
                                               "folder\t" + kKeptUnder + "\\2024-05-01 10-20-30 (2)\n")),
                                  kKey, kKeptUnder, &why),
             std::nullopt);
@@ -437,7 +452,7 @@ TEST(Record, TheLargestRecordAndJournalFitTheirLimits) {
   const std::string text = install::Write(record);
   EXPECT_LE(text.size(), install::kRecordLimit);
   std::string why;
-  EXPECT_EQ(install::ReadRecord(text, longest, &why), record) << why;
+  EXPECT_EQ(ReadRecord(text, longest, &why), record) << why;
 
   Journal journal;
   journal.key = longest;
@@ -450,7 +465,7 @@ TEST(Record, TheLargestRecordAndJournalFitTheirLimits) {
   journal.record = text;
   const std::string journalText = install::Write(journal);
   EXPECT_LE(journalText.size(), install::kJournalLimit);
-  EXPECT_EQ(install::ReadJournal(journalText, longest, kKeptUnder, &why), journal) << why;
+  EXPECT_EQ(ReadJournal(journalText, longest, kKeptUnder, &why), journal) << why;
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST(Run, EachCaseDecidesOnceAndReportsWhatHappenedInTheLanguageItSpoke) {
        "Setup.exe /UNINSTALL /S /DIR=" + kR3 + " /RESULT=" + kResult,
        [&held](TestHost& h) {
          InstalledInSpanish(h, kR3);
-         held = install::LockRoute(h.files, install::LocateEntry(h.files, kR3).value->id).held;
+         held = *install::LockRoute(h.files, install::LocateEntry(h.files, kR3).value->id);
        },
        4, "failed", "en", kR3, {"in-use"}, "Another run of Setup"},
 

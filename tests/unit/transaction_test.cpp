@@ -21,7 +21,8 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ struct World {
   }
   void Note(const std::vector<install::Problem>& problems) {
     for (const install::Problem& p : problems)
-      if (!p.keptAt.empty()) reported.push_back(p.keptAt);
+      if (!p.store.keptAt.empty()) reported.push_back(p.store.keptAt);
   }
   Tree Route() const {
     Tree out;
@@ -280,7 +281,7 @@ void ExpectNothingLost(World& w, const Scenario& s, const std::string& id) {
 // An installed route's entry holds its record, the contents the record names and the uninstaller.
 void ExpectOnlyTheRecordsOwn(World& w, const std::string& id) {
   const std::string folder = kStore + "\\routes\\" + id;
-  std::optional<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "", nullptr);
+  install::Checked<install::Record> record = install::ReadRecord(w.files.Contents(folder + "\\record").value_or(""), "");
   ASSERT_TRUE(record);
   std::set<std::string> wanted{folder + "\\record", folder + "\\Setup.exe"};
   // An old content that was the pack's own is not stored a second time.
@@ -612,7 +613,7 @@ TEST(Room, OnlyWhatIsWrittenCounts) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, install::Code::NotEnoughSpace);
     EXPECT_EQ(r.problems[0].path.substr(0, 1), std::string(1, *c.refusedOn));
-    EXPECT_EQ(r.problems[0].needed, c.needed);
+    EXPECT_EQ(r.problems[0].notEnoughSpace.needed, c.needed);
     EXPECT_EQ(w.Route(), before);
   }
 }
@@ -868,12 +869,12 @@ TEST(StoreFaults, AnUnreadableRecordOrJournal) {
     EXPECT_EQ(r.problems[0].path, path);
     // Not the system's failure: the record's own reason, and no system code or words.
     EXPECT_FALSE(r.problems[0].detail.empty());
-    EXPECT_FALSE(r.problems[0].systemCode);
-    EXPECT_TRUE(r.problems[0].systemMessage.empty());
+    EXPECT_FALSE(r.problems[0].system.code);
+    EXPECT_TRUE(r.problems[0].system.message.empty());
     // The reason is the log's, in English; the message says what it means, in the run's language.
     EXPECT_NE(install::LogText(r.problems[0]).find(r.problems[0].detail), std::string::npos);
     EXPECT_EQ(install::Message(r, flow::Language::Spanish).find(r.problems[0].detail), std::string::npos);
-    const std::string folder = r.problems[0].keptAt;
+    const std::string folder = r.problems[0].store.keptAt;
     EXPECT_EQ(folder, kStore + "\\kept\\" + w.Id() + "\\2027-01-01 09-30-00");
     EXPECT_TRUE(w.files.Contents(folder + "\\" + damaged)) << "the damaged file goes with the contents";
     EXPECT_EQ(w.Route(), before) << "left as it is";
@@ -933,7 +934,7 @@ TEST(StoreFaults, AnUninstallRefusedByARouteFileGivesTheInstallsCodes) {
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].code, c.code);
     EXPECT_EQ(r.problems[0].path, Dest(1));
-    EXPECT_EQ(r.problems[0].holder, c.holder);
+    EXPECT_EQ(r.problems[0].inUse.holder, c.holder);
     EXPECT_EQ(w.files.Contents(Dest(0)) == "the user's shape", c.othersDone);
     if (c.code == install::Code::ReadOnly) {
       // What is left stays recorded: once the file may go, the next uninstall finishes.
@@ -967,14 +968,14 @@ TEST(KeptFolders, AnOldContentIsNeverOverwritten) {
 TEST(Verify, WhileAnotherRunHoldsTheRouteIsBusy) {
   World w;
   ASSERT_EQ(w.Install().outcome, Outcome::Installed);
-  std::unique_ptr<files::Lock> held = install::LockRoute(w.files, w.Id()).held;
+  std::unique_ptr<files::Lock> held = *install::LockRoute(w.files, w.Id());
   ASSERT_TRUE(held);
   install::UndoResult r = w.Verify();
   EXPECT_EQ(r.outcome, UndoOutcome::Busy);
   EXPECT_EQ(install::ExitCode(r), 4);
   ASSERT_EQ(r.problems.size(), 1u);
   EXPECT_EQ(r.problems[0].code, install::Code::InUse);
-  EXPECT_TRUE(r.problems[0].routeInUse);
+  EXPECT_TRUE(r.problems[0].inUse.route);
   held.reset();
   EXPECT_EQ(install::ExitCode(w.Verify()), 0);
 }
@@ -1129,7 +1130,7 @@ struct Planted : World {
   }
   std::string Key() { return *files.FolderKey(kRoute).value; }
   std::string Entry() { return kStore + "\\routes\\" + Id(); }
-  install::Record Recorded() { return *install::ReadRecord(*files.Contents(Entry() + "\\record"), "", nullptr); }
+  install::Record Recorded() { return *install::ReadRecord(*files.Contents(Entry() + "\\record"), ""); }
   void Plant(const char* name, const std::string& text) { files.AddFile(Entry() + "\\" + name, text); }
   // A journal of that version and kind, whose other lines are `lines`.
   void PlantJournal(int version, const char* kind, const std::string& lines, const std::string& record = "none") {
@@ -1242,9 +1243,9 @@ TEST(StoredPlaces, AFileNamingAnotherPlaceIsRefusedAndNothingOutsideTheStoreChan
     if (problems.size() != 1) continue;
     EXPECT_EQ(problems[0].code, install::Code::StoreDamaged);
     EXPECT_EQ(problems[0].path, kStore + "\\routes\\" + id + "\\" + damaged) << problems[0].detail;
-    EXPECT_FALSE(problems[0].keptAt.empty()) << "moved aside";
+    EXPECT_FALSE(problems[0].store.keptAt.empty()) << "moved aside";
     EXPECT_EQ(Outside(w), outside) << "written or removed outside the store";
-    EXPECT_EQ(w.files.Contents(problems[0].keptAt + "\\" + damaged).has_value(), true);
+    EXPECT_EQ(w.files.Contents(problems[0].store.keptAt + "\\" + damaged).has_value(), true);
   }
 }
 
@@ -1307,7 +1308,7 @@ TEST(StoredPlaces, TheRecordAndTheJournalAtTheirLimits) {
                                                                                  : install::kJournalLimit)),
                 std::string::npos)
           << r.problems[0].detail;
-      EXPECT_EQ(w.files.Contents(r.problems[0].keptAt + "\\" + file), text);
+      EXPECT_EQ(w.files.Contents(r.problems[0].store.keptAt + "\\" + file), text);
       EXPECT_EQ(w.Route(), route) << "left as it is";
     }
 }

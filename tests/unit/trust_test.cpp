@@ -13,7 +13,8 @@
 #include "install/Engine.h"
 #include "install/Pack.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 #include "product/Product.h"
 
 namespace {
@@ -211,7 +212,7 @@ TEST(Trust, WhatIsMadeAfterTheCheckIsNeverReadIntoTheStore) {
     ASSERT_FALSE(installed.problems.empty());
     EXPECT_EQ(installed.problems[0].code, Code::Link) << install::LogText(installed.problems[0]);
     EXPECT_EQ(installed.problems[0].path, Dest(at.row));
-    EXPECT_EQ(installed.problems[0].hardLink, at.thing == Thing::HardLink);
+    EXPECT_EQ(installed.problems[0].link.hardLink, at.thing == Thing::HardLink);
     for (std::size_t row = 0; row < kPackFiles.size(); ++row)
       if (Dest(row).rfind(at.place, 0) != 0)
         EXPECT_EQ(m.Contents(Dest(row)), "the route's own " + std::to_string(row)) << "the route is as it was";

@@ -14,7 +14,8 @@
 #include "install/Pack.h"
 #include "install/Record.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
+#include "install/Verify.h"
 
 namespace {
 
@@ -273,11 +274,11 @@ TEST(Uninstall, AnOldContentPlacedWrongFailsAndStaysKept) {
   EXPECT_EQ(failed.problems[0].code, install::Code::ReadBackDiffers);
   EXPECT_EQ(failed.problems[0].path, Dest(2));
   EXPECT_EQ(m.files.Contents(StoredPath(m, Old(2))), Old(2));
-  std::optional<install::Record> record;
   install::Transaction store(m.files, m.Entry(), kRoute, nullptr);
-  ASSERT_FALSE(store.ReadRecord(record));
+  install::Checked<std::optional<install::Record>> record = store.ReadRecord();
   ASSERT_TRUE(record);
-  EXPECT_TRUE(record->rows[2]);
+  ASSERT_TRUE(*record);
+  EXPECT_TRUE((*record)->rows[2]);
   // The next uninstall gives it to the user, where the route or the kept folder holds it.
   install::UndoResult next = m.Uninstall();
   EXPECT_EQ(next.outcome, UndoOutcome::Uninstalled);
@@ -536,7 +537,7 @@ TEST(Uninstall, AnUnreadableRecordOrJournalIsARefusalInTheRunsLanguage) {
     EXPECT_NE(es.find("escribió el programa de instalación. Se ha movido"), std::string::npos) << es;
     EXPECT_NE(install::UndoMessage(r, flow::Language::English).find("Setup wrote. It has been moved"), std::string::npos);
     EXPECT_FALSE(m.files.FolderExists(entry.folder)) << "nothing is left in the entry";
-    EXPECT_TRUE(m.files.FolderExists(r.problems[0].keptAt));
+    EXPECT_TRUE(m.files.FolderExists(r.problems[0].store.keptAt));
   }
 }
 
@@ -702,7 +703,7 @@ TEST(Verify, ARunCutShortBeforeItsJournalIsToldWhileItsLeftoversStay) {
                    }) == kPackFiles.end();
     std::optional<install::Record> record;
     if (std::optional<std::string> text = m.files.Contents(entry.Record()))
-      record = install::ReadRecord(*text, entry.key, nullptr);
+      if (install::Checked<install::Record> read = install::ReadRecord(*text, entry.key)) record = std::move(*read);
     for (const std::string& f : m.files.FilesUnder(entry.folder)) {
       const std::string name = f.substr(entry.folder.size() + 1);
       bool named = name == "record" || name == "Setup.exe";

@@ -13,7 +13,7 @@
 #include "install/Engine.h"
 #include "install/Messages.h"
 #include "install/Store.h"
-#include "install/Undo.h"
+#include "install/Uninstall.h"
 
 namespace {
 
@@ -379,7 +379,7 @@ TEST_F(RealInstall, EveryRowAtOnceFailsAsOneRun) {
       EXPECT_EQ(install::ExitCode(r), 5) << "cancelled before any byte was copied, or after the last";
     } else {
       ASSERT_FALSE(r.problems.empty());
-      EXPECT_EQ(install::CodeName(r.problems[0].code), install::CodeName(c.code)) << r.problems[0].systemMessage;
+      EXPECT_EQ(install::CodeName(r.problems[0].code), install::CodeName(c.code)) << r.problems[0].system.message;
       EXPECT_EQ(r.problems[0].source, p.app + "\\" + kPackFiles[c.row].source);
       // Only the rows before the failing one are told as copied.
       EXPECT_EQ(r.files.size(), c.row);

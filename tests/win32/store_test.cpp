@@ -815,13 +815,13 @@ TEST(Store, TheRoutesLockIsAFileInTheStoreThatAnObjectNameTakenFirstDoesNotHold)
   // The name every run's lock had, taken first and held, as any user could.
   HeldMutex squatter(L"Global\\" + Widen(std::string(PRODUCT_REGISTRY_PREFIX) + "-" + id));
   ASSERT_TRUE(squatter.Held());
-  std::unique_ptr<files::Lock> lock = install::LockRoute(fs, id).held;
+  std::unique_ptr<files::Lock> lock = *install::LockRoute(fs, id);
   ASSERT_TRUE(lock) << "the old name no longer stands in the way";
-  EXPECT_FALSE(install::LockRoute(fs, id).held) << "a second holder is kept out";
+  EXPECT_FALSE(*install::LockRoute(fs, id)) << "a second holder is kept out";
   const std::string store = *install::StoreFolder(fs, false).value;
   EXPECT_EQ(ondisk::Attributes(store + "\\locks\\" + id) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   lock.reset();
-  EXPECT_TRUE(install::LockRoute(fs, id).held) << "free again once the holder lets go";
+  EXPECT_TRUE(*install::LockRoute(fs, id)) << "free again once the holder lets go";
 }
 
 // What stands at a lock's name decides whether it can be a lock: a link, a second hard link or a

@@ -17,7 +17,7 @@ class LogFile {
   LogFile(LogFile&&) = default;
   LogFile& operator=(LogFile&&) = default;
 
-  // Writes one finished line (logtext::LogLine) at once and flushes it, so a
+  // Writes one finished line (logline::LogLine) at once and flushes it, so a
   // run that is killed keeps its log up to that line.
   files::Status Append(std::string_view line);
   // The file's full path, for the run's messages and the result file.

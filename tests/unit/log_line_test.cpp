@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "install/LogText.h"
+#include "install/LogLine.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-TEST(LogText, ControlCharactersAreWrittenAsEscapes) {
+TEST(LogLine, ControlCharactersAreWrittenAsEscapes) {
   struct Case {
     std::string text;
     std::string quoted;
@@ -32,7 +32,7 @@ TEST(LogText, ControlCharactersAreWrittenAsEscapes) {
       {"C:\\x0A\\Shapes", "C:\\x5Cx0A\\Shapes"},
       {"\\\n", "\\\\x0A"},
   };
-  for (const Case& c : cases) EXPECT_EQ(logtext::QuoteForLog(c.text), c.quoted) << c.quoted;
+  for (const Case& c : cases) EXPECT_EQ(logline::QuoteForLog(c.text), c.quoted) << c.quoted;
 }
 
 // The README's reading rule: "\x" and two hex digits are that byte; every other character is itself.
@@ -50,21 +50,21 @@ std::string ReadBack(const std::string& quoted) {
 }
 
 // Every line reads back to exactly the text it was written from.
-TEST(LogText, EveryQuotedTextReadsBackToItself) {
+TEST(LogLine, EveryQuotedTextReadsBackToItself) {
   const std::vector<std::string> texts = {
       "C:\\x0A", "C:\\x5C", "\\x", "\\\\x41", "\\", "x\\", "\\\n\\x", "a\xED\xA0\x80\\xED", "\\\x7F"s,
       "nul\0\\x00"s, "ñ\\xñ"};
   for (const std::string& text : texts) {
-    const std::string quoted = logtext::QuoteForLog(text);
+    const std::string quoted = logline::QuoteForLog(text);
     EXPECT_EQ(ReadBack(quoted), text) << quoted;
     for (char c : quoted) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << quoted;
   }
 }
 
-TEST(LogText, LineIsStampedToTheMillisecond) {
-  EXPECT_EQ(logtext::LogLine({2024, 3, 7, 9, 5, 1, 42}, "Copied\nShapes"),
+TEST(LogLine, LineIsStampedToTheMillisecond) {
+  EXPECT_EQ(logline::LogLine({2024, 3, 7, 9, 5, 1, 42}, "Copied\nShapes"),
             "2024-03-07 09:05:01.042  Copied\\x0AShapes\r\n");
-  EXPECT_EQ(logtext::LogLine({1999, 12, 31, 23, 59, 59, 999}, ""), "1999-12-31 23:59:59.999  \r\n");
+  EXPECT_EQ(logline::LogLine({1999, 12, 31, 23, 59, 59, 999}, ""), "1999-12-31 23:59:59.999  \r\n");
 }
 
 }  // namespace

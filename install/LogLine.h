@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace logtext {
+namespace logline {
 
 // A local time of day to the millisecond, as the system clock gives it.
 struct Timestamp {
@@ -21,4 +21,4 @@ std::string QuoteForLog(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS.mmm  text" and a CR LF, the text quoted as above.
 std::string LogLine(const Timestamp& when, std::string_view text);
 
-}  // namespace logtext
+}  // namespace logline

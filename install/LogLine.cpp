@@ -1,11 +1,11 @@
 // Formats log lines by hand, so that no locale changes a digit or a separator.
-#include "install/LogText.h"
+#include "install/LogLine.h"
 
 #include "core/files/Digits.h"
 #include "core/files/Hex.h"
 #include "core/files/Utf8.h"
 
-namespace logtext {
+namespace logline {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string LogLine(const Timestamp& when, std::string_view text) {
   return line;
 }
 
-}  // namespace logtext
+}  // namespace logline
