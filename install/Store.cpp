@@ -1036,14 +1036,9 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
     tasks.push_back([this, &journal, &outcomes, looked, fetched, i] {
       const Change& c = journal.changes[i];
       Outcome& o = outcomes[i];
-      std::optional<Content> now;
-      if (looked) {
-        now = (*looked)[c.row];
-      } else if (Checked<std::optional<Content>> there = ContentOf(Destination(c.row)); there) {
-        now = *there;
-      } else {
-        o.step = std::move(there).problem();
-      }
+      Checked<std::optional<Content>> there = looked ? (*looked)[c.row] : ContentOf(Destination(c.row));
+      if (!there) o.step = std::move(there).problem();
+      const std::optional<Content> now = there ? *there : std::nullopt;
       o.state = c.after ? FileState::Restored : FileState::Removed;
       // A row whose old content was the pack's own holds it already, and is left so.
       if (c.before == c.after) o.state = FileState::LeftAsBefore;
