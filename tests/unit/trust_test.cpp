@@ -156,8 +156,12 @@ TEST(Trust, WhatAStandardUserPreparedIsRefusedOrNeutralised) {
         EXPECT_NE(m.Contents(f), "another's secret") << f;
       }
     for (const std::string& f : m.FilesUnder(kRoute))
-      if (!(c.thing == Thing::OwnFile && f == c.place)) EXPECT_NE(m.Contents(f), kBait) << f << " was put back from what was planted";
-    if (!c.refusal) EXPECT_EQ(undone.outcome, install::UndoOutcome::Uninstalled) << "the pack installed is uninstalled";
+      if (!(c.thing == Thing::OwnFile && f == c.place)) {
+        EXPECT_NE(m.Contents(f), kBait) << f << " was put back from what was planted";
+      }
+    if (!c.refusal) {
+      EXPECT_EQ(undone.outcome, install::UndoOutcome::Uninstalled) << "the pack installed is uninstalled";
+    }
   }
 }
 
@@ -214,8 +218,9 @@ TEST(Trust, WhatIsMadeAfterTheCheckIsNeverReadIntoTheStore) {
     EXPECT_EQ(installed.problems[0].path, Dest(at.row));
     EXPECT_EQ(installed.problems[0].link.hardLink, at.thing == Thing::HardLink);
     for (std::size_t row = 0; row < kPackFiles.size(); ++row)
-      if (Dest(row).rfind(at.place, 0) != 0)
+      if (Dest(row).rfind(at.place, 0) != 0) {
         EXPECT_EQ(m.Contents(Dest(row)), "the route's own " + std::to_string(row)) << "the route is as it was";
+      }
     EXPECT_EQ(Outside(m), outside) << "nothing outside the route and the store changed";
     look();
     EXPECT_FALSE(leaked) << "another's file was read into the store";

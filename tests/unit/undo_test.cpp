@@ -311,7 +311,7 @@ TEST(Install, ReadsEachReplacedFileOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
-    if (c.installedBefore) ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    if (c.installedBefore) { ASSERT_EQ(m.Install().outcome, Outcome::Installed); }
     for (int row = 0; row < 4; ++row) m.files.AddFile(Dest(row), c.there(row));
     m.files.readsHandedOn.clear();
     m.files.ops.clear();
@@ -327,8 +327,9 @@ TEST(Install, ReadsEachReplacedFileOnce) {
         return std::find_if(m.files.ops.begin(), m.files.ops.end(), [&](const std::string& op) { return op.starts_with(prefix); });
       };
       const auto kept = opened("copy " + Dest(row) + " -> ");
-      if (kept != m.files.ops.end())
+      if (kept != m.files.ops.end()) {
         EXPECT_EQ(opened("copy C:\\Setup\\" + std::string(kPackFiles[row].source) + " -> ") < kept, !c.installedBefore);
+      }
     }
     EXPECT_EQ(m.Route().size(), 4u);
   }
@@ -622,7 +623,7 @@ TEST(Uninstall, AStoreThatRefusesGetsAdviceThatFitsTheStore) {
   for (bool uninstalling : {false, true}) {
     SCOPED_TRACE(uninstalling ? "uninstall" : "install");
     Machine m;
-    if (uninstalling) ASSERT_EQ(m.Install().outcome, Outcome::Installed);
+    if (uninstalling) { ASSERT_EQ(m.Install().outcome, Outcome::Installed); }
     const std::string refusing = uninstalling ? m.Entry().Journal() : kStore + "\\routes";
     m.files.Fail(refusing, MemoryFiles::MakeError(files::codes::kAccessDenied, "CreateFileW"));
     std::vector<install::Problem> problems = uninstalling ? m.Uninstall().problems : m.Install().problems;
