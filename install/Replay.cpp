@@ -76,22 +76,7 @@ Recovery Transaction::Recover() {
       }
     } else {
       Note("a run into this route was cut short after its commit: its clean-up is finished");
-      for (const Aside& a : journal->asides) {
-        const std::string path = AsidePath(*journal->kept, a.row);
-        r.keptAt.push_back(fs_.files.Inspect(path + ".damaged").kind == PathKind::File ? path + ".damaged" : path);
-      }
-      // An uninstall commits once the record is gone: every row of its journal was done.
-      if (journal->kind == JournalKind::Uninstall) {
-        for (const Change& c : journal->changes) {
-          Checked<std::optional<Content>> now = ContentOf(Destination(c.row));
-          const bool reached = now && *now == c.after;
-          r.files.push_back(UndoneFile{Destination(c.row), !reached            ? FileState::LeftChanged
-                                                           : c.before == c.after ? FileState::LeftAsBefore
-                                                           : c.after           ? FileState::Restored
-                                                                               : FileState::Removed});
-        }
-        for (const Aside& a : journal->asides) r.files.push_back(LeftAsFound(a.row, AsidePath(*journal->kept, a.row)));
-      }
+      TellCommitted(*journal, r);
     }
   }
   Checked<std::optional<Record>> record = ReadRecord();
@@ -108,6 +93,25 @@ Recovery Transaction::Recover() {
   }
   CleanUp(*record);
   return r;
+}
+
+// What a run cut short after its commit did, as its journal and the route tell it: the old
+// contents it set aside, and for an uninstall, which commits once the record is gone, every row.
+void Transaction::TellCommitted(const Journal& journal, Recovery& r) {
+  for (const Aside& a : journal.asides) {
+    const std::string path = AsidePath(*journal.kept, a.row);
+    r.keptAt.push_back(fs_.files.Inspect(path + ".damaged").kind == PathKind::File ? path + ".damaged" : path);
+  }
+  if (journal.kind != JournalKind::Uninstall) return;
+  for (const Change& c : journal.changes) {
+    Checked<std::optional<Content>> now = ContentOf(Destination(c.row));
+    const bool reached = now && *now == c.after;
+    r.files.push_back(UndoneFile{Destination(c.row), !reached              ? FileState::LeftChanged
+                                                     : c.before == c.after ? FileState::LeftAsBefore
+                                                     : c.after             ? FileState::Restored
+                                                                           : FileState::Removed});
+  }
+  for (const Aside& a : journal.asides) r.files.push_back(LeftAsFound(a.row, AsidePath(*journal.kept, a.row)));
 }
 
 std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<UndoneFile>* files, std::size_t begun,
@@ -184,6 +188,25 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
   return problems;
 }
 
+// On a worker: one row of the journal carried forward. The route file as it is now (as `looked`
+// found it, or read now) tells what is left to do: the change, a flush of a change already made,
+// or nothing for a file another program changed since the plan.
+Transaction::RowForward Transaction::ForwardRow(const Change& c, const std::optional<Content>* looked,
+                                                files::Copy* copy) {
+  RowForward o;
+  Checked<std::optional<Content>> there = looked ? *looked : ContentOf(Destination(c.row));
+  if (!there) o.step = std::move(there).problem();
+  const std::optional<Content> now = there ? *there : std::nullopt;
+  o.state = c.after ? FileState::Restored : FileState::Removed;
+  // A row whose old content was the pack's own holds it already, and is left so.
+  if (c.before == c.after) o.state = FileState::LeftAsBefore;
+  if (o.step && now == c.before && c.before != c.after) o.step = copy ? PlaceFetched(c, *copy) : Apply(c);
+  // Already at its end, by a run that may have died before its flush.
+  else if (o.step && now == c.after && c.before != c.after) o.step = MakeDurable(Destination(c.row), now);
+  else if (o.step && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
+  return o;
+}
+
 Transaction::Finished Transaction::Forward(const Journal& planned, const Record& record, const Looked* looked,
                                            Fetched* fetched) {
   Finished done;
@@ -212,27 +235,12 @@ Transaction::Finished Transaction::Forward(const Journal& planned, const Record&
       failed[a.row] = true;
     }
   // Each row's change on a worker of its own: the rows' files and their temporaries are apart.
-  struct Outcome {
-    Checked<> step;
-    FileState state = FileState::Restored;
-  };
-  std::vector<Outcome> outcomes(journal.changes.size());
+  std::vector<RowForward> outcomes(journal.changes.size());
   std::vector<files::Task> tasks;
   for (std::size_t i = 0; i < journal.changes.size(); ++i)
     tasks.push_back([this, &journal, &outcomes, looked, fetched, i] {
       const Change& c = journal.changes[i];
-      Outcome& o = outcomes[i];
-      Checked<std::optional<Content>> there = looked ? (*looked)[c.row] : ContentOf(Destination(c.row));
-      if (!there) o.step = std::move(there).problem();
-      const std::optional<Content> now = there ? *there : std::nullopt;
-      o.state = c.after ? FileState::Restored : FileState::Removed;
-      // A row whose old content was the pack's own holds it already, and is left so.
-      if (c.before == c.after) o.state = FileState::LeftAsBefore;
-      files::Copy* copy = fetched ? (*fetched)[c.row].get() : nullptr;
-      if (o.step && now == c.before && c.before != c.after) o.step = copy ? PlaceFetched(c, *copy) : Apply(c);
-      // Already at its end, by a run that may have died before its flush.
-      else if (o.step && now == c.after && c.before != c.after) o.step = MakeDurable(Destination(c.row), now);
-      else if (o.step && now != c.after) o.state = FileState::LeftChanged;  // another's since the plan
+      outcomes[i] = ForwardRow(c, looked ? &(*looked)[c.row] : nullptr, fetched ? (*fetched)[c.row].get() : nullptr);
       return false;
     });
   fs_.files.RunAll(std::move(tasks));

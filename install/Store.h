@@ -211,6 +211,12 @@ class Transaction {
                         const Content& expected, files::FolderRights rights,
                         std::unique_ptr<files::Copy>* kept = nullptr);
   Checked<> PlaceFetched(const Change& change, files::Copy& copy);
+  struct RowForward {
+    Checked<> step;
+    FileState state = FileState::Restored;
+  };
+  RowForward ForwardRow(const Change& change, const std::optional<Content>* looked, files::Copy* copy);
+  void TellCommitted(const Journal& journal, Recovery& recovery);
   Checked<> RemoveDurably(const std::string& path);
   Checked<> Unreachable();
   Checked<> KeptFolderOf(Journal& journal);
