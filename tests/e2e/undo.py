@@ -822,9 +822,17 @@ def kill_at(s, phrase, *switches):
     log.unlink(missing_ok=True)
     proc = start(s, *switches, f"/LOG={windows_path(log)}")
     deadline = time.monotonic() + START_TIMEOUT
-    while phrase.encode() not in (log.read_bytes() if log.exists() else b""):
+
+    def said():
+        # Before the log is made, the run's probe of its name holds the name for a moment, then goes.
+        try:
+            return phrase.encode() in log.read_bytes()
+        except FileNotFoundError:
+            return False
+
+    while not said():
         if proc.poll() is not None:
-            if phrase.encode() in (log.read_bytes() if log.exists() else b""):
+            if said():
                 # The last phases are short: the run may end between two looks. The next run
                 # must then find a whole install, which the test checks all the same.
                 step(f"Setup.exe ended ({proc.returncode}) before it could be killed there")
