@@ -58,6 +58,15 @@ def entry_folder(s, route):
     return unix_path(s, f"{STORE}\\routes\\{route_id(route)}")
 
 
+def log_says(log, phrase):
+    """Whether the log a running Setup.exe writes has the phrase yet. Before the log is made, the
+    run's probe of its name holds the name for a moment and then goes, between two looks or not."""
+    try:
+        return phrase.encode() in log.read_bytes()
+    except FileNotFoundError:
+        return False
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.file_digest(f, "sha256").hexdigest()
@@ -680,7 +689,7 @@ def kill_while_placing(s):
             for rel in PACK_FILES}
     proc = start(s, "/VERYSILENT", f"/DIR={windows_path(s.route)}", f"/LOG={windows_path(log)}")
     deadline = time.monotonic() + START_TIMEOUT
-    while b"put in place" not in (log.read_bytes() if log.exists() else b""):
+    while not log_says(log, "put in place"):
         if proc.poll() is not None:
             raise StepFailed(f"Setup.exe ended with {proc.returncode} before it put a file in place")
         if time.monotonic() > deadline:
@@ -749,7 +758,7 @@ def drive_gone_while_placing(s):
     proc = start(s, "/VERYSILENT", f"/DIR={route}", "/LANG=en", f"/LOG={windows_path(log)}",
                  f"/RESULT={in_work(s, 'gone.json')}")
     deadline = time.monotonic() + START_TIMEOUT
-    while b"put in place" not in (log.read_bytes() if log.exists() else b""):
+    while not log_says(log, "put in place"):
         if proc.poll() is not None or time.monotonic() > deadline:
             proc.kill()
             raise StepFailed("Setup.exe put nothing in place in time")
@@ -822,17 +831,9 @@ def kill_at(s, phrase, *switches):
     log.unlink(missing_ok=True)
     proc = start(s, *switches, f"/LOG={windows_path(log)}")
     deadline = time.monotonic() + START_TIMEOUT
-
-    def said():
-        # Before the log is made, the run's probe of its name holds the name for a moment, then goes.
-        try:
-            return phrase.encode() in log.read_bytes()
-        except FileNotFoundError:
-            return False
-
-    while not said():
+    while not log_says(log, phrase):
         if proc.poll() is not None:
-            if said():
+            if log_says(log, phrase):
                 # The last phases are short: the run may end between two looks. The next run
                 # must then find a whole install, which the test checks all the same.
                 step(f"Setup.exe ended ({proc.returncode}) before it could be killed there")
