@@ -346,7 +346,7 @@ Checked<> RemoveTemporary(System fs, CopiedRow& row) {
     return p;
   }
   // Durably: a temporary that a power loss brought back would read as a run cut short.
-  static_cast<void>(fs.files.FlushFile(row.temporary.substr(0, row.temporary.find_last_of('\\'))));
+  static_cast<void>(fs.files.FlushFile(FolderOf(row.temporary)));
   return {};
 }
 

@@ -33,6 +33,9 @@ inline std::string InRoute(const std::string& route, const char* relative) {
   return route.substr(0, end) + relative;
 }
 
+// The folder that holds `path`: all before its last separator.
+inline std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
 // The name a destination file is copied under before it is put in place:
 // "~Sorvane6y.s.setup-tmp" beside "Sorvane6y.s", in the same folder.
 inline std::string TemporaryPath(const std::string& destination) {

@@ -181,7 +181,7 @@ std::vector<Problem> Transaction::Undo(const Journal& planned, std::vector<Undon
       if (fs_.files.Inspect(file).kind == PathKind::File) Discard(file, Step::Place);
     // Gone for good before the journal goes, this run's removals or a dead one's: a copy back after a
     // power loss would be named by no run.
-    if (fs_.files.Inspect(Parent(path)).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(Parent(path)));
+    if (fs_.files.Inspect(FolderOf(path)).kind == PathKind::Folder) static_cast<void>(fs_.files.FlushFile(FolderOf(path)));
   }
   if (!journal.asides.empty() && setAside.empty()) RemoveEmptyAsideFolders(KeptFolder(*journal.kept));
   Note("the files already in place have their old content back: the route is as it was");

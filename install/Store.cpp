@@ -461,7 +461,7 @@ void Transaction::Discard(const std::string& path, Step step) {
     return;
   }
   // Durably: what a power loss brought back would read as a run cut short.
-  static_cast<void>(fs_.files.FlushFile(Parent(path)));
+  static_cast<void>(fs_.files.FlushFile(FolderOf(path)));
 }
 
 void Transaction::CleanUp(const std::optional<Record>& record) {

@@ -188,7 +188,6 @@ class Transaction {
 
  private:
   void Note(const std::string& text);
-  static std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
   // Whether the place is missing, the run's own, or another's (see Secure).
   // A place Secure checks: with `holds`, its files and folders are this entry's own; `deep`, all below too.
   struct Level {

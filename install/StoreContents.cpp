@@ -75,7 +75,7 @@ files::Result<Content> CopyHashing(System fs, const std::string& from, const std
 // cannot go now goes with the next run's recovery, which removes every temporary of the route and the entry.
 // Durably: a temporary that a power loss brought back would read as a run cut short.
 void Transaction::DropTemporary(const std::string& temporary) {
-  if (!fs_.files.Remove(temporary)) static_cast<void>(fs_.files.FlushFile(Parent(temporary)));
+  if (!fs_.files.Remove(temporary)) static_cast<void>(fs_.files.FlushFile(FolderOf(temporary)));
 }
 
 Checked<> Transaction::CopyThrough(const std::string& from, const std::string& temporary,
@@ -219,7 +219,7 @@ Checked<> Transaction::PutStored(const Content& content, const std::string& dest
 
 // A route file found as a change leaves it made durable so: its own flush, or its folder's for none.
 Checked<> Transaction::MakeDurable(const std::string& path, const std::optional<Content>& now) {
-  const std::string flushed = now ? path : Parent(path);
+  const std::string flushed = now ? path : FolderOf(path);
   if (fs_.files.Inspect(flushed).kind == PathKind::None) return {};
   if (Status failed = fs_.files.FlushFile(flushed)) return FromError(*failed, Step::Place, flushed);
   return {};
@@ -228,7 +228,7 @@ Checked<> Transaction::MakeDurable(const std::string& path, const std::optional<
 Checked<> Transaction::RemoveDurably(const std::string& path) {
   if (Status failed = fs_.files.Remove(path)) return Refusal(*failed, path);
   // The folder's flush carries the removal to disk.
-  if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  if (Status failed = fs_.files.FlushFile(FolderOf(path))) return FromError(*failed, Step::Place, FolderOf(path));
   return {};
 }
 
@@ -246,7 +246,7 @@ std::string Transaction::AsidePath(const KeptName& kept, std::size_t row) const 
 Checked<> Transaction::SetAside(const KeptName& kept, const Aside& aside) {
   const std::string keptFolder = KeptFolder(kept);
   const std::string path = AsidePath(kept, aside.row);
-  if (Checked<> made = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())); !made) return made;
+  if (Checked<> made = MakeFolders(keptFolder, FolderOf(path).substr(keptFolder.size())); !made) return made;
   if (Checked<std::optional<Content>> there = ContentOf(path); there && *there == aside.content) return {};
   if (Checked<> copied = CopyThrough(entry_.Stored(aside.content), path + ".tmp", path, aside.content, StoreRights(fs_));
       !copied)
@@ -269,13 +269,13 @@ Checked<std::string> Transaction::SetDamagedAside(Journal& journal, std::size_t 
   }
   if (!at.empty() || fs_.files.Inspect(stored).kind != PathKind::File) return at;
   const std::string keptFolder = KeptFolder(*journal.kept);
-  if (Checked<> made = MakeFolders(keptFolder, Parent(path).substr(keptFolder.size())); !made)
+  if (Checked<> made = MakeFolders(keptFolder, FolderOf(path).substr(keptFolder.size())); !made)
     return std::move(made).problem();
   // Moved, not read: what is left of it is the user's to look at.
   if (Status failed = fs_.files.PutInPlace(stored, path)) return FromError(*failed, Step::Place, stored);
   if (Status failed = fs_.files.FlushFile(path)) return FromError(*failed, Step::Place, path);
   // Its folder too: the temporary of the copy that found it damaged goes for good.
-  if (Status failed = fs_.files.FlushFile(Parent(path))) return FromError(*failed, Step::Place, Parent(path));
+  if (Status failed = fs_.files.FlushFile(FolderOf(path))) return FromError(*failed, Step::Place, FolderOf(path));
   Note("the damaged content is moved to \"" + path + "\"");
   return at = path;
 }
