@@ -524,29 +524,24 @@ std::string Write(const Journal& journal) {
   return Sealed(text);
 }
 
-namespace {
-
-// A text that cannot be read as a record or a journal, and why.
-Problem Unreadable(std::string why) {
-  Problem p = Simple(Code::StoreDamaged, {});
+Problem Unreadable(std::string path, std::string why) {
+  Problem p = Simple(Code::StoreDamaged, std::move(path));
   p.detail = std::move(why);
   p.store.recordOrJournal = true;
   return p;
 }
 
-}  // namespace
-
 Checked<Record> ReadRecord(std::string_view text, std::string_view expectedKey) {
   std::string why;
   std::optional<Record> record = ForKey(ParseRecord(text, why), "record", expectedKey, why);
-  if (!record) return Unreadable(std::move(why));
+  if (!record) return Unreadable({}, std::move(why));
   return std::move(*record);
 }
 
 Checked<Journal> ReadJournal(std::string_view text, std::string_view expectedKey, std::string_view keptUnder) {
   std::string why;
   std::optional<Journal> journal = ForKey(ParseJournal(text, keptUnder, why), "journal", expectedKey, why);
-  if (!journal) return Unreadable(std::move(why));
+  if (!journal) return Unreadable({}, std::move(why));
   return std::move(*journal);
 }
 

@@ -104,6 +104,9 @@ struct Journal {
 std::string Write(const Record& record);
 std::string Write(const Journal& journal);
 
+// store-damaged: the record or journal at `path` cannot be read, `why` for the log.
+Problem Unreadable(std::string path, std::string why);
+
 // The record or journal that `text` holds, or store-damaged when it is malformed (a bad
 // line, a field missing or given twice, a row outside 0 to 3, a version not
 // known, a checksum that is not the text's) or belongs to another route than

@@ -209,12 +209,7 @@ Checked<std::optional<Record>> Transaction::ReadRecord(bool readOnly) {
     entry_.key = record->key;
     return record;
   }
-  if (readOnly) {
-    Problem p = Simple(Code::StoreDamaged, entry_.Record());
-    p.detail = why;
-    p.store.recordOrJournal = true;
-    return p;
-  }
+  if (readOnly) return Unreadable(entry_.Record(), why);
   return MoveAside(entry_.Record(), why);
 }
 
@@ -223,9 +218,7 @@ Checked<std::optional<Record>> Transaction::ReadRecord(bool readOnly) {
 // the route is left as it is. The next run starts without a record.
 Problem Transaction::MoveAside(const std::string& damaged, const std::string& why) {
   Note("\"" + damaged + "\" cannot be read (" + why + "): it is moved aside with the stored contents");
-  Problem p = Simple(Code::StoreDamaged, damaged);
-  p.detail = why;
-  p.store.recordOrJournal = true;
+  Problem p = Unreadable(damaged, why);
   const std::string folder = KeptFolder(NewKeptName());
   if (Checked<> made = MakeFolders(entry_.Kept(), folder.substr(entry_.Kept().size())); !made)
     return std::move(made).problem();
