@@ -57,16 +57,17 @@ def read_readme(readme):
     return rooms
 
 
-def read_targets(path):
-    """Every target of the build: name -> (type, folder it is defined in, sources, linked names)."""
+def read_targets(path, source):
+    """Every target of the build: name -> (type, folder it is defined in, sources, linked names),
+    the folder and the sources relative to the source."""
+    def relative(p):
+        return Path(os.path.relpath(p, source)).as_posix()
+
     targets = {}
     for line in Path(path).read_text(encoding="utf-8").splitlines():
         name, kind, folder, sources, links = (line.split("\t") + [""] * 5)[:5]
-        linked = set()
-        for link in filter(None, links.split("|")):
-            link = re.sub(r"^\$<LINK_ONLY:(.*)>$", r"\1", link)
-            linked.add(link)
-        targets[name] = (kind, folder, [s for s in sources.split("|") if s], linked)
+        linked = {re.sub(r"^\$<LINK_ONLY:(.*)>$", r"\1", link) for link in links.split("|") if link}
+        targets[name] = (kind, relative(folder), [relative(s) for s in sources.split("|") if s], linked)
     return targets
 
 
@@ -195,10 +196,7 @@ def main():
 
     source = args.source.resolve()
     rooms = read_readme(source / "README.md")
-    targets = read_targets(args.targets)
-    for name, (kind, folder, sources, linked) in targets.items():
-        rel = [Path(os.path.relpath(s, source)).as_posix() for s in sources]
-        targets[name] = (kind, Path(os.path.relpath(folder, source)).as_posix(), rel, linked)
+    targets = read_targets(args.targets, source)
     for folder in rooms:
         if not (source / folder).is_dir():
             sys.exit(f"README: {folder}/ is not a folder of {source}")
